@@ -1,0 +1,29 @@
+#ifndef ZT_CORE_PACING_H
+#define ZT_CORE_PACING_H
+
+#include <chrono>
+
+namespace ZT {
+
+// Every fixed pause of the library (readiness polls, settling waits, per-byte module waits,
+// lock waits) goes through Pause(), so that the pauses can be observed without waiting.
+void Pause(std::chrono::microseconds duration);
+
+inline void PauseMilliseconds(long milliseconds) {
+    Pause(std::chrono::milliseconds(milliseconds));
+}
+
+// Receives the pauses instead of the sleeping default. Test support installs one in-process;
+// nothing outside the process can reach it.
+class PauseHandler {
+public:
+    virtual ~PauseHandler() = default;
+    virtual void OnPause(std::chrono::microseconds duration) = 0;
+};
+
+// Installs `handler` (null restores real sleeping) and returns the previous one.
+PauseHandler* SetPauseHandler(PauseHandler* handler);
+
+} // namespace ZT
+
+#endif

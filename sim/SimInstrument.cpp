@@ -1,0 +1,259 @@
+#include "sim/SimInstrument.h"
+
+#include <algorithm>
+
+namespace ztsim {
+
+SimInstrument::SimInstrument(Profile profile) : profile_(profile) {
+    WriteProfileIdentity();
+}
+
+void SimInstrument::SetProfile(const Profile& profile) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    profile_ = profile;
+    WriteProfileIdentity();
+}
+
+Profile SimInstrument::GetProfile() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return profile_;
+}
+
+void SimInstrument::WriteProfileIdentity() {
+    memory_.SetWord(0x0000, profile_.boardId);
+    memory_.SetWord(0x0002, profile_.hardwareRevision);
+    memory_.SetByte(0x0004, static_cast<uint8_t>(profile_.firmwareVersion >> 16));
+    memory_.SetByte(0x0005, static_cast<uint8_t>(profile_.firmwareVersion >> 8));
+    memory_.SetByte(0x0008, static_cast<uint8_t>(profile_.firmwareVersion));
+}
+
+uint16_t SimInstrument::RegisterLocked(uint16_t address) const {
+    // The board identifier register mirrors the word at block address 0.
+    if (address == kBoardIdRegister) {
+        return memory_.Word(0x0000);
+    }
+    auto it = registers_.find(address);
+    return it == registers_.end() ? 0 : it->second;
+}
+
+Reply SimInstrument::Handle(Request& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    request.number = ++requestCounter_;
+    Reply reply = Answer(request);
+    ApplyFaults(request, reply);
+    log_.push_back(request);
+    return reply;
+}
+
+Reply SimInstrument::Answer(const Request& request) {
+    Reply reply;
+    switch (request.kind) {
+    case RequestKind::StreamWrite: {
+        for (const auto& block : request.blocks) {
+            if (request.mode == 0x10 && !ConfigurationHeaderMatches(block.address, block.header)) {
+                violations_.push_back("configuration header does not match its address");
+            }
+            // Mode 0x1D carries two bytes beyond the length; only `length` bytes are stored.
+            const size_t stored = std::min<size_t>(block.length, block.data.size());
+            memory_.Write(block.address, block.data.data(), stored);
+            for (auto& hook : writeHooks_) {
+                if (block.address < hook.end && block.address + block.length > hook.begin) {
+                    hook.write(memory_, request, block);
+                }
+            }
+        }
+        reply.bytes = {0xF1, request.command, 0x00, request.sequence};
+        break;
+    }
+    case RequestKind::StreamRead: {
+        for (const auto& block : request.blocks) {
+            const size_t at = reply.bytes.size();
+            reply.bytes.resize(at + block.length);
+            uint8_t* out = reply.bytes.data() + at;
+            memory_.Read(block.address, out, block.length);
+            for (auto& hook : readHooks_) {
+                if (block.address < hook.end && block.address + block.length > hook.begin) {
+                    hook.read(memory_, request, block, out);
+                }
+            }
+        }
+        if (reply.bytes.size() > kMaxFrame) {
+            // The library takes at most 1024 bytes per receive; the rest would poison the next reply.
+            violations_.push_back("read request asks for more than 1024 reply bytes");
+            reply.bytes.resize(kMaxFrame);
+        }
+        if (reply.bytes.empty()) {
+            reply.bytes = {0xF1, request.command, 0x01, request.sequence};
+        }
+        break;
+    }
+    case RequestKind::Register: {
+        uint16_t value = 0;
+        if (request.write) {
+            registers_[request.registerAddress] = request.value;
+            value = request.value;
+        } else {
+            value = RegisterLocked(request.registerAddress);
+        }
+        reply.bytes = {0xF0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+        break;
+    }
+    case RequestKind::BridgeDetect:
+        reply.bytes = {static_cast<uint8_t>(profile_.bridgeCharacterMode ? 1 : 0)};
+        break;
+    case RequestKind::BridgeWrite:
+    case RequestKind::BridgeRead: {
+        if (request.characterMode != profile_.bridgeCharacterMode) {
+            violations_.push_back("bridge request in the wrong mode");
+        }
+        if (request.write) {
+            registers_[request.registerAddress] = request.value;
+            reply.bytes = {0x02, 0xBA};
+        } else {
+            const uint16_t value = RegisterLocked(request.registerAddress);
+            reply.bytes = {0x03, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), 0xBA};
+        }
+        break;
+    }
+    }
+    return reply;
+}
+
+void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
+    for (auto& active : faults_) {
+        const FaultRule& rule = active.rule;
+        if (rule.times != 0 && active.fired >= rule.times) continue;
+        if (rule.port != 0 && rule.port != request.port) continue;
+        if (rule.onRequest != 0 && rule.onRequest != request.number) continue;
+        bool fired = true;
+        switch (rule.fault) {
+        case Fault::CloseConnection:
+            reply.send = false;
+            reply.closeConnection = true;
+            break;
+        case Fault::NoReply:
+            reply.send = false;
+            break;
+        case Fault::LateReply:
+            reply.delayMs = rule.delayMs;
+            break;
+        case Fault::ShortReply:
+            reply.bytes.resize(std::min<size_t>(reply.bytes.size(), static_cast<size_t>(std::max(rule.shortBytes, 1))));
+            break;
+        case Fault::BadBridgeAck:
+            fired = (request.kind == RequestKind::BridgeWrite || request.kind == RequestKind::BridgeRead) &&
+                    !reply.bytes.empty();
+            if (fired) reply.bytes.back() = 0x00;
+            break;
+        }
+        if (fired) ++active.fired;
+    }
+}
+
+void SimInstrument::NoteViolation(const std::string& problem) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    violations_.push_back(problem);
+}
+
+void SimInstrument::NoteConnection(int port, bool carriedData) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++connections_[port];
+    if (!carriedData) ++probes_[port];
+}
+
+void SimInstrument::WriteMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_.Write(address, bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> SimInstrument::ReadMemory(uint32_t address, size_t length) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> out(length);
+    memory_.Read(address, out.data(), length);
+    return out;
+}
+
+void SimInstrument::SetWord(uint32_t address, uint16_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_.SetWord(address, value);
+}
+
+uint16_t SimInstrument::Word(uint32_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return memory_.Word(address);
+}
+
+void SimInstrument::SetRegister(uint16_t address, uint16_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[address] = value;
+}
+
+uint16_t SimInstrument::Register(uint16_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RegisterLocked(address);
+}
+
+void SimInstrument::WithMemory(const std::function<void(SimMemory&)>& action) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    action(memory_);
+}
+
+void SimInstrument::AddReadHook(ReadHook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readHooks_.push_back(std::move(hook));
+}
+
+void SimInstrument::AddWriteHook(WriteHook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeHooks_.push_back(std::move(hook));
+}
+
+int SimInstrument::AddFault(const FaultRule& rule) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(ActiveRule{rule, 0});
+    return static_cast<int>(faults_.size()) - 1;
+}
+
+int SimInstrument::FaultFired(int id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return id >= 0 && id < static_cast<int>(faults_.size()) ? faults_[id].fired : 0;
+}
+
+void SimInstrument::ClearFaults() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<Request> SimInstrument::Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+size_t SimInstrument::LogSize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.size();
+}
+
+void SimInstrument::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+std::vector<std::string> SimInstrument::Violations() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return violations_;
+}
+
+int SimInstrument::Connections(int port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = connections_.find(port);
+    return it == connections_.end() ? 0 : it->second;
+}
+
+int SimInstrument::ProbeConnections(int port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = probes_.find(port);
+    return it == probes_.end() ? 0 : it->second;
+}
+
+} // namespace ztsim

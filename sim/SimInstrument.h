@@ -1,0 +1,136 @@
+#ifndef ZTSIM_SIMINSTRUMENT_H
+#define ZTSIM_SIMINSTRUMENT_H
+
+#include "sim/SimMemory.h"
+#include "sim/SimProtocol.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ztsim {
+
+// What kind of instrument the simulator plays. Later features add their own fields.
+struct Profile {
+    uint16_t boardId = 0x1F00;
+    uint16_t hardwareRevision = 0;
+    uint32_t firmwareVersion = 0x000100; // 24 bits
+    int channelCount = 4;
+    bool listenBlockStream = true;       // port 6653
+    bool listenBridge = false;           // port 7
+    bool bridgeCharacterMode = false;    // the bridge answers "01" with 1
+};
+
+enum class Fault {
+    CloseConnection, // close the connection instead of answering
+    NoReply,         // never answer
+    LateReply,       // answer after `delayMs`
+    ShortReply,      // send only the first `shortBytes` bytes of the reply
+    BadBridgeAck,    // replace the bridge acknowledge byte 0xBA
+};
+
+struct FaultRule {
+    Fault fault = Fault::NoReply;
+    int onRequest = 0;   // the Nth request (1-based); 0 matches every request
+    int port = 0;        // 0 matches both ports
+    int times = 1;       // how often it may fire; 0 for no limit
+    int delayMs = 0;     // LateReply
+    int shortBytes = 1;  // ShortReply
+};
+
+// What the simulator does with one request's reply.
+struct Reply {
+    std::vector<uint8_t> bytes;
+    bool send = true;
+    bool closeConnection = false;
+    int delayMs = 0;
+};
+
+// Memory-mapped behaviour behind an address range (packet generators, mailboxes, ...). Called
+// with the simulator's state lock held: use only the memory and request handed in.
+struct ReadHook {
+    uint32_t begin = 0, end = 0; // [begin, end)
+    std::function<void(SimMemory& memory, const Request& request, const RequestBlock& block, uint8_t* out)>
+        read;
+};
+struct WriteHook {
+    uint32_t begin = 0, end = 0;
+    std::function<void(SimMemory& memory, const Request& request, const RequestBlock& block)> write;
+};
+
+// The instrument's state and behaviour, apart from its sockets.
+class SimInstrument {
+public:
+    static constexpr uint16_t kBoardIdRegister = 0x14;
+
+    explicit SimInstrument(Profile profile = Profile{});
+
+    // Replaces the profile and writes its identity into memory.
+    void SetProfile(const Profile& profile);
+    Profile GetProfile() const;
+
+    // Answers one decoded request; `request.number` is assigned here.
+    Reply Handle(Request& request);
+    // Records a frame that could not be decoded.
+    void NoteViolation(const std::string& problem);
+    void NoteConnection(int port, bool carriedData);
+
+    // Memory and registers, each access under the state lock.
+    void WriteMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> ReadMemory(uint32_t address, size_t length) const;
+    void SetWord(uint32_t address, uint16_t value);
+    uint16_t Word(uint32_t address) const;
+    void SetRegister(uint16_t address, uint16_t value);
+    uint16_t Register(uint16_t address) const;
+    // Runs `action` with the memory under the state lock.
+    void WithMemory(const std::function<void(SimMemory&)>& action);
+
+    void AddReadHook(ReadHook hook);
+    void AddWriteHook(WriteHook hook);
+
+    // Fault injection; each rule counts how often it fired.
+    int AddFault(const FaultRule& rule);
+    int FaultFired(int id) const;
+    void ClearFaults();
+
+    // Decoded log of every request, in arrival order.
+    std::vector<Request> Log() const;
+    size_t LogSize() const;
+    void ClearLog();
+
+    std::vector<std::string> Violations() const;
+    int Connections(int port) const;
+    int ProbeConnections(int port) const;
+
+private:
+    Reply Answer(const Request& request);
+    void ApplyFaults(const Request& request, Reply& reply);
+    void WriteProfileIdentity();
+    uint16_t RegisterLocked(uint16_t address) const;
+
+    mutable std::mutex mutex_;
+    Profile profile_;
+    SimMemory memory_;
+    std::map<uint16_t, uint16_t> registers_;
+    std::vector<ReadHook> readHooks_;
+    std::vector<WriteHook> writeHooks_;
+    struct ActiveRule {
+        FaultRule rule;
+        int fired = 0;
+    };
+    std::vector<ActiveRule> faults_;
+    std::vector<Request> log_;
+    std::vector<std::string> violations_;
+    std::map<int, int> connections_;
+    std::map<int, int> probes_;
+    int requestCounter_ = 0;
+};
+
+} // namespace ztsim
+
+#endif

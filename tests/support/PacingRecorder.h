@@ -1,0 +1,58 @@
+#ifndef ZT_TESTS_PACINGRECORDER_H
+#define ZT_TESTS_PACINGRECORDER_H
+
+#include "core/Pacing.h"
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace zttest {
+
+// Takes the library's fixed pauses while alive: notes each requested pause and returns at once.
+class PacingRecorder : public ZT::PauseHandler {
+public:
+    PacingRecorder() { previous_ = ZT::SetPauseHandler(this); }
+    ~PacingRecorder() override { ZT::SetPauseHandler(previous_); }
+    PacingRecorder(const PacingRecorder&) = delete;
+    PacingRecorder& operator=(const PacingRecorder&) = delete;
+
+    void OnPause(std::chrono::microseconds duration) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pauses_.push_back(duration);
+    }
+
+    std::vector<std::chrono::microseconds> Pauses() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pauses_;
+    }
+
+    // How many pauses of exactly `duration` were requested.
+    size_t Count(std::chrono::microseconds duration) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t count = 0;
+        for (auto pause : pauses_) count += pause == duration ? 1 : 0;
+        return count;
+    }
+
+    std::chrono::microseconds Total() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::chrono::microseconds total{0};
+        for (auto pause : pauses_) total += pause;
+        return total;
+    }
+
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pauses_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::chrono::microseconds> pauses_;
+    ZT::PauseHandler* previous_ = nullptr;
+};
+
+} // namespace zttest
+
+#endif

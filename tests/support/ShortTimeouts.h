@@ -1,0 +1,32 @@
+#ifndef ZT_TESTS_SHORTTIMEOUTS_H
+#define ZT_TESTS_SHORTTIMEOUTS_H
+
+#include "link/socket.h"
+
+#include <chrono>
+
+namespace zttest {
+
+// Shrinks the transport's time-out second while alive (default: 5 s become 200 ms).
+class ShortTimeouts {
+public:
+    explicit ShortTimeouts(std::chrono::milliseconds second = std::chrono::milliseconds(40))
+        : previous_(korvex::connectivity::TimeoutSecondLength()) {
+        korvex::connectivity::SetTimeoutSecondLength(second);
+    }
+    ~ShortTimeouts() { korvex::connectivity::SetTimeoutSecondLength(previous_); }
+    ShortTimeouts(const ShortTimeouts&) = delete;
+    ShortTimeouts& operator=(const ShortTimeouts&) = delete;
+
+    // The transport's time-out as it now stands.
+    static std::chrono::milliseconds Timeout() {
+        return korvex::connectivity::TimeoutSecondLength() * korvex::connectivity::kTimeoutSeconds;
+    }
+
+private:
+    std::chrono::milliseconds previous_;
+};
+
+} // namespace zttest
+
+#endif

@@ -1,0 +1,35 @@
+#include "tests/support/SimFixture.h"
+
+namespace zttest {
+
+std::string CurrentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (info == nullptr) {
+        return "no-test";
+    }
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+void SimTest::SetUp() {
+    Restart(InitialProfile());
+}
+
+void SimTest::Restart(const ztsim::Profile& profile) {
+    simulator_.reset();
+    simulator_ = std::make_unique<ztsim::Simulator>(profile);
+    ASSERT_TRUE(simulator_->StartOnFreeAddress(CurrentTestName())) << "no free loopback address";
+}
+
+void SimTest::TearDown() {
+    if (!simulator_) {
+        return;
+    }
+    simulator_->Stop();
+    if (!expectViolations_) {
+        for (const auto& violation : simulator_->Instrument().Violations()) {
+            ADD_FAILURE() << "simulated instrument saw a protocol violation: " << violation;
+        }
+    }
+}
+
+} // namespace zttest
