@@ -25,6 +25,18 @@ void SimInstrument::WriteProfileIdentity() {
     memory_.SetByte(0x0004, static_cast<uint8_t>(profile_.firmwareVersion >> 16));
     memory_.SetByte(0x0005, static_cast<uint8_t>(profile_.firmwareVersion >> 8));
     memory_.SetByte(0x0008, static_cast<uint8_t>(profile_.firmwareVersion));
+    memory_.SetWord(0x0006, profile_.infoWord);
+    memory_.SetWord(0x1424, profile_.infoSelector);
+    for (uint32_t i = 0; i < 3; ++i) {
+        memory_.SetLong(0x0051 + 4 * i, profile_.infoLongA[i]);
+        memory_.SetLong(0x006D + 4 * i, profile_.infoLongB[i]);
+    }
+    for (uint32_t i = 0; i < 6; ++i) {
+        memory_.SetByte(0x005D + i, static_cast<uint8_t>(profile_.hardwareAddress >> (8 * (5 - i))));
+    }
+    memory_.Write(0x0063, profile_.identBytes, sizeof(profile_.identBytes));
+    memory_.SetWord(0x18028, profile_.adapterType);
+    memory_.SetWord(0x142C, profile_.daughterCardType);
 }
 
 uint16_t SimInstrument::RegisterLocked(uint16_t address) const {

@@ -21,6 +21,17 @@ struct Profile {
     uint16_t hardwareRevision = 0;
     uint32_t firmwareVersion = 0x000100; // 24 bits
     int channelCount = 4;
+
+    // Identity words read with the board information.
+    uint16_t infoSelector = 0;           // 0x1424: 1 selects the second set of info words
+    uint16_t infoWord = 0;               // 0x0006
+    uint32_t infoLongA[3] = {};          // 0x0051, 0x0055, 0x0059
+    uint32_t infoLongB[3] = {};          // 0x006D, 0x0071, 0x0075
+    uint64_t hardwareAddress = 0;        // 0x005D, 48 bits
+    uint8_t identBytes[10] = {};         // 0x0063
+    uint16_t adapterType = 0;            // 0x18028
+    uint16_t daughterCardType = 0;       // 0x142C
+
     bool listenBlockStream = true;       // port 6653
     bool listenBridge = false;           // port 7
     bool bridgeCharacterMode = false;    // the bridge answers "01" with 1

@@ -15,12 +15,33 @@ void SimTest::SetUp() {
 }
 
 void SimTest::Restart(const ztsim::Profile& profile) {
+    CloseConnection();
     simulator_.reset();
     simulator_ = std::make_unique<ztsim::Simulator>(profile);
     ASSERT_TRUE(simulator_->StartOnFreeAddress(CurrentTestName())) << "no free loopback address";
 }
 
+ztconnection* SimTest::Connection() {
+    if (connection_ == nullptr) {
+        connection_ = ztconnection_createInstance(Address().c_str());
+        EXPECT_NE(connection_, nullptr) << "no instrument at " << Address();
+        if (connection_ != nullptr) {
+            EXPECT_TRUE(ztconnection_openConnection(connection_));
+        }
+    }
+    return connection_;
+}
+
+void SimTest::CloseConnection() {
+    if (connection_ != nullptr) {
+        ztconnection_closeConnection(connection_);
+        ztconnection_destroyInstance(connection_);
+        connection_ = nullptr;
+    }
+}
+
 void SimTest::TearDown() {
+    CloseConnection();
     if (!simulator_) {
         return;
     }

@@ -1,6 +1,7 @@
 #ifndef ZT_TESTS_SIMFIXTURE_H
 #define ZT_TESTS_SIMFIXTURE_H
 
+#include "BertAcquisitionManagerLib.h"
 #include "sim/Simulator.h"
 #include "tests/support/PacingRecorder.h"
 #include "tests/support/ShortTimeouts.h"
@@ -30,6 +31,10 @@ protected:
     const std::string& Address() const { return simulator_->Address(); }
     ztsim::Simulator& Server() { return *simulator_; }
 
+    // A connected transport handle to the simulator, owned by the fixture (closed at tear-down
+    // or on Restart).
+    ztconnection* Connection();
+
     // Violations are expected by a test that sends malformed frames on purpose.
     void ExpectViolations() { expectViolations_ = true; }
 
@@ -37,7 +42,10 @@ protected:
     ShortTimeouts timeouts_;
 
 private:
+    void CloseConnection();
+
     std::unique_ptr<ztsim::Simulator> simulator_;
+    ztconnection* connection_ = nullptr;
     bool expectViolations_ = false;
 };
 
