@@ -20,6 +20,13 @@ namespace BertAcquisitionManager {
 constexpr int kFWOptionWordCount = 65;
 using FWOptionWords = std::array<uint64_t, kFWOptionWordCount>;
 
+// How the FEC links of a mode lie over the channels.
+struct FECLinkSettings {
+    int32_t linkCount = 0;
+    int32_t lanesPerLink = 0; // 1, 2 or 4; 0 for a mode without links
+    uint16_t laneMask = 0;    // bit c for each channel c in a link
+};
+
 // Error status values an operation leaves behind (the exported status codes).
 enum ErrorStatusValue : int32_t {
     kStatusFailed = 1,
@@ -201,6 +208,8 @@ public:
     virtual bool UseRequestAck();
 
     // ---- Non-virtual members --------------------------------------------------------------
+    bool InitializeInstance(InstanceParams params);
+    FECLinkSettings GetFECModeLinksSettings(IBERT_FECMODE mode, IBERT_EYEMODE_POPLAR eyeMode);
     bool GetNimbusStatus() const { return nimbusFitted; }
     bool GetNRZMode() const { return nrzMode; }
     void SetNRZMode(bool nrz) { nrzMode = nrz; }
@@ -260,6 +269,9 @@ protected:
     bool nrzMode = false;
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
 };
+
+// Kept for hosts of the free function; it changes nothing and reports false.
+bool SetInputFrequency(double* frequency, double reference, bool apply);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -40,6 +40,14 @@ struct Block_Info {
 } // namespace BertAcquisitionManager
 } // namespace ZT
 
+/* Parameters of ztbertmgr_initializeInstance. */
+struct InstanceParams {
+    char name[256];       /* NUL-terminated within the 256 bytes */
+    char secondText[256];
+    char thirdText[256];
+    int64_t extraValue;
+};
+
 /* Opaque transport handle to one instrument. */
 struct ztconnection;
 

@@ -4,6 +4,37 @@
 
 namespace ztsim {
 
+namespace {
+
+void PutBigEndian(std::vector<uint8_t>& block, size_t offset, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        block[offset + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeCapabilityBlock(const std::array<uint64_t, 65>& words, bool fecFormatOneByte) {
+    std::vector<uint8_t> block(190, 0);
+    // Where each word sits in the block and how wide it is; words 48 to 52 are not carried.
+    auto put = [&](int word, size_t offset, int width) { PutBigEndian(block, offset, words[word], width); };
+    for (int k = 0; k <= 19; ++k) put(k, 2 * k, 2);
+    put(20, 40, 8);
+    put(21, 48, 8);
+    put(22, 56, 2);
+    put(23, 58, fecFormatOneByte ? 1 : 2);
+    for (int k = 24; k <= 27; ++k) put(k, 60 + 2 * (k - 24), 2);
+    put(28, 68, 8);
+    put(29, 76, 2);
+    put(30, 78, 2);
+    for (int k = 31; k <= 36; ++k) put(k, 80 + 8 * (k - 31), 8);
+    for (int k = 37; k <= 47; ++k) put(k, 128 + 2 * (k - 37), 2);
+    for (int k = 53; k <= 55; ++k) put(k, 160 + 2 * (k - 53), 2);
+    put(56, 170, 4);
+    for (int k = 57; k <= 64; ++k) put(k, 174 + 2 * (k - 57), 2);
+    return block;
+}
+
 SimInstrument::SimInstrument(Profile profile) : profile_(profile) {
     WriteProfileIdentity();
 }
@@ -37,6 +68,8 @@ void SimInstrument::WriteProfileIdentity() {
     memory_.Write(0x0063, profile_.identBytes, sizeof(profile_.identBytes));
     memory_.SetWord(0x18028, profile_.adapterType);
     memory_.SetWord(0x142C, profile_.daughterCardType);
+    const auto capabilities = EncodeCapabilityBlock(profile_.capabilityWords, profile_.fecFormatOneByte);
+    memory_.Write(0x1200, capabilities.data(), capabilities.size());
 }
 
 uint16_t SimInstrument::RegisterLocked(uint16_t address) const {
@@ -254,6 +287,18 @@ void SimInstrument::ClearLog() {
 std::vector<std::string> SimInstrument::Violations() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return violations_;
+}
+
+int SimInstrument::CountWrites(uint32_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int count = 0;
+    for (const auto& request : log_) {
+        if (request.kind != RequestKind::StreamWrite) continue;
+        for (const auto& block : request.blocks) {
+            count += block.address == address ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 int SimInstrument::Connections(int port) const {

@@ -4,6 +4,7 @@
 #include "sim/SimMemory.h"
 #include "sim/SimProtocol.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,10 @@ struct Profile {
     uint8_t identBytes[10] = {};         // 0x0063
     uint16_t adapterType = 0;            // 0x18028
     uint16_t daughterCardType = 0;       // 0x142C
+
+    // The capability block at 0x1200, built from these 65 words.
+    std::array<uint64_t, 65> capabilityWords{};
+    bool fecFormatOneByte = false;       // the FEC data-format word takes one byte of the block
 
     bool listenBlockStream = true;       // port 6653
     bool listenBridge = false;           // port 7
@@ -74,6 +79,9 @@ struct WriteHook {
     std::function<void(SimMemory& memory, const Request& request, const RequestBlock& block)> write;
 };
 
+// The 190-byte capability block the instrument serves for its capability words.
+std::vector<uint8_t> EncodeCapabilityBlock(const std::array<uint64_t, 65>& words, bool fecFormatOneByte);
+
 // The instrument's state and behaviour, apart from its sockets.
 class SimInstrument {
 public:
@@ -115,6 +123,8 @@ public:
     void ClearLog();
 
     std::vector<std::string> Violations() const;
+    // Write blocks at exactly `address` in the log so far (the apply strobe at 0x1500, ...).
+    int CountWrites(uint32_t address) const;
     int Connections(int port) const;
     int ProbeConnections(int port) const;
 

@@ -48,9 +48,10 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
 
 std::string LoopbackAddressFor(const std::string& name, int attempt) {
     const size_t hash = std::hash<std::string>{}(name) + static_cast<size_t>(attempt) * 7919u;
-    const unsigned third = 1 + static_cast<unsigned>(hash % 254);
-    const unsigned fourth = 1 + static_cast<unsigned>((hash / 254) % 254);
-    return "127.0." + std::to_string(third) + "." + std::to_string(fourth);
+    const unsigned second = 1 + static_cast<unsigned>(hash % 254);
+    const unsigned third = 1 + static_cast<unsigned>((hash / 254) % 254);
+    const unsigned fourth = 1 + static_cast<unsigned>((hash / (254 * 254)) % 254);
+    return "127." + std::to_string(second) + "." + std::to_string(third) + "." + std::to_string(fourth);
 }
 
 Simulator::Simulator(Profile profile) : instrument_(profile) {}

@@ -15,7 +15,7 @@ namespace ztsim {
 constexpr int kBlockStreamPort = 6653;
 constexpr int kBridgePort = 7;
 
-// The n-th candidate loopback address for a name: 127.0.x.y, spread by a hash of the name so
+// The n-th candidate loopback address for a name: 127.x.y.z, spread by a hash of the name so
 // that tests running in parallel processes pick different addresses.
 std::string LoopbackAddressFor(const std::string& name, int attempt = 0);
 

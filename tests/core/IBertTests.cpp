@@ -1,6 +1,7 @@
 // The generic instrument object: its starting state, its refusals, its constant answers, the
 // copy rule, and the configuration record and enumerations it is built on.
 #include "core/IBert.h"
+#include "tests/support/ProbeBert.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,7 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 
-// Opens the protected state to the tests.
-class ProbeBert : public IBert {
-public:
-    using IBert::IBert;
-    using IBert::CheckChannel;
-    using IBert::activeConfig;
-    using IBert::calibrationCoefficients;
-    using IBert::calibrationValid;
-    using IBert::errorStatus;
-    using IBert::fwOptionWords;
-    using IBert::fwOptionsValid;
-    using IBert::initializationStatus;
-    using IBert::numberOfChannels;
-    using IBert::optimalSettings;
-    using IBert::pendingConfig;
-    using IBert::scratchBuffer;
-    using IBert::sjCalibration;
-};
+using zttest::ProbeBert;
 
 enum class Base { Refuses, False, True, TrueStatus1 };
 

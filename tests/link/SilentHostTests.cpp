@@ -11,7 +11,7 @@ namespace {
 
 TEST(SilentHost, DetectionGivesUpAfterBothProbes) {
     zttest::ShortTimeouts timeouts(std::chrono::milliseconds(20));
-    const std::string address = ztsim::LoopbackAddressFor(zttest::CurrentTestName());
+    const std::string address = zttest::ReservedAddress();
     ztsim::SilentListener blockStream;
     ztsim::SilentListener bridge;
     ASSERT_TRUE(blockStream.Start(address, ztsim::kBlockStreamPort));

@@ -387,7 +387,7 @@ TEST_F(Transport, RefusedConnectionsAfterListeningStops) {
 TEST(RawPeerFrames, ExactBytesOnTheWire) {
     zttest::ShortTimeouts timeouts;
     zttest::RawPeer peer;
-    const std::string address = ztsim::LoopbackAddressFor(zttest::CurrentTestName());
+    const std::string address = zttest::ReservedAddress();
     ASSERT_TRUE(peer.Start(address, ztsim::kBlockStreamPort));
     peer.SetDefaultReply({0x00});
     Handle handle = Open(address);
@@ -423,7 +423,7 @@ TEST(RawPeerFrames, ExactBytesOnTheWire) {
 TEST(RawPeerFrames, BoardIdentifierFromReplyBytesOneAndTwo) {
     zttest::ShortTimeouts timeouts;
     zttest::RawPeer peer;
-    const std::string address = ztsim::LoopbackAddressFor(zttest::CurrentTestName());
+    const std::string address = zttest::ReservedAddress();
     ASSERT_TRUE(peer.Start(address, ztsim::kBlockStreamPort));
     peer.QueueReply({0xAA, 0x15, 0x0F, 0x77});
     Handle handle = Open(address);
@@ -435,7 +435,7 @@ TEST(RawPeerFrames, BoardIdentifierFromReplyBytesOneAndTwo) {
 
 TEST(RawPeerFrames, BridgeWriteAcknowledge) {
     zttest::ShortTimeouts timeouts;
-    const std::string address = ztsim::LoopbackAddressFor(zttest::CurrentTestName());
+    const std::string address = zttest::ReservedAddress();
     struct Case {
         Bytes reply;
         bool ok;

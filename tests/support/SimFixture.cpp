@@ -1,6 +1,34 @@
 #include "tests/support/SimFixture.h"
 
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace zttest {
+
+std::string ReservedAddress() {
+    static std::map<std::string, std::string> reserved;
+    const std::string name = CurrentTestName();
+    auto known = reserved.find(name);
+    if (known != reserved.end()) {
+        return known->second;
+    }
+    for (int attempt = 0; attempt < 256; ++attempt) {
+        const std::string address = ztsim::LoopbackAddressFor(name, attempt);
+        const std::string path = "/tmp/ztsim-" + address + ".lock";
+        const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            reserved[name] = address; // the descriptor stays open: the claim lasts the process
+            return address;
+        }
+        ::close(fd);
+    }
+    return ztsim::LoopbackAddressFor(name, 0);
+}
 
 std::string CurrentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -18,7 +46,10 @@ void SimTest::Restart(const ztsim::Profile& profile) {
     CloseConnection();
     simulator_.reset();
     simulator_ = std::make_unique<ztsim::Simulator>(profile);
-    ASSERT_TRUE(simulator_->StartOnFreeAddress(CurrentTestName())) << "no free loopback address";
+    const std::string address = ReservedAddress();
+    if (!simulator_->Start(address)) {
+        ASSERT_TRUE(simulator_->StartOnFreeAddress(CurrentTestName())) << "no free loopback address";
+    }
 }
 
 ztconnection* SimTest::Connection() {

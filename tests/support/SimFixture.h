@@ -16,6 +16,10 @@ namespace zttest {
 // The name of the running test, unique across the suite: seeds its loopback address.
 std::string CurrentTestName();
 
+// A loopback address that no other test process uses while this one runs: candidates come from
+// the test's name, and each is claimed with a lock file held until the process ends.
+std::string ReservedAddress();
+
 // A simulated instrument of its own for every test, on its own loopback address, with short
 // transport time-outs and recorded pauses. A test fails if the instrument saw a protocol violation.
 class SimTest : public ::testing::Test {
