@@ -1,2 +1,11 @@
 # Debian packages the library calls. Each is added here when the first code needing it lands;
 # scripts/setup.sh installs all of them from the start.
+
+# Intel decimal floating point: the variant with values passed by value and explicit rounding-mode
+# and status-flag arguments, linked statically and kept out of the shared library's exports.
+find_path(ZT_BID_INCLUDE_DIR bid_functions.h REQUIRED)
+find_library(ZT_BID_LIBRARY NAMES libbidgcc000.a REQUIRED)
+target_include_directories(ztbert_objects SYSTEM PRIVATE ${ZT_BID_INCLUDE_DIR})
+target_link_libraries(ztbert_objects PUBLIC ${ZT_BID_LIBRARY} "-Wl,--exclude-libs,libbidgcc000.a")
+# The clock calculators decide on exact double products: never fuse a multiply into an add.
+target_compile_options(ztbert_objects PRIVATE -ffp-contract=off)
