@@ -37,6 +37,7 @@ void SimInstrument::WriteProfileIdentity() {
     memory_.Write(0x0063, profile_.identBytes, sizeof(profile_.identBytes));
     memory_.SetWord(0x18028, profile_.adapterType);
     memory_.SetWord(0x142C, profile_.daughterCardType);
+    memory_.SetWord(0x129E, profile_.modulePortCount);
 }
 
 uint16_t SimInstrument::RegisterLocked(uint16_t address) const {

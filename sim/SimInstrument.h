@@ -31,6 +31,7 @@ struct Profile {
     uint8_t identBytes[10] = {};         // 0x0063
     uint16_t adapterType = 0;            // 0x18028
     uint16_t daughterCardType = 0;       // 0x142C
+    uint16_t modulePortCount = 0;        // 0x129E: module ports of the daughter cards
 
     bool listenBlockStream = true;       // port 6653
     bool listenBridge = false;           // port 7
