@@ -61,7 +61,7 @@ constexpr int kMaxReadLength = 512;
 constexpr int kPageBytes = 128;
 } // namespace Mailbox
 
-// Pure pieces of the lane operations, apart from the module traffic.
+// The arithmetic of the lane operations, apart from the module traffic.
 uint16_t WithLaneBit(uint16_t word, int lane, bool on);
 // Replaces the nibble of `lane` (even: bits 0-3, odd: bits 4-7); bits 8-15 come out 0.
 uint16_t WithLaneNibble(uint16_t word, int lane, int32_t code);
