@@ -70,6 +70,7 @@ void SimInstrument::WriteProfileIdentity() {
     memory_.SetWord(0x142C, profile_.daughterCardType);
     const auto capabilities = EncodeCapabilityBlock(profile_.capabilityWords, profile_.fecFormatOneByte);
     memory_.Write(0x1200, capabilities.data(), capabilities.size());
+    memory_.SetWord(0x129E, profile_.modulePortCount);
 }
 
 uint16_t SimInstrument::RegisterLocked(uint16_t address) const {

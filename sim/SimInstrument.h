@@ -32,6 +32,7 @@ struct Profile {
     uint8_t identBytes[10] = {};         // 0x0063
     uint16_t adapterType = 0;            // 0x18028
     uint16_t daughterCardType = 0;       // 0x142C
+    uint16_t modulePortCount = 0;        // 0x129E: module ports of the daughter cards
 
     // The capability block at 0x1200, built from these 65 words.
     std::array<uint64_t, 65> capabilityWords{};
