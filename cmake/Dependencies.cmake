@@ -9,3 +9,17 @@ target_include_directories(ztbert_objects SYSTEM PRIVATE ${ZT_BID_INCLUDE_DIR})
 target_link_libraries(ztbert_objects PUBLIC ${ZT_BID_LIBRARY} "-Wl,--exclude-libs,libbidgcc000.a")
 # The clock calculators decide on exact double products: never fuse a multiply into an add.
 target_compile_options(ztbert_objects PRIVATE -ffp-contract=off)
+
+# easylogging++: compiled into the library in its thread-safe configuration. No default log file
+# (output goes where the installation's configuration file says), and no signal handlers: the
+# host owns those. The same definitions reach every user of the header.
+find_path(ZT_ELPP_INCLUDE_DIR easylogging++.h REQUIRED)
+set(ZT_ELPP_SOURCE ${ZT_ELPP_INCLUDE_DIR}/easylogging++.cc)
+target_sources(ztbert_objects PRIVATE ${ZT_ELPP_SOURCE})
+set_source_files_properties(${ZT_ELPP_SOURCE} PROPERTIES COMPILE_OPTIONS "-w")
+target_include_directories(ztbert_objects SYSTEM PUBLIC ${ZT_ELPP_INCLUDE_DIR})
+target_compile_definitions(ztbert_objects PUBLIC
+  ELPP_THREAD_SAFE
+  ELPP_NO_DEFAULT_LOG_FILE
+  ELPP_DISABLE_DEFAULT_CRASH_HANDLING
+  ELPP_NO_CHECK_MACROS)

@@ -10,6 +10,11 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #if defined(ZTBERT_BUILDING_LIBRARY)
 #define ZTBERT_API __attribute__((visibility("default")))
 #else
@@ -40,6 +45,29 @@ struct Block_Info {
 } // namespace BertAcquisitionManager
 } // namespace ZT
 
+/* Result of the exported functions. 2 is reserved and never produced. */
+enum BERTMGR_STATUS : int32_t {
+    BERTMGR_SUCCESS = 0,
+    BERTMGR_FAILED = 1,
+    BERTMGR_NOT_CONNECTED = 3,        /* the instance has no instrument object */
+    BERTMGR_OUT_OF_RANGE = 4,
+    BERTMGR_NULL_INSTANCE = 5,
+    BERTMGR_INVALID_CALIBRATION = 6,
+    BERTMGR_NOT_ENABLED = 7,
+    BERTMGR_NOT_SUPPORTED = 8,        /* also: a module call without a module */
+    BERTMGR_CLOCK_FAILED = 9,
+};
+
+/* The library's interface version. */
+struct ztbertmgr_api_version {
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+};
+
+/* Opaque instance record: one per instrument connection. */
+struct ztbertmgr;
+
 /* Parameters of ztbertmgr_initializeInstance. */
 struct InstanceParams {
     char name[256];       /* NUL-terminated within the 256 bytes */
@@ -47,6 +75,14 @@ struct InstanceParams {
     char thirdText[256];
     int64_t extraValue;
 };
+
+namespace ZT {
+namespace BertAcquisitionManager {
+class ITransceiver;                 /* a module object, opaque to the host */
+enum DAUGHTERCARDTYPE : int32_t;
+enum COMMON_ADDR : int32_t;
+} // namespace BertAcquisitionManager
+} // namespace ZT
 
 /* Opaque transport handle to one instrument. */
 struct ztconnection;
@@ -83,6 +119,44 @@ ZTBERT_API bool ztconnection_streamRead(ztconnection* connection, unsigned char 
 /* One further receive of at most 1024 bytes, without sending. */
 ZTBERT_API bool ztconnection_streamReceive(ztconnection* connection, unsigned char* reply);
 
+/* ---- Instance lifecycle and connection ---------------------------------------------------- */
+
+ZTBERT_API ztbertmgr* ztbertmgr_createInstance();
+/* Closes the connection if it is open, joins the capture thread and frees the record. */
+ZTBERT_API void ztbertmgr_destroyInstance(ztbertmgr* instance);
+ZTBERT_API const ztbertmgr_api_version* ztbertmgr_APIVersion();
+/* The module object at `index` in detection order (opaque); null when there is none. */
+ZTBERT_API ZT::BertAcquisitionManager::ITransceiver* ztbertmgr_getTransPtr(ztbertmgr* instance, int index);
+/* Connects to the instrument at a dotted IPv4 address and picks its model: 0 or 1. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_openConnection(ztbertmgr* instance, const char* address);
+/* Stops any acquisition, then closes and frees the connection: 0, 1, 3 (never connected) or 5. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_closeConnection(ztbertmgr* instance);
+
+/* ---- Acquisition -------------------------------------------------------------------------- */
+
+ZTBERT_API BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance);
+
 } // extern "C"
+
+/* ---- Process-wide objects (C++ linkage) ----------------------------------------------------- */
+
+namespace el {
+namespace base {
+class Storage;
+} // namespace base
+} // namespace el
+
+/* The logging storage shared by every instance. */
+ZTBERT_API extern std::shared_ptr<el::base::Storage> storage;
+ZTBERT_API std::shared_ptr<el::base::Storage> GetStorage();
+/* Directory of the running executable; the logging configuration is read from its
+ * "utilities/log-conf.conf". */
+ZTBERT_API std::string getExecutableDir();
+
+/* Register bases of the modules on each kind of daughter card, in address-map key order. */
+typedef std::map<ZT::BertAcquisitionManager::DAUGHTERCARDTYPE, std::vector<ZT::BertAcquisitionManager::COMMON_ADDR>>
+    DaughterCardAddressMap;
+ZTBERT_API DaughterCardAddressMap createMap();
+ZTBERT_API extern DaughterCardAddressMap mp;
 
 #endif /* ZTBERTMGR_PUBLIC_H */

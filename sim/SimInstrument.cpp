@@ -37,6 +37,14 @@ std::vector<uint8_t> EncodeCapabilityBlock(const std::array<uint64_t, 65>& words
 
 SimInstrument::SimInstrument(Profile profile) : profile_(profile) {
     WriteProfileIdentity();
+    // The readiness byte turns 1 after the profile's number of reads.
+    constexpr uint32_t kReadiness = 0xC8;
+    readHooks_.push_back(ReadHook{kReadiness, kReadiness + 1,
+                                  [this](SimMemory&, const Request&, const RequestBlock& block, uint8_t* out) {
+                                      const bool ready = profile_.readyAfterReads >= 0 &&
+                                                         readinessReads_++ >= profile_.readyAfterReads;
+                                      out[kReadiness - block.address] = ready ? 1 : 0;
+                                  }});
 }
 
 void SimInstrument::SetProfile(const Profile& profile) {

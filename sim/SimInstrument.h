@@ -38,6 +38,9 @@ struct Profile {
     std::array<uint64_t, 65> capabilityWords{};
     bool fecFormatOneByte = false;       // the FEC data-format word takes one byte of the block
 
+    // The readiness byte at 0xC8 reads 1 from the (n+1)-th read on; -1: never ready.
+    int readyAfterReads = 0;
+
     bool listenBlockStream = true;       // port 6653
     bool listenBridge = false;           // port 7
     bool bridgeCharacterMode = false;    // the bridge answers "01" with 1
@@ -151,6 +154,7 @@ private:
     std::map<int, int> connections_;
     std::map<int, int> probes_;
     int requestCounter_ = 0;
+    int readinessReads_ = 0;
 };
 
 } // namespace ztsim

@@ -1,0 +1,65 @@
+#include "api/Logging.h"
+
+#include "BertAcquisitionManagerLib.h"
+
+#include <easylogging++.h>
+
+#include <unistd.h>
+
+// The library's logging storage, created when the library is loaded.
+INITIALIZE_EASYLOGGINGPP
+
+namespace {
+
+// Reads the logging configuration once, from the host executable's directory.
+class StorageSinglton {
+public:
+    static StorageSinglton* _inst;
+
+    StorageSinglton() : handle_(el::Helpers::storage()) {
+        const std::string path = getExecutableDir() + "/utilities/log-conf.conf";
+        // Settings the file leaves out (or all of them, when it is missing) keep the defaults.
+        el::Configurations configuration(path, true, nullptr);
+        el::Loggers::reconfigureLogger(ZT::api::kLogger, configuration);
+    }
+
+    std::shared_ptr<el::base::Storage> Handle() const { return handle_; }
+
+private:
+    std::shared_ptr<el::base::Storage> handle_;
+};
+
+StorageSinglton* StorageSinglton::_inst = nullptr;
+
+} // namespace
+
+std::string getExecutableDir() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    buffer[length > 0 ? length : 0] = '\0';
+    std::string path(buffer);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+std::shared_ptr<el::base::Storage> GetStorage() {
+    if (StorageSinglton::_inst == nullptr) {
+        StorageSinglton::_inst = new StorageSinglton();
+    }
+    return StorageSinglton::_inst->Handle();
+}
+
+std::shared_ptr<el::base::Storage> storage = GetStorage();
+
+namespace ZT {
+namespace api {
+
+void LogInfo(const CallSite& site, const std::string& message) {
+    el::base::Writer(el::Level::Info, kLogSourceFile, static_cast<el::base::type::LineNumber>(site.line),
+                     site.signature, el::base::DispatchAction::NormalLog)
+            .construct(1, kLogger)
+        << message;
+}
+
+} // namespace api
+} // namespace ZT

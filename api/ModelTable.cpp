@@ -1,0 +1,73 @@
+#include "api/ModelTable.h"
+
+#include <map>
+#include <mutex>
+
+namespace ZT {
+namespace api {
+
+using BertAcquisitionManager::FWOptionWords;
+using BertAcquisitionManager::IBert;
+
+namespace {
+
+// Board identifier to instrument object and connect step. Boards whose model class is not part of
+// this build use the generic instrument and keep their connect step.
+const ModelRow kModels[] = {
+    {8101, 8104, nullptr, ConnectStep::MonitorFirst, nullptr},    // AlderXF
+    {8105, 8105, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXF
+    {8110, 8110, nullptr, ConnectStep::Adapter, nullptr},         // BirchB
+    {8111, 8111, nullptr, ConnectStep::None, nullptr},            // MapleD
+    {8112, 8113, nullptr, ConnectStep::None, nullptr},            // AlderEN with a noise generator, else AlderE
+    {8114, 8114, nullptr, ConnectStep::None, nullptr},            // AlderD
+    {8115, 8115, nullptr, ConnectStep::None, nullptr},            // MapleE
+    {8116, 8116, nullptr, ConnectStep::ReadinessPoll, nullptr},   // MapleEN
+    {8117, 8117, nullptr, ConnectStep::Adapter, nullptr},         // BirchE
+    {8118, 8118, nullptr, ConnectStep::AdapterThenPoll, nullptr}, // Cedar
+    {8119, 8119, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXEN
+    {8120, 8120, nullptr, ConnectStep::None, nullptr},            // AlderB
+    {8121, 8121, nullptr, ConnectStep::None, nullptr},            // MapleELN
+    {8122, 8122, nullptr, ConnectStep::None, nullptr},            // SpruceFX
+    {8123, 8123, nullptr, ConnectStep::DaughterCards, nullptr},   // HazelEL
+};
+const ModelRow kGeneric{0, 0xFFFF, nullptr, ConnectStep::None, nullptr};
+
+std::mutex g_overridesMutex;
+std::map<uint16_t, ModelOverride>& Overrides() {
+    static std::map<uint16_t, ModelOverride> overrides;
+    return overrides;
+}
+
+} // namespace
+
+const ModelRow& FindModel(uint16_t boardId) {
+    for (const auto& row : kModels) {
+        if (boardId >= row.firstBoard && boardId <= row.lastBoard) {
+            return row;
+        }
+    }
+    return kGeneric;
+}
+
+IBert* CreateModel(const ModelRow& row, uint16_t boardId, ztconnection* connection, const FWOptionWords& words) {
+    {
+        std::lock_guard<std::mutex> lock(g_overridesMutex);
+        auto it = Overrides().find(boardId);
+        if (it != Overrides().end()) {
+            return it->second(connection);
+        }
+    }
+    return row.create ? row.create(connection, words) : new IBert(connection);
+}
+
+void SetModelOverride(uint16_t boardId, ModelOverride create) {
+    std::lock_guard<std::mutex> lock(g_overridesMutex);
+    if (create) {
+        Overrides()[boardId] = std::move(create);
+    } else {
+        Overrides().erase(boardId);
+    }
+}
+
+} // namespace api
+} // namespace ZT
