@@ -43,9 +43,9 @@ std::string getExecutableDir() {
 }
 
 std::shared_ptr<el::base::Storage> GetStorage() {
-    if (StorageSinglton::_inst == nullptr) {
-        StorageSinglton::_inst = new StorageSinglton();
-    }
+    // Lives until the library is unloaded, so an unloaded library leaves nothing behind.
+    static StorageSinglton instance;
+    StorageSinglton::_inst = &instance;
     return StorageSinglton::_inst->Handle();
 }
 
