@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #if defined(ZTBERT_BUILDING_LIBRARY)
 #define ZTBERT_API __attribute__((visibility("default")))
 #else
@@ -74,6 +76,13 @@ ZTBERT_API bool ztconnection_streamRead(ztconnection* connection, unsigned char 
                                         unsigned char* reply, int& sequence);
 /* One further receive of at most 1024 bytes, without sending. */
 ZTBERT_API bool ztconnection_streamReceive(ztconnection* connection, unsigned char* reply);
+
+/* ---- Process-wide measurement flags --------------------------------------------------------
+ * Shared by every instance. A BER acquisition marks in `unlockChannel` each channel it saw
+ * unlocked (16 entries) and sets all 16 entries of `resetAccumulateBerRealTime` when it starts;
+ * the library never clears either. */
+ZTBERT_API extern std::vector<bool> unlockChannel;
+ZTBERT_API extern bool resetAccumulateBerRealTime[16];
 
 } // extern "C"
 
