@@ -135,6 +135,12 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_closeConnection(ztbertmgr* instance);
 /* ---- Acquisition -------------------------------------------------------------------------- */
 
 ZTBERT_API BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance);
+/* ---- Process-wide measurement flags --------------------------------------------------------
+ * Shared by every instance. A BER acquisition marks in `unlockChannel` each channel it saw
+ * unlocked (16 entries) and sets all 16 entries of `resetAccumulateBerRealTime` when it starts;
+ * the library never clears either. */
+ZTBERT_API extern std::vector<bool> unlockChannel;
+ZTBERT_API extern bool resetAccumulateBerRealTime[16];
 
 } // extern "C"
 

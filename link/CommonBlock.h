@@ -21,6 +21,13 @@ constexpr int kLmx3Registers = 0x100;    // the second LMX2582 of two-synthesize
 constexpr int kLmx3Values = 0x180;
 } // namespace CommonAddress
 
+// The board-information read and the Si5346 command take other arguments than the builder's
+// placeholders of the same names, which they deliberately hide.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+
 // Plain 24-bit byte addresses, stream mode 0x00; also carries the ready-made exchanges.
 class CommonBlock : public BlockBuilder {
 public:
@@ -52,6 +59,10 @@ private:
     bool SendRegisterTables(const std::vector<int>& registers, const std::vector<int>& values, int registerAddress,
                             int valueAddress);
 };
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

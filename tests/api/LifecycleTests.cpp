@@ -206,7 +206,8 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_createInstance",    "ztbertmgr_destroyInstance",    "ztbertmgr_APIVersion",
         "ztbertmgr_getTransPtr",       "ztbertmgr_openConnection",     "ztbertmgr_closeConnection",
         "ztbertmgr_stopBER",           "mp",                           "storage",
-        "_Z10GetStoragev",             "_Z9createMapv",
+        "_Z10GetStoragev",             "_Z9createMapv",                "unlockChannel",
+        "resetAccumulateBerRealTime",
     };
     for (const char* name : names) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;

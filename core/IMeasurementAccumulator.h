@@ -1,0 +1,34 @@
+#ifndef ZT_CORE_IMEASUREMENTACCUMULATOR_H
+#define ZT_CORE_IMEASUREMENTACCUMULATOR_H
+
+#include "core/ConfigurationSettings.h"
+#include "core/MeasurementsData.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Turns the snapshots of one acquisition into running totals. One accumulator serves one
+// acquisition: its totals start at zero and it sees the configuration it was built with.
+class IMeasurementAccumulator {
+public:
+    explicit IMeasurementAccumulator(ConfigurationSettings configuration);
+    virtual ~IMeasurementAccumulator() = default;
+
+    // The snapshot with the running totals, cumulative ratios and elapsed times written in;
+    // entries not present (or not in use) come back as they went in.
+    virtual MeasurementsData update(MeasurementsData data) = 0;
+
+    // Time credited to an entry for a read that was not locked.
+    static constexpr double kUnlockedReadMs = 100.0;
+
+    // Milliseconds that `bits` take at `lineRate` Gb/s.
+    static double MillisecondsFor(double bits, double lineRate) { return bits / (lineRate * 1e6); }
+
+protected:
+    ConfigurationSettings configuration;
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
