@@ -1,12 +1,57 @@
-// The capture thread of an instance and the end of an acquisition.
+// The capture thread of an instance, the end of an acquisition and the hand-off of snapshots.
 #include "api/Capture.h"
 
 #include "api/CallFrame.h"
+#include "api/MeasurementRecord.h"
+#include "core/BERAccumulator.h"
+#include "core/FECAccumulator.h"
+#include "core/FECEmulatorAccumulator.h"
+#include "core/FWOptions.h"
+#include "core/Pacing.h"
+#include "core/Talon_FECAccumulator.h"
+
+#include <chrono>
+#include <memory>
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::api::ApiLock;
 using ZT::api::CallSite;
 using ZT::api::LogInfo;
 using ZT::api::Text;
+// The instrument's snapshot, as opposed to the host's record of the same name.
+using Snapshot = ZT::BertAcquisitionManager::MeasurementsData;
+
+namespace {
+
+constexpr int kCaptureAttempts = 20;
+constexpr int kQueueLimit = 1024;
+constexpr uint16_t kElnBoard = 8121;
+constexpr uint16_t kCodewordTimeBaseBoard = 8122;
+constexpr auto kElnSettle = std::chrono::milliseconds(1500);
+
+std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const ConfigurationSettings& config,
+                                                           const FWOptionWords& words, uint16_t boardId) {
+    if (config.fecMode == FEC_DISABLED) {
+        return std::make_unique<BERAccumulator>(config, device.GetNimbusStatus(), device.GetELNStatus(), unlockChannel,
+                                                resetAccumulateBerRealTime);
+    }
+    if ((words[FWOPT_FEC_DATA_FORMAT] & 1) == 0) {
+        return std::make_unique<FECEmulatorAccumulator>(config);
+    }
+    if (config.fecMode <= 26) {
+        return std::make_unique<FECAccumulator>(config, boardId == kCodewordTimeBaseBoard);
+    }
+    return std::make_unique<Talon_FECAccumulator>(config);
+}
+
+// Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
+void RequestStop(ztbertmgr& instance) {
+    std::lock_guard<std::mutex> queue(instance.queueMutex);
+    instance.stopRequested = true;
+    instance.queueCondition.notify_all();
+}
+
+} // namespace
 
 namespace ZT {
 namespace api {
@@ -23,6 +68,164 @@ void JoinCaptureThread(ztbertmgr& instance) {
 
 extern "C" {
 
+void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklog) {
+    const CallSite site = ZT_SITE();
+    ZT::api::Barrier(site, __func__, 0, [&] {
+        if (instance == nullptr) {
+            return 0;
+        }
+        // One start or join at a time: two host threads cannot both join or both start.
+        std::lock_guard<std::mutex> lock(instance->threadMutex);
+        if (instance->captureThread.joinable()) {
+            LogInfo(site, "ztbertmgr_stopBER started");
+            ztbertmgr_stopBER(instance);
+            LogInfo(site, "ztbertmgr_stopBER finished");
+            instance->captureThread.join();
+        }
+        instance->stopRequested = false;
+        instance->captureStarted = true;
+        LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
+        instance->captureThread =
+            std::thread(ztbertmgr_startBERCaptureLoopDataManager, instance, channelMask, keepBacklog);
+        LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager finished");
+        return 0;
+    });
+}
+
+BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ushort channelMask, bool keepBacklog) {
+    const CallSite site = ZT_SITE();
+    return ZT::api::Barrier(site, __func__, BERTMGR_FAILED, [&] {
+        LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        if (instance->device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        ztbertmgr& record = *instance;
+        record.stopRequested = false;
+        LogInfo(site, "PopAcquisitionData started");
+        record.device->PopAcquisitionData(kQueueLimit);
+        LogInfo(site, "PopAcquisitionData Finished");
+
+        // Set-up, under the API mutex.
+        bool outcome = false;
+        BERTMGR_STATUS setupStatus = BERTMGR_SUCCESS;
+        std::unique_ptr<IMeasurementAccumulator> accumulator;
+        {
+            ApiLock lock(record);
+            IBert* device = record.device;
+            if (device == nullptr) {
+                return BERTMGR_NOT_CONNECTED;
+            }
+            device->SetCaptureAbort(&record.stopRequested);
+            uint16_t boardId = 0;
+            LogInfo(site, "ztconnection_readBoardID started");
+            const bool idRead = ztconnection_readBoardID(record.connection, &boardId);
+            LogInfo(site, Text("ztconnection_readBoardID Finished : ", idRead));
+            ConfigurationSettings config;
+            LogInfo(site, "GetActiveConfig started");
+            const bool configRead = device->GetActiveConfig(config, false);
+            LogInfo(site, Text("GetActiveConfig Finished ", configRead));
+            unsigned long copy[kFWOptionWordCount] = {};
+            LogInfo(site, "ReadFWOptions started");
+            outcome = device->ReadFWOptions(copy, false);
+            LogInfo(site, Text("ReadFWOptions Finished ", outcome));
+            FWOptionWords words{};
+            std::copy(copy, copy + kFWOptionWordCount, words.begin());
+            accumulator = ChooseAccumulator(*device, config, words, boardId);
+            if (boardId == kElnBoard) {
+                unsigned short channels = 0;
+                LogInfo(site, "GetEnabledChannels started");
+                const bool enabled = device->GetEnabledChannels(channels);
+                LogInfo(site, Text("GetEnabledChannels Finished", enabled));
+                if (enabled) {
+                    LogInfo(site, "GetBerFwChannelsFinish started");
+                    const bool finished = device->GetBerFwChannelsFinish(false);
+                    LogInfo(site, Text("GetBerFwChannelsFinish Finished", finished));
+                }
+                ZT::Pause(kElnSettle);
+            }
+            LogInfo(site, "ConfigureBERChannels started");
+            if (outcome) {
+                outcome = device->ConfigureBERChannels(channelMask);
+            }
+            LogInfo(site, Text("ConfigureBERChannels Finished", outcome));
+            LogInfo(site, "StartBERCapture started");
+            if (outcome) {
+                outcome = device->StartBERCapture();
+            }
+            LogInfo(site, Text("StartBERCapture Finished", outcome));
+            if (!outcome) {
+                setupStatus = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
+            }
+        }
+
+        LogInfo(site, "getDataAcquireStatus started");
+        const bool setupFailed = !outcome;
+        while (outcome) {
+            {
+                ApiLock lock(record);
+                if (record.device == nullptr || !record.device->getDataAcquireStatus()) {
+                    break;
+                }
+            }
+            std::unique_lock<std::mutex> queue(record.queueMutex);
+            std::vector<Snapshot> batch;
+            bool captured = false;
+            for (int attempt = 0; attempt < kCaptureAttempts && !captured && !record.stopRequested; ++attempt) {
+                ApiLock lock(record);
+                LogInfo(site, "CaptureBERData started");
+                captured = record.device->CaptureBERData(batch);
+                LogInfo(site, Text("CaptureBERData Finished", captured));
+            }
+            if (record.stopRequested) {
+                record.queueCondition.notify_all();
+                outcome = captured;
+                break;
+            }
+            if (!captured) {
+                outcome = false;
+                break;
+            }
+            for (auto& snapshot : batch) {
+                snapshot = accumulator->update(snapshot);
+            }
+            record.device->QueueAcquisitionData(batch);
+            record.queueCondition.notify_all();
+            record.queueCondition.wait(queue, [&] {
+                return !record.consumerWaiting || record.stopRequested || record.device->GetQueueSize() == 0;
+            });
+            if (!keepBacklog) {
+                record.device->PopAcquisitionData(kQueueLimit);
+            }
+        }
+
+        LogInfo(site, Text("getDataAcquireStatus Finished : ", outcome));
+        BERTMGR_STATUS status = BERTMGR_SUCCESS;
+        {
+            ApiLock lock(record);
+            if (record.device != nullptr) {
+                if (!record.device->getDataAcquireStatus()) {
+                    outcome = true;
+                }
+                if (!outcome) {
+                    status = static_cast<BERTMGR_STATUS>(record.device->GetErrorStatus());
+                }
+                record.device->SetCaptureAbort(nullptr);
+            }
+        }
+        // A set-up that failed reports why, whether or not an acquisition runs.
+        if (setupFailed) {
+            outcome = false;
+            status = setupStatus;
+        }
+        RequestStop(record);
+        LogInfo(site, Text("ztbertmgr_startBERCaptureLoopDataManager Finished", outcome));
+        return outcome ? BERTMGR_SUCCESS : status;
+    });
+}
+
 BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance) {
     const CallSite site = ZT_SITE();
     return ZT::api::Barrier(site, __func__, BERTMGR_FAILED, [&] {
@@ -33,16 +236,12 @@ BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance) {
         if (instance->device == nullptr) {
             return BERTMGR_NOT_CONNECTED;
         }
-        // The request is raised before waiting for the queue mutex, so a capture pass that holds
-        // it sees the stop between its attempts.
+        // Raised before waiting for the queue mutex, so a capture pass that holds it ends at its
+        // next packet read.
         instance->stopRequested = true;
-        {
-            std::lock_guard<std::mutex> queue(instance->queueMutex);
-            instance->stopRequested = true;
-            instance->queueCondition.notify_all();
-        }
+        RequestStop(*instance);
 
-        ZT::api::ApiLock lock(*instance);
+        ApiLock lock(*instance);
         if (instance->device == nullptr) {
             return BERTMGR_NOT_CONNECTED;
         }
@@ -53,6 +252,76 @@ BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance) {
             stopped ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(instance->device->GetErrorStatus());
         LogInfo(site, Text("ztbertmgr_stopBER Finished : ", stopped));
         return status;
+    });
+}
+
+BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::MeasurementsData* data, int& count) {
+    const CallSite site = ZT_SITE();
+    return ZT::api::Barrier(site, __func__, BERTMGR_FAILED, [&] {
+        LogInfo(site, "ztbertmgr_getAvailableBERData started");
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        ztbertmgr& record = *instance;
+        record.consumerWaiting = true;
+        count = 0;
+        // Leaving without collecting: the capture thread may be waiting for this consumer.
+        auto leave = [&](BERTMGR_STATUS status) {
+            record.consumerWaiting = false;
+            record.queueCondition.notify_all();
+            return status;
+        };
+        if (record.device == nullptr) {
+            leave(BERTMGR_SUCCESS);
+            LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
+            return BERTMGR_SUCCESS;
+        }
+        if (data == nullptr) {
+            return leave(BERTMGR_FAILED);
+        }
+        std::vector<Snapshot> snapshots;
+        {
+            std::unique_lock<std::mutex> queue(record.queueMutex);
+            if (!record.captureStarted) {
+                // Nothing was ever started: waiting would never end.
+                count = -1;
+                return leave(BERTMGR_FAILED);
+            }
+            record.queueCondition.wait(queue, [&] {
+                return record.stopRequested || record.device == nullptr || record.device->GetQueueSize() != 0;
+            });
+            LogInfo(site, "getDataAcquireStatus started");
+            bool running = false;
+            if (!record.stopRequested) {
+                ApiLock lock(record);
+                running = record.device != nullptr && record.device->getDataAcquireStatus();
+            }
+            if (!running) {
+                count = -1;
+                return leave(BERTMGR_FAILED);
+            }
+            LogInfo(site, "getDataAcquireStatus finished");
+            snapshots = record.device->PopAcquisitionData(kQueueLimit);
+            record.consumerWaiting = false;
+            record.queueCondition.notify_all();
+        }
+        count = static_cast<int>(snapshots.size());
+
+        ConfigurationSettings config;
+        {
+            ApiLock lock(record);
+            LogInfo(site, "GetActiveConfig started");
+            if (record.device != nullptr) {
+                record.device->GetActiveConfig(config, false);
+            }
+            LogInfo(site, "GetActiveConfig finished");
+        }
+        ZT::api::MeasurementConverter converter(record, site, config.eyeMode == PAM4);
+        for (size_t i = 0; i < snapshots.size(); ++i) {
+            converter.Convert(snapshots[i], data[i]);
+        }
+        LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
+        return BERTMGR_SUCCESS;
     });
 }
 

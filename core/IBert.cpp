@@ -187,7 +187,6 @@ bool IBert::GetInitializationStatus() { return initializationStatus; }
 int32_t IBert::GetErrorStatus() { return errorStatus; }
 int32_t IBert::GetNumberOfChannels() { return numberOfChannels; }
 bool IBert::GetELNStatus() { return elnVariant; }
-bool IBert::getDataAcquireStatus() { return acquisitionRunning; }
 bool IBert::GetCalIsValid() { return calibrationValid; }
 bool IBert::get_calIsValid() { return calibrationValid; }
 bool IBert::GetNoiseCalIsValid() { return noiseCalibrationValid; }

@@ -8,6 +8,7 @@
 #include "link/BoardInfo.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -214,6 +215,9 @@ public:
     bool GetNRZMode() const { return nrzMode; }
     void SetNRZMode(bool nrz) { nrzMode = nrz; }
     ztconnection* GetConnection() const { return connection; }
+    // Lets a capture end early: checked between packet reads, so a stop request is honoured
+    // within one exchange even when the instrument has stopped answering. The flag is the caller's.
+    void SetCaptureAbort(const std::atomic<bool>* flag) { captureAbort = flag; }
 
 protected:
     // Refusal of an operation this instrument does not have: status 8, false.
@@ -224,6 +228,10 @@ protected:
     // Checks a channel index against the per-channel arrays and the model's channel count:
     // status 4 and false when it is outside.
     bool CheckChannel(int channel);
+    // Fills in the FEC figures a parsed snapshot lacks: bits per codeword count, link starts and
+    // link locks, from the active FEC mode and line rate.
+    void CompleteFecSections(MeasurementsData& data, const std::vector<int32_t>& channels);
+    bool CaptureAborted() const { return captureAbort != nullptr && captureAbort->load(); }
 
     char instanceName[256] = {};
     double rateThreshold = 30.0;
@@ -268,6 +276,7 @@ protected:
     bool nimbusFitted = false;
     bool nrzMode = false;
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
+    const std::atomic<bool>* captureAbort = nullptr;
 };
 
 // Kept for hosts of the free function; it changes nothing and reports false.

@@ -84,6 +84,137 @@ enum COMMON_ADDR : int32_t;
 } // namespace BertAcquisitionManager
 } // namespace ZT
 
+/* ---- Measurement records --------------------------------------------------------------------
+ * One snapshot per record, for 16 channels (or channel groups, or FEC links, as each section
+ * says). The library writes only the fields a snapshot carries; the rest of each record keeps
+ * what the host's buffer held, so a host that reuses its buffers clears them first. */
+
+/* One FEC error histogram: binCount bins in use. */
+struct FECBinBlock {
+    int32_t binCount;
+    uint32_t bins[31];
+    uint64_t cumBins[31];
+};
+
+struct MeasurementsBerSection {
+    bool berValid;
+    bool present[16];
+    bool locked[16];
+    double elapsedMs[16];
+    uint64_t bits[16];
+    uint32_t counterA[16];
+    uint32_t counterB[16];
+    uint64_t errors[16];
+    uint64_t cumCounterA[16];
+    double ratioA[16];
+    double cumRatioA[16];
+    uint64_t cumCounterB[16];
+    double ratioB[16];
+    double cumRatioB[16];
+    uint64_t cumErrors[16];
+    double ber[16];          /* halved in PAM4 */
+    double cumBer[16];       /* halved in PAM4 */
+    uint64_t displayBits[16]; /* bits, doubled in PAM4 */
+};
+
+struct MeasurementsFecSymbolSection {
+    bool fecValid;
+    bool present[16];
+    bool locked[16];
+    double elapsedMs[16];
+    uint64_t fecBits[16];
+    uint32_t reserved[16];
+    uint32_t countA[16];
+    uint32_t countB[16];
+    uint64_t countC[16];
+    uint32_t countD[16];
+    uint32_t codewordBits[16];
+    double rateA[16];
+    double rateB[16];
+    double rateC[16];
+    uint32_t countE[16];
+    uint32_t countF[16];
+    uint32_t codewords[16];
+    double codewordRatio[16];
+    uint64_t cumCountA[16];
+    uint64_t cumCountB[16];
+    uint64_t cumCountC[16];
+    uint64_t cumCountD[16];
+    uint64_t cumCodewordBits[16];
+    double avgRateA[16];
+    double avgRateB[16];
+    double avgRateC[16];
+    uint64_t cumCountE[16];
+    uint64_t cumCountF[16];
+    uint64_t cumCodewords[16];
+    double cumCodewordRatio[16];
+    FECBinBlock histogram[16];
+    uint64_t displayFecBits[16]; /* fecBits, doubled in PAM4 */
+};
+
+/* Entries indexed by FEC link. */
+struct MeasurementsExtendedFecSection {
+    bool extendedFecValid;
+    bool present[16];
+    bool locked[16];
+    uint32_t linkCountA[16];
+    uint32_t linkCountB[16];
+    uint32_t linkCountC[16];
+    uint64_t cumLinkCountA[16];
+    uint64_t cumLinkCountB[16];
+    uint64_t cumLinkCountC[16];
+    FECBinBlock histogram[16];
+};
+
+/* Entries indexed by FEC link. */
+struct MeasurementsTalonFecSection {
+    bool talonFecValid;
+    bool present[16];
+    bool locked[16];
+    double elapsedMs[16];
+    uint64_t fecBits[16];
+    uint32_t codewordBits[16];
+    uint32_t countE[16];
+    uint32_t countF[16];
+    uint32_t codewords[16];
+    double codewordRatio[16];
+    uint64_t cumCountE[16];
+    uint64_t cumCountF[16];
+    uint64_t cumCodewords[16];
+    double cumCodewordRatio[16];
+    FECBinBlock histogram[16];
+    uint64_t displayFecBits[16];
+};
+
+struct MeasurementsNimbusView1 {
+    bool viewValid;
+    bool present[16];
+    bool reserved[16];
+    double elapsedMs[16];
+    uint64_t aux1[16];
+    uint64_t aux2[16];
+    uint64_t aux3[16];
+    uint64_t aux4[16];
+};
+
+struct MeasurementsNimbusView2 {
+    bool viewValid;
+    bool present[16];
+    bool reserved[16];
+    double elapsedMs[16];
+    uint64_t aux1[16];
+    uint64_t aux2[16];
+};
+
+struct MeasurementsData {
+    MeasurementsBerSection berSection;
+    MeasurementsFecSymbolSection fecSymbolSection;
+    MeasurementsExtendedFecSection extendedFecSection;
+    MeasurementsTalonFecSection talonFecSection;
+    MeasurementsNimbusView1 nimbusView1;
+    MeasurementsNimbusView2 nimbusView2;
+};
+
 /* Opaque transport handle to one instrument. */
 struct ztconnection;
 
@@ -134,7 +265,17 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_closeConnection(ztbertmgr* instance);
 
 /* ---- Acquisition -------------------------------------------------------------------------- */
 
+/* Starts a capture thread for the channels of `channelMask` (bit n: channel n), stopping and
+ * joining a previous one first. With `keepBacklog` false, snapshots no consumer waits for are
+ * discarded. */
+ZTBERT_API void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklog);
+/* The capture thread's body; a host may run a whole acquisition on its own thread with it. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ushort channelMask,
+                                                                   bool keepBacklog);
 ZTBERT_API BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance);
+/* Waits for snapshots and writes up to 1024 of them into `data` (room for 1024 records):
+ * 0 with `count` records; 1 with count -1 once the capture has ended (or none was started). */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, MeasurementsData* data, int& count);
 /* ---- Process-wide measurement flags --------------------------------------------------------
  * Shared by every instance. A BER acquisition marks in `unlockChannel` each channel it saw
  * unlocked (16 entries) and sets all 16 entries of `resetAccumulateBerRealTime` when it starts;

@@ -56,7 +56,7 @@ TEST_F(Connect, GenericInstrumentAndItsLogLines) {
     EXPECT_TRUE(Record().transceivers.empty());
     EXPECT_EQ(logs_.Messages(),
               (Lines{"ztbertmgr_closeConnection started", "ztbertmgr_stopBER started", "ztbertmgr_stopBER started",
-                     "StopBER started", "StopBER Finished : 0", "ztbertmgr_stopBER Finished : 0",
+                     "StopBER started", "StopBER Finished : 1", "ztbertmgr_stopBER Finished : 1",
                      "ztbertmgr_stopBER finished", "ztconnection_closeConnection started",
                      "ztconnection_closeConnection finished : 1", "ztconnection_destroyInstance started",
                      "ztconnection_destroyInstance finished", "ztbertmgr_closeConnection finished : 1"}));

@@ -11,6 +11,9 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+// The instrument's snapshot types, not the host's records of the same names.
+using ZT::BertAcquisitionManager::FECBinBlock;
+using ZT::BertAcquisitionManager::MeasurementsData;
 
 void Capture(int firstChannel) {
     ConfigurationSettings config;

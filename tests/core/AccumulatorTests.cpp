@@ -15,6 +15,9 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+// The instrument's snapshot types, not the host's records of the same names.
+using ZT::BertAcquisitionManager::FECBinBlock;
+using ZT::BertAcquisitionManager::MeasurementsData;
 
 ConfigurationSettings Config(double lineRate, IBERT_EYEMODE_POPLAR eyeMode = PAM4) {
     ConfigurationSettings config;
