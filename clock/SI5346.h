@@ -53,6 +53,24 @@ public:
     // through `denominator`; returns the numerator.
     virtual double dec2frac(double x, double* denominator);
 
+    // The register program for a board: the four frequencies in MHz (reference A, output A,
+    // reference B, output B) go in as decimals and come back as the calculation leaves them (fixed
+    // references, achieved outputs). Returns false, with both lists empty, when the inputs lie
+    // outside what the plan's searches can reach.
+    virtual bool CalculateOutput(double* referenceA, double* outputA, double* referenceB, double* outputB,
+                                 std::vector<std::uint16_t>& addresses, std::vector<std::uint16_t>& values,
+                                 Si5436Mode mode, bool flag, std::int32_t boardId, std::int32_t variant,
+                                 SiPLLsToReset pllsToReset);
+
+    // Chooses the plan by board, mode and variant code and builds its program afresh: the preamble,
+    // the plan's list, then the divider registers where the plan has them. `flag` picks the second
+    // tail of plans 0, 1, 2 and 7. Returns false, with both lists empty, when the plan's search
+    // finds no divider for the inputs.
+    virtual bool Calculate(Decimal* referenceA, Decimal* outputA, Decimal* referenceB, Decimal* outputB,
+                           std::vector<std::uint16_t>& addresses, std::vector<std::uint16_t>& values,
+                           Si5436Mode mode, bool flag, std::int32_t boardId, std::int32_t variant,
+                           SiPLLsToReset pllsToReset);
+
     // Finds P, R, M and N for PLL A (reference A to output A) and PLL B (reference B to output B)
     // around a 14,200 MHz oscillator; the first candidate in order of R, then P, wins. Outputs A and
     // B come back as the frequencies the dividers achieve; the references stay as they are. Any of

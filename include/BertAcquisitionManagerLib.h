@@ -218,6 +218,15 @@ struct MeasurementsData {
 /* Opaque transport handle to one instrument. */
 struct ztconnection;
 
+/* Opaque handle of a Si5346 register-list calculator. */
+namespace ZTBERT {
+class SI5346;
+} // namespace ZTBERT
+
+/* The longest Si5346 register program ztpll_Calculate produces: the address and value arrays
+ * handed to it must hold at least this many entries each. */
+constexpr int32_t ZTPLL_MAX_PROGRAM_ENTRIES = 554;
+
 extern "C" {
 
 /* ---- Transport ------------------------------------------------------------------------------
@@ -282,6 +291,24 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, Mea
  * the library never clears either. */
 ZTBERT_API extern std::vector<bool> unlockChannel;
 ZTBERT_API extern bool resetAccumulateBerRealTime[16];
+/* ---- Si5346 register-list calculator --------------------------------------------------------
+ * Computes the register program of the Si5346 clock synthesizer for a board without an
+ * instrument: ztpll_CreateInstance, any number of ztpll_Calculate, ztpll_DestroyInstance.
+ * A calculator keeps nothing between calculations. */
+
+/* A new calculator, or null when none could be made. */
+ZTBERT_API ZTBERT::SI5346* ztpll_CreateInstance();
+/* Frequencies in MHz, in the order reference A, output A, reference B, output B: read, then
+ * overwritten with the values the calculation leaves (fixed references, achieved outputs).
+ * Writes the program's register addresses and values (low byte) from index 0 and their number
+ * into `count`. Both arrays must hold ZTPLL_MAX_PROGRAM_ENTRIES entries. `variant` is -1 for
+ * none. `count` is 0, and the arrays untouched, when the frequencies lie outside what the
+ * board's plan can reach, and when the handle or any pointer is null. */
+ZTBERT_API void ztpll_Calculate(ZTBERT::SI5346* calculator, double* referenceA, double* outputA,
+                                double* referenceB, double* outputB, uint16_t* addresses,
+                                uint16_t* values, int32_t* count, int32_t boardId, int32_t variant);
+/* Frees the calculator; null is ignored. */
+ZTBERT_API void ztpll_DestroyInstance(ZTBERT::SI5346* calculator);
 
 } // extern "C"
 

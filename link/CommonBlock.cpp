@@ -122,10 +122,5 @@ bool CommonBlock::SetTI3(std::vector<int> registers, std::vector<int> values, do
     return SendRegisterTables(registers, values, CommonAddress::kLmx3Registers, CommonAddress::kLmx3Values);
 }
 
-bool CommonBlock::SetSilab(double) {
-    // Programming the Si5346 needs the clock calculator, which this build does not have yet.
-    return false;
-}
-
 } // namespace BertAcquisitionManager
 } // namespace ZT

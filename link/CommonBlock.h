@@ -49,7 +49,9 @@ public:
     // Appends the 16 identity blocks and reads them; `info` is left untouched on failure.
     bool GetInfo(BoardInfo& info);
     bool SetTI3(std::vector<int> registers, std::vector<int> values, double rate);
-    // Programs the Si5346 for an output frequency in MHz.
+    // Programs the Si5346 for an output frequency in MHz (defined with the clock calculator).
+    // False, with nothing sent, when the board cannot be identified or the frequency is out of
+    // reach; otherwise the result of the writes. Leaves the builder's queue empty.
     bool SetSilab(double frequency);
 
 protected:
