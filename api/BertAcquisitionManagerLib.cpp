@@ -54,12 +54,18 @@ bool ReleaseTransport(ztbertmgr& instance, const CallSite& site) {
 // joined first, then the objects are deleted under both mutexes, so a host call that waited for
 // the API mutex finds them gone instead of deleted under its feet.
 bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
-    if (instance.device != nullptr) {
-        LogInfo(site, "ztbertmgr_stopBER started");
-        ztbertmgr_stopBER(&instance);
-        LogInfo(site, "ztbertmgr_stopBER finished");
+    {
+        // No start may slip in between the stop and the join: it would run on unstopped.
+        std::lock_guard<std::mutex> thread(instance.threadMutex);
+        if (instance.device != nullptr) {
+            LogInfo(site, "ztbertmgr_stopBER started");
+            ztbertmgr_stopBER(&instance);
+            LogInfo(site, "ztbertmgr_stopBER finished");
+        }
+        if (instance.captureThread.joinable()) {
+            instance.captureThread.join();
+        }
     }
-    ZT::api::JoinCaptureThread(instance);
     std::lock_guard<std::mutex> queue(instance.queueMutex);
     ZT::api::ApiLock api(instance);
     const bool closed = ReleaseTransport(instance, site);

@@ -29,6 +29,18 @@ constexpr uint16_t kElnBoard = 8121;
 constexpr uint16_t kCodewordTimeBaseBoard = 8122;
 constexpr auto kElnSettle = std::chrono::milliseconds(1500);
 
+// Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
+void RequestStop(ztbertmgr& instance) {
+    std::lock_guard<std::mutex> queue(instance.queueMutex);
+    instance.stopRequested = true;
+    instance.queueCondition.notify_all();
+}
+
+} // namespace
+
+namespace ZT {
+namespace api {
+
 std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const ConfigurationSettings& config,
                                                            const FWOptionWords& words, uint16_t boardId) {
     if (config.fecMode == FEC_DISABLED) {
@@ -43,18 +55,6 @@ std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const 
     }
     return std::make_unique<Talon_FECAccumulator>(config);
 }
-
-// Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
-void RequestStop(ztbertmgr& instance) {
-    std::lock_guard<std::mutex> queue(instance.queueMutex);
-    instance.stopRequested = true;
-    instance.queueCondition.notify_all();
-}
-
-} // namespace
-
-namespace ZT {
-namespace api {
 
 void JoinCaptureThread(ztbertmgr& instance) {
     std::lock_guard<std::mutex> lock(instance.threadMutex);
@@ -83,6 +83,7 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
             instance->captureThread.join();
         }
         instance->stopRequested = false;
+        instance->launchedByStart = true;
         instance->captureStarted = true;
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
         instance->captureThread =
@@ -103,13 +104,16 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             return BERTMGR_NOT_CONNECTED;
         }
         ztbertmgr& record = *instance;
-        record.stopRequested = false;
+        if (!record.launchedByStart.exchange(false)) {
+            record.stopRequested = false;
+        }
         LogInfo(site, "PopAcquisitionData started");
         record.device->PopAcquisitionData(kQueueLimit);
         LogInfo(site, "PopAcquisitionData Finished");
 
         // Set-up, under the API mutex.
         bool outcome = false;
+        bool setupFailed = false;
         BERTMGR_STATUS setupStatus = BERTMGR_SUCCESS;
         std::unique_ptr<IMeasurementAccumulator> accumulator;
         {
@@ -133,7 +137,7 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             LogInfo(site, Text("ReadFWOptions Finished ", outcome));
             FWOptionWords words{};
             std::copy(copy, copy + kFWOptionWordCount, words.begin());
-            accumulator = ChooseAccumulator(*device, config, words, boardId);
+            accumulator = ZT::api::ChooseAccumulator(*device, config, words, boardId);
             if (boardId == kElnBoard) {
                 unsigned short channels = 0;
                 LogInfo(site, "GetEnabledChannels started");
@@ -146,23 +150,28 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 }
                 ZT::Pause(kElnSettle);
             }
+            // A stop that came while the run was setting up: nothing is started.
+            const bool stoppedEarly = record.stopRequested;
             LogInfo(site, "ConfigureBERChannels started");
-            if (outcome) {
+            if (outcome && !stoppedEarly) {
                 outcome = device->ConfigureBERChannels(channelMask);
             }
             LogInfo(site, Text("ConfigureBERChannels Finished", outcome));
             LogInfo(site, "StartBERCapture started");
-            if (outcome) {
+            if (outcome && !stoppedEarly) {
                 outcome = device->StartBERCapture();
             }
             LogInfo(site, Text("StartBERCapture Finished", outcome));
             if (!outcome) {
                 setupStatus = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
             }
+            setupFailed = !outcome && !stoppedEarly;
+            if (stoppedEarly) {
+                outcome = false;
+            }
         }
 
         LogInfo(site, "getDataAcquireStatus started");
-        const bool setupFailed = !outcome;
         while (outcome) {
             {
                 ApiLock lock(record);

@@ -2,6 +2,9 @@
 #define ZT_API_CAPTURE_H
 
 #include "api/Instance.h"
+#include "core/IMeasurementAccumulator.h"
+
+#include <memory>
 
 namespace ZT {
 namespace api {
@@ -9,6 +12,13 @@ namespace api {
 // Joins the record's capture thread if one was started and not yet joined. Safe against a
 // concurrent start or join from another host thread.
 void JoinCaptureThread(ztbertmgr& instance);
+
+// The accumulator of a capture run: BER with FEC off; the FEC emulator when the instrument
+// measures no FEC itself (bit 0 of the FEC data-format word clear); FEC for modes up to 26 (the
+// codeword time base on board 8122); Talon FEC above.
+std::unique_ptr<BertAcquisitionManager::IMeasurementAccumulator>
+ChooseAccumulator(BertAcquisitionManager::IBert& device, const BertAcquisitionManager::ConfigurationSettings& config,
+                  const BertAcquisitionManager::FWOptionWords& words, uint16_t boardId);
 
 } // namespace api
 } // namespace ZT

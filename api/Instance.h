@@ -55,6 +55,9 @@ struct ztbertmgr {
     std::mutex threadMutex;
     // A capture has been started on this record since it was connected.
     std::atomic<bool> captureStarted{false};
+    // Set by ztbertmgr_startBER for the thread it launches, which then leaves the stop request
+    // as it finds it: a stop that arrives before the thread runs is not lost.
+    std::atomic<bool> launchedByStart{false};
 };
 
 #endif

@@ -1,6 +1,7 @@
-// A minimal host: connects to an instrument, reads its board identifier and a block of its
-// memory, and disconnects.
+// A minimal host: reads an instrument's board identifier and a block of its memory over the
+// transport, then connects an instance and runs a short BER acquisition.
 //   example_host <instrument IPv4 address>
+#include "AcquisitionStep.h"
 #include "BertAcquisitionManagerLib.h"
 
 #include <cstdio>
@@ -46,5 +47,19 @@ int main(int argc, char** argv) {
 
     ztconnection_closeConnection(connection);
     ztconnection_destroyInstance(connection);
+    if (status != 0) {
+        return status;
+    }
+
+    // The instrument through an instance: connect (the library picks the model), measure, close.
+    ztbertmgr* instance = ztbertmgr_createInstance();
+    if (ztbertmgr_openConnection(instance, address) != BERTMGR_SUCCESS) {
+        std::fprintf(stderr, "cannot connect an instance to %s\n", address);
+        ztbertmgr_destroyInstance(instance);
+        return 1;
+    }
+    status = RunAcquisition(instance, 0x000F, 10);
+    ztbertmgr_closeConnection(instance);
+    ztbertmgr_destroyInstance(instance);
     return status;
 }

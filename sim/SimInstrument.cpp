@@ -94,6 +94,12 @@ Reply SimInstrument::Handle(Request& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     request.number = ++requestCounter_;
     Reply reply = Answer(request);
+    if (replyDelay_) {
+        reply.delayMs = replyDelay_(request);
+    }
+    if (extraReplies_) {
+        reply.extra = extraReplies_(request);
+    }
     ApplyFaults(request, reply);
     log_.push_back(request);
     return reply;
@@ -255,6 +261,16 @@ void SimInstrument::WithMemory(const std::function<void(SimMemory&)>& action) {
 void SimInstrument::AddReadHook(ReadHook hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     readHooks_.push_back(std::move(hook));
+}
+
+void SimInstrument::SetReplyDelay(std::function<int(const Request&)> delay) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replyDelay_ = std::move(delay);
+}
+
+void SimInstrument::SetExtraReplies(std::function<std::vector<std::vector<uint8_t>>(const Request&)> extra) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    extraReplies_ = std::move(extra);
 }
 
 void SimInstrument::AddWriteHook(WriteHook hook) {

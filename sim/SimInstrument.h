@@ -66,6 +66,7 @@ struct FaultRule {
 // What the simulator does with one request's reply.
 struct Reply {
     std::vector<uint8_t> bytes;
+    std::vector<std::vector<uint8_t>> extra; // sent after `bytes`, each in a send of its own
     bool send = true;
     bool closeConnection = false;
     int delayMs = 0;
@@ -115,6 +116,11 @@ public:
 
     void AddReadHook(ReadHook hook);
     void AddWriteHook(WriteHook hook);
+    // How long to hold the reply of a request (pacing); called with the state lock held.
+    void SetReplyDelay(std::function<int(const Request&)> delay);
+    // Extra replies sent right after a request's own reply (stale packets and the like); called
+    // with the state lock held, after the read hooks.
+    void SetExtraReplies(std::function<std::vector<std::vector<uint8_t>>(const Request&)> extra);
 
     // Fault injection; each rule counts how often it fired.
     int AddFault(const FaultRule& rule);
@@ -144,6 +150,8 @@ private:
     std::map<uint16_t, uint16_t> registers_;
     std::vector<ReadHook> readHooks_;
     std::vector<WriteHook> writeHooks_;
+    std::function<int(const Request&)> replyDelay_;
+    std::function<std::vector<std::vector<uint8_t>>(const Request&)> extraReplies_;
     struct ActiveRule {
         FaultRule rule;
         int fired = 0;

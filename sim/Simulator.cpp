@@ -267,6 +267,11 @@ void Simulator::Serve(int fd, int port, int connectionId) {
             if (reply.send && !reply.bytes.empty() && !SendAll(fd, reply.bytes)) {
                 open = false;
             }
+            for (const auto& extra : reply.extra) {
+                if (open && reply.send && !SendAll(fd, extra)) {
+                    open = false;
+                }
+            }
         }
     }
     instrument_.NoteConnection(port, carriedData);

@@ -1,5 +1,6 @@
 // Runs a simulated instrument until interrupted.
 //   ztsim [--address 127.0.0.2] [--board ID] [--bridge] [--bridge-only] [--char-mode]
+#include "sim/SimBerGenerator.h"
 #include "sim/Simulator.h"
 
 #include <csignal>
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     ztsim::Simulator simulator(profile);
+    // A BER measurement to capture: every channel locked, a few errors per million bits, one
+    // packet every 100 ms.
+    ztsim::SimBerGenerator::Settings ber;
+    ber.packetDelayMs = 100;
+    for (int c = 0; c < 16; ++c) {
+        ber.channels[c].bits = 2578125000ull;
+        ber.channels[c].errors = static_cast<uint64_t>(c);
+    }
+    ztsim::SimBerGenerator generator(simulator.Instrument(), ber);
     if (!simulator.Start(address)) {
         std::fprintf(stderr, "ztsim: cannot listen on %s: %s\n", address.c_str(), std::strerror(errno));
         return 1;
