@@ -3,6 +3,7 @@
 //   example_host <instrument IPv4 address>
 #include "AcquisitionStep.h"
 #include "BertAcquisitionManagerLib.h"
+#include "MonitorStep.h"
 
 #include <cstdio>
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         ztbertmgr_destroyInstance(instance);
         return 1;
     }
-    status = RunAcquisition(instance, 0x000F, 10);
+    status = RunMonitorStep(instance);
+    status |= RunAcquisition(instance, 0x000F, 10);
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);
     return status;

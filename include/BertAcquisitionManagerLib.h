@@ -312,6 +312,161 @@ ZTBERT_API void ztpll_DestroyInstance(ZTBERT::SI5346* calculator);
 
 } // extern "C"
 
+/* ---- Monitor, histograms and modules -------------------------------------------------------
+ * Monitor flags and loss of signal, per-channel histograms, and the pluggable transceiver
+ * modules (adapter and daughter-card detection, lane controls, module memory, control pins).
+ * Out-arrays belong to the host and must hold what the call delivers; nothing is written
+ * through them on failure. */
+
+typedef unsigned char byte;
+
+/* Monitor flags: one bit of the instrument's monitor enable mask per monitor block. */
+enum BERTMGR_MONITOR_FLAGS : int32_t {
+    BERTMGR_MONITOR_LOS = 0x1,              /* loss of signal: 3 values, bit 0 of each byte */
+    BERTMGR_MONITOR_FLAG_0x2 = 0x2,
+    BERTMGR_MONITOR_FLAG_0x4 = 0x4,
+    BERTMGR_MONITOR_FLAG_0x8 = 0x8,
+    BERTMGR_MONITOR_FEC_LINK_LOCK = 0x10,
+    BERTMGR_MONITOR_FLAG_0x20 = 0x20,
+    BERTMGR_MONITOR_FLAG_0x40 = 0x40,       /* gated by the capability words */
+    BERTMGR_MONITOR_FLAG_0x80 = 0x80,
+    BERTMGR_MONITOR_FLAG_0x100 = 0x100,
+    BERTMGR_MONITOR_FLAG_0x200 = 0x200,     /* gated by the capability words */
+    BERTMGR_MONITOR_FLAG_0x800 = 0x800,
+    BERTMGR_MONITOR_MODULE_PINS_1 = 0x1000,
+    BERTMGR_MONITOR_MODULE_PINS_2 = 0x2000,
+    BERTMGR_MONITOR_FLAG_0x4000 = 0x4000,
+};
+
+/* The histogram of one channel. */
+struct HistogramData {
+    uint32_t bins[160];
+};
+
+/* The adapter type the instrument reports. 0, 2 and unnamed values below 3 are driven as OSFP,
+ * everything from 4 up as SFP-DD. */
+enum ADAPTER_TYPE : int32_t {
+    ADAPTER_TYPE_OSFP = 0,
+    ADAPTER_TYPE_QSFP_DD = 1,
+    ADAPTER_TYPE_QSFP = 3,
+    ADAPTER_TYPE_SFP_DD = 4,
+};
+
+/* How the modules of the daughter cards are driven; -1 for a card type not recognised. */
+enum DAUGHTERCARD_TYPE : int32_t {
+    DAUGHTERCARD_TYPE_UNKNOWN = -1,
+    DAUGHTERCARD_TYPE_OSFP = 0,
+    DAUGHTERCARD_TYPE_QSFP_DD = 1,
+};
+
+/* One 128-byte window of the module memory map. */
+enum TXVR_MSA_PAGE : int32_t {
+    TXVR_MSA_PAGE_00_LOWER = 0, /* page 00h, bytes 0-127 */
+    TXVR_MSA_PAGE_00 = 1,       /* page 00h, bytes 128-255 */
+    TXVR_MSA_PAGE_01 = 2,
+    TXVR_MSA_PAGE_02 = 3,
+    TXVR_MSA_PAGE_03 = 4,
+    TXVR_MSA_PAGE_10 = 5,
+    TXVR_MSA_PAGE_11 = 6,
+};
+
+/* One hardware control signal of a module: 0-4 for QSFP-DD modules (2 is active low), 10-13
+ * for OSFP modules. */
+enum ADAPTER_HWSIGNAL_CNTRL : int32_t {
+    ADAPTER_HWSIGNAL_QSFP_DD_0 = 0,
+    ADAPTER_HWSIGNAL_QSFP_DD_1 = 1,
+    ADAPTER_HWSIGNAL_QSFP_DD_2 = 2,
+    ADAPTER_HWSIGNAL_QSFP_DD_3 = 3,
+    ADAPTER_HWSIGNAL_QSFP_DD_4 = 4,
+    ADAPTER_HWSIGNAL_OSFP_10 = 10,
+    ADAPTER_HWSIGNAL_OSFP_11 = 11,
+    ADAPTER_HWSIGNAL_OSFP_12 = 12,
+    ADAPTER_HWSIGNAL_OSFP_13 = 13,
+};
+
+/* Receiver output amplitude code; only the low four bits reach the module. */
+enum TXVR_RX_AMPLITUDE : int32_t {
+    TXVR_RX_AMPLITUDE_0 = 0,
+    TXVR_RX_AMPLITUDE_1 = 1,
+    TXVR_RX_AMPLITUDE_2 = 2,
+    TXVR_RX_AMPLITUDE_3 = 3,
+    TXVR_RX_AMPLITUDE_MAX = 15,
+};
+
+/* The per-lane control state of a module (page 10h). The bool fields are read for the module's
+ * lanes, the code fields for lanes 0-7; entries the module does not have keep the host's
+ * values. */
+struct TXVR_ConfigurationSettings {
+    bool dataPathDeInit[16];
+    bool txOutputDisable[16];
+    bool txPolarityFlip[16];
+    bool txSquelchDisable[16];
+    bool txForceSquelch[16];
+    uint8_t txInputEqualization[16];
+    bool rxOutputDisable[16];
+    bool rxPolarityFlip[16];
+    bool rxSquelchDisable[16];
+    TXVR_RX_AMPLITUDE rxAmplitude[16];
+    uint8_t rxPreCursor[16];
+    uint8_t rxPostCursor[16];
+};
+
+extern "C" {
+
+/* Switching monitor flags: 0 or 1. The bits 0x40 (needs bit 0 of capability word 1 and a
+ * readable active configuration) and 0x200 (needs a non-zero capability word 11) are refused
+ * without their capability, whether switched on or off and whatever other bits come with them. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enableMonitor(ztbertmgr* instance, int mask);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enableMonitorFlag(ztbertmgr* instance, BERTMGR_MONITOR_FLAGS flag, bool on);
+/* Monitor reads; they need the monitor only. `values` must hold what the flag(s) return. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_singleReadMonitor(ztbertmgr* instance, BERTMGR_MONITOR_FLAGS flag,
+                                                      ushort* values);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_multiReadMonitor(ztbertmgr* instance, int mask, ushort* values);
+/* Loss of signal: bits 0-2. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_readLOS(ztbertmgr* instance, ushort& los);
+/* Captures the histograms of the channels in `mask` and reads each into data[channel] (16
+ * entries always suffice); takes at least 300 ms. Mask 0 does nothing. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getHistogramData(ztbertmgr* instance, ushort mask, HistogramData* data);
+/* Captures a histogram snapshot; mask 0 means every channel. `captured` receives the channels
+ * captured. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_captureHistogramData(ztbertmgr* instance, ushort mask, ushort* captured);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_readHistogramData(ztbertmgr* instance, int channel, HistogramData* data);
+
+/* Detection: the adapter type (0 or 1) and the daughter-card type. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_detectAdapter(ztbertmgr* instance, ADAPTER_TYPE* type);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_DetectDaughterCard(ztbertmgr* instance, DAUGHTERCARD_TYPE* type);
+
+/* The current module (the adapter's, or the last daughter card's): 8 without one. Lanes count
+ * from 0. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setExternalAdapterMode(ztbertmgr* instance, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxOutputDisable(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxDataPathDeInit(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxForceSquelch(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxSquelchDisable(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxPolarityFlip(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setTxInputEqualization(ztbertmgr* instance, int lane, int code);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxPolarityFlip(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxSquelchDisable(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxOutputDisable(ztbertmgr* instance, int lane, bool on);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxPreCursor(ztbertmgr* instance, int lane, int code);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxPostCursor(ztbertmgr* instance, int lane, int code);
+ZTBERT_API BERTMGR_STATUS zttxvr_setRxAmplitude(ztbertmgr* instance, int lane, TXVR_RX_AMPLITUDE code);
+/* Reads the current module's lane controls into the host's record. */
+ZTBERT_API BERTMGR_STATUS zttxvr_getActiveConfig(ztbertmgr* instance, TXVR_ConfigurationSettings* settings);
+
+/* The module at `index` in detection order (8 when there is none there). The buffers hold one
+ * ushort per module byte: `length` of them, or 128 per page code for zttxvr_getMSAValues. */
+ZTBERT_API BERTMGR_STATUS zttxvr_sequentialRead(ztbertmgr* instance, ushort page, ushort address, ushort length,
+                                                ushort* buffer, int index, ushort bank);
+ZTBERT_API BERTMGR_STATUS zttxvr_sequentialWrite(ztbertmgr* instance, ushort page, ushort address, ushort length,
+                                                 ushort* buffer, int index, ushort bank);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setControlPin(ztbertmgr* instance, ADAPTER_HWSIGNAL_CNTRL pin, bool on,
+                                                  int index);
+ZTBERT_API BERTMGR_STATUS zttxvr_getMSAValues(ztbertmgr* instance, TXVR_MSA_PAGE* pages, ushort* values, byte count,
+                                              int index);
+
+} // extern "C"
+
 /* ---- Process-wide objects (C++ linkage) ----------------------------------------------------- */
 
 namespace el {

@@ -208,6 +208,16 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_stopBER",           "mp",                           "storage",
         "_Z10GetStoragev",             "_Z9createMapv",                "unlockChannel",
         "resetAccumulateBerRealTime",
+        "ztbertmgr_enableMonitor",     "ztbertmgr_enableMonitorFlag",  "ztbertmgr_singleReadMonitor",
+        "ztbertmgr_multiReadMonitor",  "ztbertmgr_readLOS",            "ztbertmgr_getHistogramData",
+        "ztbertmgr_captureHistogramData", "ztbertmgr_readHistogramData", "ztbertmgr_detectAdapter",
+        "ztbertmgr_DetectDaughterCard", "ztbertmgr_setExternalAdapterMode", "zttxvr_setTxOutputDisable",
+        "zttxvr_setTxDataPathDeInit",  "zttxvr_setTxForceSquelch",     "zttxvr_setTxSquelchDisable",
+        "zttxvr_setTxPolarityFlip",    "zttxvr_setTxInputEqualization", "zttxvr_setRxPolarityFlip",
+        "zttxvr_setRxSquelchDisable",  "zttxvr_setRxOutputDisable",    "zttxvr_setRxPreCursor",
+        "zttxvr_setRxPostCursor",      "zttxvr_setRxAmplitude",        "zttxvr_getActiveConfig",
+        "zttxvr_sequentialRead",       "zttxvr_sequentialWrite",       "ztbertmgr_setControlPin",
+        "zttxvr_getMSAValues",
     };
     for (const char* name : names) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
