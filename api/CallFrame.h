@@ -29,12 +29,15 @@ struct Frame {
     CallSite site;
     const char* name;
     Finish finish = Finish::Upper;
+    // The name the closing record carries when it is not the function's own.
+    const char* closingName = nullptr;
 
     const char* FinishedText() const { return finish == Finish::Upper ? " Finished : " : " finished : "; }
+    const char* ClosingName() const { return closingName != nullptr ? closingName : name; }
 };
 
 // The frame of the exported function it is written in: its line, signature and own name (so
-// twins log their own names).
+// twins log their own names). Optional: the Finish wording, then another closing name.
 #define ZT_FRAME(...) ::ZT::api::Frame{{__LINE__, __PRETTY_FUNCTION__}, __func__, ##__VA_ARGS__}
 #define ZT_SITE() ::ZT::api::CallSite{__LINE__, __PRETTY_FUNCTION__}
 
@@ -119,7 +122,7 @@ BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool 
         if (!guarded || !instance->device->getDataAcquireStatus()) {
             result = op(*target);
         }
-        LogInfo(frame.site, Text(prefix, frame.name, frame.FinishedText(), result));
+        LogInfo(frame.site, Text(prefix, frame.ClosingName(), frame.FinishedText(), result));
         if (result) {
             return BERTMGR_SUCCESS;
         }
@@ -160,6 +163,45 @@ BERTMGR_STATUS CallMonitor(ztbertmgr* instance, const Frame& frame, Op&& op) noe
 template <typename Target, typename Op>
 BERTMGR_STATUS CallPlain(ztbertmgr* instance, const Frame& frame, Op&& op) noexcept {
     return detail::Call<Target>(instance, frame, false, true, std::forward<Op>(op));
+}
+
+// An export that logs its own pair around the nested pair of the one operation it calls:
+// "<export> started" comes before the handle checks (so a null instance logs it too); the
+// operation runs under the API mutex between "<operation> started" and "<operation> Finished : ";
+// the mutex is released, `after(result)` runs without it, and "<export> Finished : " closes.
+template <typename Op, typename After>
+BERTMGR_STATUS CallNested(ztbertmgr* instance, const Frame& frame, const char* operation, Op&& op,
+                          After&& after) noexcept {
+    return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
+        LogInfo(frame.site, Text(frame.name, " started"));
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        if (instance->device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        bool result = false;
+        BERTMGR_STATUS status = BERTMGR_FAILED;
+        {
+            ApiLock lock(*instance);
+            IBert* device = instance->device;
+            if (device == nullptr) {
+                return BERTMGR_NOT_CONNECTED;
+            }
+            LogInfo(frame.site, Text(operation, " started"));
+            result = op(*device);
+            LogInfo(frame.site, Text(operation, " Finished : ", result));
+            status = result ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
+        }
+        after(result);
+        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), result));
+        return status;
+    });
+}
+
+template <typename Op>
+BERTMGR_STATUS CallNested(ztbertmgr* instance, const Frame& frame, const char* operation, Op&& op) noexcept {
+    return CallNested(instance, frame, operation, std::forward<Op>(op), [](bool) {});
 }
 
 } // namespace api

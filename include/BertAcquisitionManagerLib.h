@@ -467,6 +467,126 @@ ZTBERT_API BERTMGR_STATUS zttxvr_getMSAValues(ztbertmgr* instance, TXVR_MSA_PAGE
 
 } // extern "C"
 
+/* ---- Noise, jitter, FEC links, module-cage controls and line controls ----------------------
+ * Each function forwards one call to the connected instrument; a model without the feature
+ * answers 8 (BERTMGR_NOT_SUPPORTED). The trailing bool of a setter asks the instrument to apply
+ * the change at once. */
+
+/* A transmitter or receiver pattern: an IBERT pattern type code (0 PRBS7 ... 19) and whether the
+ * pattern is inverted. `carried` is copied through and read by no operation. */
+struct PatternConfig {
+    int32_t patternType;
+    bool invert;
+    uint64_t carried;
+};
+
+/* Daughter-card type: 0 modules driven as OSFP, 1 as QSFP-DD, -1 not recognised. */
+enum DAUGHTERCARD_TYPE : int32_t;
+/* Divider codes of the monitor clock output and of the CDR, passed on as plain 32-bit values. */
+enum BERTMGR_MONITORDIVIDER : int32_t;
+enum BERTMGR_CDRDIVIDER : int32_t;
+
+namespace ZT {
+namespace BertAcquisitionManager {
+/* Link-training result, the instrument's own type: -1 no result yet, 0 to 8 the status the
+ * instrument reports, 9 any other status. */
+enum LINK_TRAINING_STATUS : int16_t;
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+extern "C" {
+
+/* Noise generator. ztbertmgr_setNoiseLinerate and ztbertmgr_setShallowLoopback answer 1 and
+ * change nothing while an acquisition runs. ztbertmgr_setNoiseBurstRate stores the rate obtained
+ * in `obtained` on success only (null: not stored). */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseLinerate(ztbertmgr* instance, double* rate, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enableNoise(ztbertmgr* instance, int channel, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseLevel(ztbertmgr* instance, int channel, int level, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseTxPattern(ztbertmgr* instance, int channel, PatternConfig pattern,
+                                                      bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setShallowLoopback(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseStatus(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseBurstRate(ztbertmgr* instance, int channel, double rate,
+                                                      double* obtained, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setNoiseAmplitude_mV(ztbertmgr* instance, int channel, int millivolts,
+                                                         bool apply);
+
+/* Phase-modulation jitter. The 16-bit values are the model's codes, passed on unchecked;
+ * ztbertmgr_enablePMSJ is ztbertmgr_EnablePM with the value 1. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_EnablePM(ztbertmgr* instance, bool on, ushort value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enablePMSJ(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMAmplitude(ztbertmgr* instance, ushort amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMFrequency(ztbertmgr* instance, ushort frequency, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enablePMRJ(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMRJAmplitude(ztbertmgr* instance, ushort amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMPhaseShift(ztbertmgr* instance, ushort shift, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMBUJAmplitude(ztbertmgr* instance, ushort amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMDataSwing(ztbertmgr* instance, ushort swing, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMDataPattern(ztbertmgr* instance, ushort pattern, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetPMAmplitudeUI(ztbertmgr* instance, int value, double frequency,
+                                                     double amplitudeUI, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMAmplitudeUI(ztbertmgr* instance, int value, double frequency,
+                                                     double amplitudeUI, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPMSJAmplitude_ps(ztbertmgr* instance, int picoseconds, bool apply);
+
+/* Frequency-modulation jitter. ztbertmgr_enableFMSJ passes 0 as the instrument's on argument and
+ * the host's flag (0 or 1) as its 16-bit value. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_EnableFM(ztbertmgr* instance, int on, ushort value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enableFMSJ(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFMAmplitude(ztbertmgr* instance, ushort amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFMFrequency(ztbertmgr* instance, ushort frequency, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_enableFMRJ(ztbertmgr* instance, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFMRJAmplitude(ztbertmgr* instance, ushort amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFMPhaseShift(ztbertmgr* instance, ushort shift, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFMSJAmplitude_ps(ztbertmgr* instance, int picoseconds, bool apply);
+
+/* Rate deviation (accepted without a change on every instrument) and transmitter-tap
+ * optimisation: `taps` holds 16 values; the first seven are rewritten with the normalised
+ * window. A null `taps` answers 1. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetRateDeviation(ztbertmgr* instance, int first, int second, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setRateDeviation(ztbertmgr* instance, int first, int second, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetTXOptimization(ztbertmgr* instance, short int* taps);
+
+/* FEC links. With `wait` (the second flag of ztbertmgr_ConfigureFECLinks, the only one of
+ * ztbertmgr_configureFECLinks) the call then watches the links' lock for 1.5 to 3.5 s; other
+ * calls on the instance may run meanwhile. The result is that of the configuration. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ConfigureFECLinks(ztbertmgr* instance, ushort mask, bool skipApply, bool wait);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_configureFECLinks(ztbertmgr* instance, ushort mask, bool wait);
+
+/* Module-cage host controls, counters and readings; reference arguments receive readings. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetCMISMode(ztbertmgr* instance, int mode, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ReadLPModeandResetL(ztbertmgr* instance, bool& lpMode, bool& resetL, bool flag);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ReadLPModeandResetandModSelLQDD(ztbertmgr* instance, bool& lpMode,
+                                                                    bool& resetL, bool& modSelL, bool flag);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_GetInsertionCounter(ztbertmgr* instance, int& counter, bool flag);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_GetVGAgain(ztbertmgr* instance, int channel, int& gain, bool flag);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetVGAgain(ztbertmgr* instance, int channel, int first, int second, int third,
+                                               bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetALBPowerSpot(ztbertmgr* instance, int selector, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ReadALBPowerSpot(ztbertmgr* instance, int selector, int& value, bool flag);
+/* These two answer the operation's own result: false also for a null or unconnected instance. */
+ZTBERT_API bool ztbertmgr_ReadEPPS(ztbertmgr* instance, int& first, int& second, int& third, int& fourth, bool flag);
+ZTBERT_API bool ztbertmgr_EnableEPPSMonitor(ztbertmgr* instance, int value, bool flag);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_EnableCNAloopback(ztbertmgr* instance, int on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ReadCurrent(ztbertmgr* instance, int& current, bool flag);
+
+/* CDR lock of a channel, the channel routed to the monitor clock output, the daughter-card type. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getCDRLock(ztbertmgr* instance, int channel, bool& locked);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setMonitorChannel(ztbertmgr* instance, int channel, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetDaughterCardType(ztbertmgr* instance, DAUGHTERCARD_TYPE type, bool apply);
+
+/* Line controls. `results` of ztbertmgr_SetLinkTraining holds at least six ints. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_RXautodetect(ztbertmgr* instance, int channel, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_RXPreCoder(ztbertmgr* instance, int channel, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_RXExtendedReach(ztbertmgr* instance, int channel, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_TXPreCoder(ztbertmgr* instance, int channel, bool on, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetLinkTraining(ztbertmgr* instance, int channel, int* results,
+                                                    ZT::BertAcquisitionManager::LINK_TRAINING_STATUS& status,
+                                                    bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetLineMode(ztbertmgr* instance, int mode, bool apply);
+
+} // extern "C"
+
 /* ---- Process-wide objects (C++ linkage) ----------------------------------------------------- */
 
 namespace el {

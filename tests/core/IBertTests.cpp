@@ -39,7 +39,7 @@ std::vector<Operation> Operations() {
     static LINK_TRAINING_STATUS training = LINK_TRAINING_NONE;
     static int results[6];
     static unsigned short registerWords[2];
-    const PatternConfig pattern{};
+    const ZT::BertAcquisitionManager::PatternConfig pattern{}; // the public header has one too
     return {
         {"Connect", Base::Refuses, [](IBert& b) { return b.Connect('a'); }},
         {"Disconnect", Base::Refuses, [](IBert& b) { return b.Disconnect(); }},
