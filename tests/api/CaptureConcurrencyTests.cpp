@@ -2,6 +2,7 @@
 // thread stops and closes, and host calls made during a capture.
 #include "api/CallFrame.h"
 #include "sim/SimBerGenerator.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,7 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 
-template <typename Condition>
-bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using zttest::Eventually;
 
 // Collects until `wanted` records arrived; answers the last record's cumulative bit count of
 // channel 0.

@@ -7,6 +7,7 @@
 #include "core/FWOptions.h"
 #include "core/Talon_FECAccumulator.h"
 #include "sim/SimBerGenerator.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,7 @@ public:
     static inline IBERT_EYEMODE_POPLAR eyeMode = PAM4;
 };
 
-// Polls a condition (a capture on another thread) without sleeping for long.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using zttest::Eventually;
 
 class Capture : public zttest::InstanceTest {
 protected:

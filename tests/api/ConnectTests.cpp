@@ -3,6 +3,7 @@
 #include "modules/OSFP.h"
 #include "modules/QDD.h"
 #include "sim/SimModule.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,9 @@ TEST_F(Connect, GenericInstrumentAndItsLogLines) {
                      "ztconnection_openConnection started", "ztconnection_openConnection Finished : 1",
                      "ztconnection_readBoardID started", "ztconnection_readBoardID Finished : 1", "ReadFWOptions started",
                      "ReadFWOptions Finished : 1", "ztbertmgr_openConnection finished : 1"}));
-    // One probe that carried nothing, and the lasting connection still open.
-    EXPECT_EQ(Sim().ProbeConnections(6653), 1);
+    // One probe that carried nothing (its serving thread notes it when it ends), and the lasting
+    // connection still open.
+    EXPECT_TRUE(zttest::Eventually([&] { return Sim().ProbeConnections(6653) == 1; }));
     EXPECT_EQ(Sim().Connections(6653), 1);
 
     logs_.Clear();
