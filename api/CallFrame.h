@@ -73,6 +73,36 @@ Result Barrier(const CallSite& site, const char* name, Result onFailure, Body&& 
     return onFailure;
 }
 
+// What the host's arguments allow: a refusal other than 0 is answered after the handle checks,
+// with no log record and no instrument call.
+struct Arguments {
+    BERTMGR_STATUS refusal = BERTMGR_SUCCESS;
+};
+// Pointers an operation cannot do without: 1 when one is null.
+template <typename... Pointers>
+Arguments Require(const Pointers*... pointers) {
+    return Arguments{((pointers != nullptr) && ...) ? BERTMGR_SUCCESS : BERTMGR_FAILED};
+}
+// An array handed in with its element count: 4 for a negative count, 1 for a null array that
+// should hold elements.
+template <typename Element>
+Arguments RequireArray(const Element* values, int count) {
+    if (count < 0) {
+        return Arguments{BERTMGR_OUT_OF_RANGE};
+    }
+    return Arguments{count > 0 && values == nullptr ? BERTMGR_FAILED : BERTMGR_SUCCESS};
+}
+
+// One instrument call of a composite export in its own pair of records: "<name> started", then
+// "<name>", `finished` and the call's result.
+template <typename Call>
+auto LoggedStep(const CallSite& site, const char* name, const char* finished, Call&& call) {
+    LogInfo(site, Text(name, " started"));
+    auto result = call();
+    LogInfo(site, Text(name, finished, result));
+    return result;
+}
+
 namespace detail {
 
 // Which object of the record a call reaches, and what its absence answers.
@@ -95,10 +125,17 @@ struct Reach<IMonitor> {
     static constexpr BERTMGR_STATUS kMissing = BERTMGR_NOT_CONNECTED;
 };
 
+struct NoFollowUp {
+    template <typename Target>
+    void operator()(Target&, bool) const {}
+};
+
 // The common frame. `guarded` adds the acquisition test of the setters that must not run during
-// an acquisition; `plain` answers 0 or 1 without reading an error status.
-template <typename Target, typename Op>
-BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool plain, Op&& op) noexcept {
+// an acquisition; `plain` answers 0 or 1 without reading an error status; `followUp` runs after
+// the exit record, still under the API mutex, with the result.
+template <typename Target, typename Op, typename FollowUp = NoFollowUp>
+BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool plain, Op&& op,
+                    Arguments arguments = {}, FollowUp&& followUp = FollowUp{}) noexcept {
     if (instance == nullptr) {
         return BERTMGR_NULL_INSTANCE;
     }
@@ -108,6 +145,9 @@ BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool 
     }
     if (Reach<Target>::Get(*instance) == nullptr) {
         return Reach<Target>::kMissing;
+    }
+    if (arguments.refusal != BERTMGR_SUCCESS) {
+        return arguments.refusal;
     }
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
         ApiLock lock(*instance);
@@ -123,6 +163,7 @@ BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool 
             result = op(*target);
         }
         LogInfo(frame.site, Text(prefix, frame.ClosingName(), frame.FinishedText(), result));
+        followUp(*target, result);
         if (result) {
             return BERTMGR_SUCCESS;
         }
@@ -141,10 +182,61 @@ BERTMGR_STATUS CallDevice(ztbertmgr* instance, const Frame& frame, Op&& op) noex
     return detail::Call<IBert>(instance, frame, false, false, std::forward<Op>(op));
 }
 
+// The same with a check of the host's arguments first (Require, RequireArray).
+template <typename Op>
+BERTMGR_STATUS CallDevice(ztbertmgr* instance, const Frame& frame, Arguments arguments, Op&& op) noexcept {
+    return detail::Call<IBert>(instance, frame, false, false, std::forward<Op>(op), arguments);
+}
+
 // A setter that must not change the instrument while an acquisition runs: 1 during one.
 template <typename Op>
 BERTMGR_STATUS CallGuarded(ztbertmgr* instance, const Frame& frame, Op&& op) noexcept {
     return detail::Call<IBert>(instance, frame, true, false, std::forward<Op>(op));
+}
+template <typename Op>
+BERTMGR_STATUS CallGuarded(ztbertmgr* instance, const Frame& frame, Arguments arguments, Op&& op) noexcept {
+    return detail::Call<IBert>(instance, frame, true, false, std::forward<Op>(op), arguments);
+}
+// With a step that follows the exit record under the API mutex, whether or not the operation
+// ran: followUp(IBert&, bool result).
+template <typename Op, typename FollowUp>
+BERTMGR_STATUS CallGuardedThen(ztbertmgr* instance, const Frame& frame, Op&& op, FollowUp&& followUp) noexcept {
+    return detail::Call<IBert>(instance, frame, true, false, std::forward<Op>(op), Arguments{},
+                               std::forward<FollowUp>(followUp));
+}
+
+// An export that writes its entry record before the handle checks and makes several logged
+// calls: `body(IBert&)` runs under the API mutex and returns the result, the error status is
+// read before the mutex is released, and the exit record follows the release.
+template <typename Body>
+BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body) noexcept {
+    return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
+        LogInfo(frame.site, Text(frame.name, " started"));
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        if (instance->device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        if (arguments.refusal != BERTMGR_SUCCESS) {
+            return arguments.refusal;
+        }
+        bool result = false;
+        BERTMGR_STATUS status = BERTMGR_SUCCESS;
+        {
+            ApiLock lock(*instance);
+            IBert* device = instance->device;
+            if (device == nullptr) {
+                return BERTMGR_NOT_CONNECTED;
+            }
+            result = body(*device);
+            if (!result) {
+                status = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
+            }
+        }
+        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+        return status;
+    });
 }
 
 // An operation of the current module: 8 without a module object.

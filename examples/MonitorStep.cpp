@@ -52,18 +52,3 @@ int RunMonitorStep(ztbertmgr* instance) {
     }
     return status;
 }
-
-int RunMonitorStepAt(const char* address) {
-    ztbertmgr* instance = ztbertmgr_createInstance();
-    if (instance == nullptr) {
-        return 1;
-    }
-    int status = 1;
-    if (ztbertmgr_openConnection(instance, address) == BERTMGR_SUCCESS) {
-        status = RunMonitorStep(instance);
-    } else {
-        std::fprintf(stderr, "cannot connect an instance to %s\n", address);
-    }
-    ztbertmgr_destroyInstance(instance);
-    return status;
-}

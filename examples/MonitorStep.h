@@ -8,7 +8,4 @@
 // On a connected instance; 0 when every read the instrument supports succeeded.
 int RunMonitorStep(ztbertmgr* instance);
 
-// The same step on an instance of its own, connected to `address` for the step only.
-int RunMonitorStepAt(const char* address);
-
 #endif

@@ -1,66 +1,77 @@
-// A minimal host: reads an instrument's board identifier and a block of its memory over the
-// transport, then connects an instance and runs a short BER acquisition.
+// A minimal host: connects an instance to an instrument, initialises it, prints its board
+// information and capability words, reads its monitor and module, runs a short BER acquisition
+// with per-channel results, and disconnects.
 //   example_host <instrument IPv4 address>
 #include "AcquisitionStep.h"
 #include "BertAcquisitionManagerLib.h"
 #include "MonitorStep.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PrintBoardInfo(const Board_Info& info) {
+    std::printf("board identifier:  %u\n", info.boardId);
+    std::printf("hardware revision: %u\n", info.hardwareRevision);
+    std::printf("firmware version:  0x%06X\n", info.firmwareVersion);
+    std::printf("hardware address:  %012llX\n", static_cast<unsigned long long>(info.hardwareAddress));
+    std::printf("adapter:           %s (type %u)\n", info.adapterPresent ? "present" : "none", info.adapterType);
+}
+
+void PrintCapabilityWords(const ulong (&words)[65]) {
+    std::printf("capability words:");
+    for (int i = 0; i < 65; ++i) {
+        std::printf("%s%2d: %016lX", i % 4 == 0 ? "\n  " : "   ", i, words[i]);
+    }
+    std::printf("\n");
+}
+
+// Prints what the instance tells about its instrument; false when a step fails.
+bool Describe(ztbertmgr* instance) {
+    InstanceParams params{};
+    std::strncpy(params.name, "example_host", sizeof(params.name) - 1);
+    BERTMGR_STATUS status = ztbertmgr_initializeInstance(instance, params);
+    if (status != BERTMGR_SUCCESS) {
+        std::fprintf(stderr, "initialisation failed: status %d\n", status);
+        return false;
+    }
+    Board_Info info{};
+    status = ztbertmgr_getInfo(instance, &info);
+    if (status != BERTMGR_SUCCESS) {
+        std::fprintf(stderr, "board information: status %d\n", status);
+        return false;
+    }
+    PrintBoardInfo(info);
+    ulong words[65] = {};
+    status = ztbertmgr_ReadFWOptions(instance, words, false);
+    if (status != BERTMGR_SUCCESS) {
+        std::fprintf(stderr, "capability words: status %d\n", status);
+        return false;
+    }
+    PrintCapabilityWords(words);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const char* address = argc > 1 ? argv[1] : "127.0.0.2";
 
-    ztconnection* connection = ztconnection_createInstance(address);
-    if (connection == nullptr) {
-        std::fprintf(stderr, "no instrument answers at %s\n", address);
-        return 1;
-    }
-    if (!ztconnection_openConnection(connection)) {
-        std::fprintf(stderr, "cannot connect to %s\n", address);
-        ztconnection_closeConnection(connection);
-        ztconnection_destroyInstance(connection);
-        return 1;
-    }
-
-    int status = 0;
-    unsigned short boardId = 0;
-    if (ztconnection_readBoardID(connection, &boardId)) {
-        std::printf("board identifier: %u\n", boardId);
-    } else {
-        std::fprintf(stderr, "board identifier read failed\n");
-        status = 1;
-    }
-
-    // The first 16 bytes of the instrument's address space: identity words.
-    ZT::BertAcquisitionManager::Block_Info block{0x0000, 16};
-    unsigned char reply[1024] = {};
-    int sequence = -1;
-    if (ztconnection_streamRead(connection, 0x00, 1, &block, reply, sequence)) {
-        std::printf("block 0x0000 (sequence %d):", sequence);
-        for (int i = 0; i < block.length; ++i) {
-            std::printf(" %02X", reply[i]);
-        }
-        std::printf("\n");
-    } else {
-        std::fprintf(stderr, "block read failed\n");
-        status = 1;
-    }
-
-    ztconnection_closeConnection(connection);
-    ztconnection_destroyInstance(connection);
-    if (status != 0) {
-        return status;
-    }
-
-    // The instrument through an instance: connect (the library picks the model), measure, close.
     ztbertmgr* instance = ztbertmgr_createInstance();
+    if (instance == nullptr) {
+        std::fprintf(stderr, "no instance\n");
+        return 1;
+    }
     if (ztbertmgr_openConnection(instance, address) != BERTMGR_SUCCESS) {
-        std::fprintf(stderr, "cannot connect an instance to %s\n", address);
+        std::fprintf(stderr, "cannot connect to %s\n", address);
         ztbertmgr_destroyInstance(instance);
         return 1;
     }
-    status = RunMonitorStep(instance);
+    int status = Describe(instance) ? 0 : 1;
+    status |= RunMonitorStep(instance);
     status |= RunAcquisition(instance, 0x000F, 10);
+
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);
     return status;

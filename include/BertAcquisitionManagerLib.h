@@ -587,6 +587,180 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_SetLineMode(ztbertmgr* instance, int mode, b
 
 } // extern "C"
 
+/* ---- Initialisation, board information, calibration and signal path ---------------------- */
+
+typedef unsigned long ulong;
+
+/* Signal settings; each carries the instrument's own value unchanged. */
+enum BERTMGR_SIGMODULATION : int32_t { BERTMGR_SIGMODULATION_PAM4 = 0, BERTMGR_SIGMODULATION_NRZ = 1 };
+enum BERTMGR_CLOCKSOURCE : int32_t { BERTMGR_CLOCKSOURCE_EXTERNAL = 0, BERTMGR_CLOCKSOURCE_INTERNAL = 1 };
+enum BERTMGR_CLOCKMODE : int32_t {
+    BERTMGR_CLOCKMODE_MONITORCLK_CH0toCH3 = 0,
+    BERTMGR_CLOCKMODE_EXTERNAL = 1,
+    BERTMGR_CLOCKMODE_REFCLK = 2,
+    BERTMGR_CLOCKMODE_MONITORCLK_CH4toCH7 = 3,
+    BERTMGR_CLOCKMODE_CDR = 4,
+    BERTMGR_CLOCKMODE_CDR_CH4toCH7 = 5,
+    BERTMGR_CLOCKMODE_CleanCLK = 6,
+};
+enum BERTMGR_FECMODE : int32_t { BERTMGR_FECMODE_DISABLED = -1 }; /* other values: the instrument's FEC modes */
+enum BERTMGR_FECPATTERN : int32_t {
+    BERTMGR_FECPATTERN_DISABLED = -1,
+    BERTMGR_FECPATTERN_IDLE = 0,
+    BERTMGR_FECPATTERN_LOCAL_FAULT = 1,
+    BERTMGR_FECPATTERN_REMOTE_FAULT = 2,
+};
+enum BERTMGR_TAPSMODE : int32_t {
+    BERTMGR_TAPSMODE_3TAPS = 0,
+    BERTMGR_TAPSMODE_7TAPS = 1,
+    BERTMGR_TAPSMODE_11TAPS = 2,
+    BERTMGR_TAPSMODE_21TAPS = 3,
+    BERTMGR_TAPSMODE_10TAPS = 4,
+};
+enum BERTMGR_DSPMODE : int32_t {};        /* 0 to 15 */
+enum BERTMGR_AFETRIM_OPT : int32_t {};    /* 0 to 3 */
+enum BERTMGR_MONITORDIVIDER : int32_t {}; /* the divider itself */
+enum BERTMGR_CDRDIVIDER : int32_t {};     /* the divider itself */
+
+/* Transmitter taps and eye levels of one channel. */
+struct AdvancedAmplitude {
+    int32_t mainTap;
+    int32_t postEmphasis;
+    int32_t preEmphasis;
+    int32_t innerLevel;
+    int32_t outerLevel;
+    int32_t scalingLevel;
+    int32_t taps[21];
+};
+
+/* Error insertion of one channel. */
+struct ErrorStruct {
+    int32_t mode;
+    uint8_t index;
+    uint8_t limit;
+};
+
+/* The instrument's board identity. */
+struct Board_Info {
+    uint16_t boardId;
+    uint16_t hardwareRevision;
+    uint32_t firmwareVersion; /* 24 bits */
+    uint16_t infoWord;
+    uint32_t infoLong[3];
+    uint64_t hardwareAddress;
+    uint8_t identBytes[10];
+    bool adapterPresent;
+    uint32_t adapterType;
+};
+
+/* Calibration summary. */
+struct BERTMGR_CalibrationInfo {
+    char date[20];       /* "YYYY-MM-DD hh:mm:ss", or empty */
+    bool calValid;       /* amplitude calibration */
+    bool noiseCalValid;
+    bool jitterCalValid;
+};
+
+extern "C" {
+
+/* Initialisation and identity. A null out-parameter gives 1 (BERTMGR_FAILED). */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_initializeInstance(ztbertmgr* instance, InstanceParams params);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_boardIdReader(ztbertmgr* instance, ushort* boardId);
+/* `info` is written only on success. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getInfo(ztbertmgr* instance, Board_Info* info);
+/* `words` must hold 65 capability words; `force` reads them from the instrument again. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ReadFWOptions(ztbertmgr* instance, ulong* words, bool force);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_readFWOptions(ztbertmgr* instance, ulong* words, bool force);
+
+/* Calibration. The loads write the array and its count on success only; the arrays must hold
+ * 120 (jitter), 2 (noise) and 10 (frequencies) values. The saves take `count` values; a
+ * negative count gives 4 (BERTMGR_OUT_OF_RANGE). */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getCalibrationInfo(ztbertmgr* instance, BERTMGR_CalibrationInfo* info);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_get_calIsValid(ztbertmgr* instance);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_LoadSJCalibrationValues(ztbertmgr* instance, int channel, double* values,
+                                                            int* count, bool secondTable, bool forceRead);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_LoadNoiseCalibrationValues(ztbertmgr* instance, int channel, double* values,
+                                                               int* count, bool forceRead);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_loadJitterCalibrationFrequencies(ztbertmgr* instance, ushort* frequencies,
+                                                                     int* count);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_saveCalibrationValues(ztbertmgr* instance, int channel, int calibrationMode,
+                                                          double* values, int count, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_saveOptimalSettings(ztbertmgr* instance, int channel, int calibrationMode,
+                                                        int* values, int count, bool apply);
+
+/* Line rate, clocks, patterns, coding, FEC and taps mode. The setters marked "guarded" give 1
+ * while an acquisition runs and change nothing. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setLinerate(ztbertmgr* instance, double* rate, bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setEyeMode(ztbertmgr* instance, BERTMGR_SIGMODULATION mode,
+                                               bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setClockSource(ztbertmgr* instance, BERTMGR_CLOCKSOURCE source, bool apply,
+                                                   double frequency); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setClockMode(ztbertmgr* instance, BERTMGR_CLOCKMODE mode, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setMonitorDivider(ztbertmgr* instance, BERTMGR_MONITORDIVIDER divider,
+                                                      bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setDivider(ztbertmgr* instance, int divider, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getClockOut(ztbertmgr* instance, double* frequency);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setTxPattern(ztbertmgr* instance, int channel, PatternConfig pattern, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setRxPattern(ztbertmgr* instance, int channel, PatternConfig pattern, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setGrayCoding(ztbertmgr* instance, bool enable, bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getGrayCoding(ztbertmgr* instance, bool* enabled);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setFECMode(ztbertmgr* instance, BERTMGR_FECMODE mode, BERTMGR_FECPATTERN pattern,
+                                               bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setTapsMode(ztbertmgr* instance, BERTMGR_TAPSMODE mode, bool apply); /* guarded */
+
+/* Amplitude, FFE taps, eye levels and CTLE of one channel. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setAmplitude(ztbertmgr* instance, int channel, int amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setMainTap(ztbertmgr* instance, int channel, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPostEmphasis(ztbertmgr* instance, int channel, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setPreEmphasis(ztbertmgr* instance, int channel, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setInnerEyeLevel(ztbertmgr* instance, int channel, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setOuterEyeLevel(ztbertmgr* instance, int channel, int value, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setScalingLevel(ztbertmgr* instance, int channel, int value, bool apply);
+/* `amplitude` receives the amplitude of the new taps, on success only. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setAdvancedAmplitude(ztbertmgr* instance, int channel, AdvancedAmplitude taps,
+                                                         int* amplitude, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setCTLE(ztbertmgr* instance, int channel, int value, bool apply);
+
+/* Enables. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_RxEnable(ztbertmgr* instance, int channel, bool enable);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_TxEnable(ztbertmgr* instance, int channel, bool enable);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getRxStatus(ztbertmgr* instance, int channel, bool* enabled);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getTxStatus(ztbertmgr* instance, int channel, bool* enabled);
+
+/* Error insertion. `obtained` receives the rate set, on success only. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setErrorRate(ztbertmgr* instance, int channel, double rate, double* obtained,
+                                                 bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setErrorPattern(ztbertmgr* instance, int channel, ErrorStruct error, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_stopErrorInsertion(ztbertmgr* instance, int channel, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_StopErrorInsertion(ztbertmgr* instance, int channel, bool apply);
+
+/* Receiver DSP, AFE trim and CDR. The CDR functions ignore their flag. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setDSPMode(ztbertmgr* instance, int channel, BERTMGR_DSPMODE mode,
+                                               bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setDSPmode(ztbertmgr* instance, int channel, BERTMGR_DSPMODE mode,
+                                               bool apply); /* guarded */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setAFETrim(ztbertmgr* instance, BERTMGR_AFETRIM_OPT option, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setCDRChannelSource(ztbertmgr* instance, int channel, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setCDRDivider(ztbertmgr* instance, BERTMGR_CDRDIVIDER divider, bool apply);
+
+/* Calibration loads (array and count on success only; arrays of 10 frequencies, 9 calibration
+ * values, 6 optimal settings), emulation taps (7) and raw writes. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_LoadFrequenciesofCalibration(ztbertmgr* instance, int channel,
+                                                                 ushort* frequencies, int* count, bool forceRead);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_loadCalibrationValues(ztbertmgr* instance, int channel, int calibrationMode,
+                                                          double* values, int* count, bool forceRead);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_loadOptimalSettings(ztbertmgr* instance, int channel, int calibrationMode,
+                                                        int* values, int* count, bool forceRead);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getTxEmulationTapsFromLossAtNyquist(ztbertmgr* instance, int* taps, double loss);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getTxEmulationTapsFromSParams(ztbertmgr* instance, int* taps, char* path);
+/* A negative count gives 4 (BERTMGR_OUT_OF_RANGE). */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_writeAddress(ztbertmgr* instance, int address, ushort* words, int count);
+/* Two words each. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setTXKP1(ztbertmgr* instance, ushort* words);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setRXKP1(ztbertmgr* instance, ushort* words);
+
+} // extern "C"
+
 /* ---- Process-wide objects (C++ linkage) ----------------------------------------------------- */
 
 namespace el {

@@ -35,6 +35,20 @@ bool CopyBlocks(int count, const Block_Info* blocks, korvex::BlockInfo* copy) {
 
 } // namespace
 
+namespace korvex {
+
+bool ReadBoardIdReply(ztconnection& connection, unsigned char (&reply)[kBoardIdReplySize], size_t& valueOffset) {
+    std::memset(reply, 0, kBoardIdReplySize);
+    Connection& link = *connection.connectionObject;
+    const bool ok = link.accessRegister(REG_READ, kBoardIdRegister, reinterpret_cast<unsigned short*>(reply));
+    // A register bridge hands back the value word itself; the block stream a reply frame with
+    // the value in bytes 1 (low) and 2 (high).
+    valueOffset = dynamic_cast<FPGAConnection*>(&link) != nullptr ? 0 : 1;
+    return ok;
+}
+
+} // namespace korvex
+
 extern "C" {
 
 ztconnection* ztconnection_createInstance(const char* address) {
@@ -82,17 +96,10 @@ bool ztconnection_readBoardID(ztconnection* connection, unsigned short* id) {
         if (!connection || !id) {
             return false;
         }
-        unsigned char reply[2048] = {};
-        korvex::Connection& link = *connection->connectionObject;
-        const bool ok = link.accessRegister(korvex::REG_READ, kBoardIdRegister,
-                                            reinterpret_cast<unsigned short*>(reply));
-        // A register bridge hands back the value word itself; the block stream a reply frame
-        // with the value in bytes 1 (low) and 2 (high).
-        if (dynamic_cast<korvex::FPGAConnection*>(&link) != nullptr) {
-            *id = static_cast<unsigned short>(reply[0] | (reply[1] << 8));
-        } else {
-            *id = static_cast<unsigned short>(reply[1] | (reply[2] << 8));
-        }
+        alignas(unsigned short) unsigned char reply[korvex::kBoardIdReplySize];
+        size_t at = 0;
+        const bool ok = korvex::ReadBoardIdReply(*connection, reply, at);
+        *id = static_cast<unsigned short>(reply[at] | (reply[at + 1] << 8));
         return ok;
     });
 }

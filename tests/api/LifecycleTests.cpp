@@ -236,6 +236,25 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_getCDRLock", "ztbertmgr_setMonitorChannel", "ztbertmgr_SetDaughterCardType",
         "ztbertmgr_RXautodetect", "ztbertmgr_RXPreCoder", "ztbertmgr_RXExtendedReach", "ztbertmgr_TXPreCoder",
         "ztbertmgr_SetLinkTraining", "ztbertmgr_SetLineMode",
+        // Initialisation, board information, calibration and signal path.
+        "ztbertmgr_initializeInstance", "ztbertmgr_boardIdReader", "ztbertmgr_getInfo", "ztbertmgr_ReadFWOptions",
+        "ztbertmgr_readFWOptions", "ztbertmgr_getCalibrationInfo", "ztbertmgr_get_calIsValid",
+        "ztbertmgr_LoadSJCalibrationValues", "ztbertmgr_LoadNoiseCalibrationValues",
+        "ztbertmgr_loadJitterCalibrationFrequencies", "ztbertmgr_saveCalibrationValues",
+        "ztbertmgr_saveOptimalSettings", "ztbertmgr_setLinerate", "ztbertmgr_setEyeMode",
+        "ztbertmgr_setClockSource", "ztbertmgr_setClockMode", "ztbertmgr_setMonitorDivider", "ztbertmgr_setDivider",
+        "ztbertmgr_getClockOut", "ztbertmgr_setTxPattern", "ztbertmgr_setRxPattern", "ztbertmgr_setGrayCoding",
+        "ztbertmgr_getGrayCoding", "ztbertmgr_setFECMode", "ztbertmgr_setTapsMode", "ztbertmgr_setAmplitude",
+        "ztbertmgr_setMainTap", "ztbertmgr_setPostEmphasis", "ztbertmgr_setPreEmphasis",
+        "ztbertmgr_setInnerEyeLevel", "ztbertmgr_setOuterEyeLevel", "ztbertmgr_setScalingLevel",
+        "ztbertmgr_setAdvancedAmplitude", "ztbertmgr_setCTLE", "ztbertmgr_RxEnable", "ztbertmgr_TxEnable",
+        "ztbertmgr_getRxStatus", "ztbertmgr_getTxStatus", "ztbertmgr_setErrorRate", "ztbertmgr_setErrorPattern",
+        "ztbertmgr_stopErrorInsertion", "ztbertmgr_StopErrorInsertion", "ztbertmgr_setDSPMode",
+        "ztbertmgr_setDSPmode", "ztbertmgr_setAFETrim", "ztbertmgr_setCDRChannelSource", "ztbertmgr_setCDRDivider",
+        "ztbertmgr_LoadFrequenciesofCalibration", "ztbertmgr_loadCalibrationValues",
+        "ztbertmgr_loadOptimalSettings", "ztbertmgr_getTxEmulationTapsFromLossAtNyquist",
+        "ztbertmgr_getTxEmulationTapsFromSParams", "ztbertmgr_writeAddress", "ztbertmgr_setTXKP1",
+        "ztbertmgr_setRXKP1",
     };
     for (const char* name : names) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;

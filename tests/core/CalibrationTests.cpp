@@ -10,6 +10,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::AdvancedAmplitude; // the public header has a record of the same name
 using zttest::ProbeBert;
 
 AdvancedAmplitude Taps(int mainTap, int scaling) {

@@ -14,6 +14,10 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+// The public header has records of the same names.
+using ZT::BertAcquisitionManager::AdvancedAmplitude;
+using ZT::BertAcquisitionManager::ErrorStruct;
+using ZT::BertAcquisitionManager::PatternConfig;
 
 using zttest::ProbeBert;
 
