@@ -207,9 +207,11 @@ BERTMGR_STATUS CallGuardedThen(ztbertmgr* instance, const Frame& frame, Op&& op,
 
 // An export that writes its entry record before the handle checks and makes several logged
 // calls: `body(IBert&)` runs under the API mutex and returns the result, the error status is
-// read before the mutex is released, and the exit record follows the release.
-template <typename Body>
-BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body) noexcept {
+// read before the mutex is released, `after(result)` runs after the release, and the exit record
+// follows.
+template <typename Body, typename After>
+BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body,
+                                After&& after) noexcept {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
         LogInfo(frame.site, Text(frame.name, " started"));
         if (instance == nullptr) {
@@ -234,9 +236,15 @@ BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Argumen
                 status = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
             }
         }
-        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+        after(result);
+        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), result));
         return status;
     });
+}
+
+template <typename Body>
+BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body) noexcept {
+    return CallLoggingFirst(instance, frame, arguments, std::forward<Body>(body), [](bool) {});
 }
 
 // An operation of the current module: 8 without a module object.
@@ -264,31 +272,10 @@ BERTMGR_STATUS CallPlain(ztbertmgr* instance, const Frame& frame, Op&& op) noexc
 template <typename Op, typename After>
 BERTMGR_STATUS CallNested(ztbertmgr* instance, const Frame& frame, const char* operation, Op&& op,
                           After&& after) noexcept {
-    return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
-        if (instance == nullptr) {
-            return BERTMGR_NULL_INSTANCE;
-        }
-        if (instance->device == nullptr) {
-            return BERTMGR_NOT_CONNECTED;
-        }
-        bool result = false;
-        BERTMGR_STATUS status = BERTMGR_FAILED;
-        {
-            ApiLock lock(*instance);
-            IBert* device = instance->device;
-            if (device == nullptr) {
-                return BERTMGR_NOT_CONNECTED;
-            }
-            LogInfo(frame.site, Text(operation, " started"));
-            result = op(*device);
-            LogInfo(frame.site, Text(operation, " Finished : ", result));
-            status = result ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
-        }
-        after(result);
-        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), result));
-        return status;
-    });
+    return CallLoggingFirst(
+        instance, frame, Arguments{},
+        [&](IBert& device) { return LoggedStep(frame.site, operation, " Finished : ", [&] { return op(device); }); },
+        std::forward<After>(after));
 }
 
 template <typename Op>
