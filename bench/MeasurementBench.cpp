@@ -20,6 +20,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 using Settings = IPacketFramesParsing::ParsingSettings;
 
 constexpr Settings kSettings{true, true, 5};

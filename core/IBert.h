@@ -214,6 +214,9 @@ public:
     bool GetNRZMode() const { return nrzMode; }
     void SetNRZMode(bool nrz) { nrzMode = nrz; }
     ztconnection* GetConnection() const { return connection; }
+    // The configuration as the instrument last accepted it (the exported functions seed their
+    // records from it).
+    const ConfigurationSettings& ActiveConfiguration() const { return activeConfig; }
 
 protected:
     // Refusal of an operation this instrument does not have: status 8, false.

@@ -2,6 +2,7 @@
 // memory, and disconnects.
 //   example_host <instrument IPv4 address>
 #include "BertAcquisitionManagerLib.h"
+#include "ConfigurationStep.h"
 
 #include <cstdio>
 
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
 
     ztconnection_closeConnection(connection);
     ztconnection_destroyInstance(connection);
+    status |= RunConfigurationStep(address);
     return status;
 }

@@ -144,6 +144,219 @@ ZTBERT_API extern bool resetAccumulateBerRealTime[16];
 
 } // extern "C"
 
+/* ---- Configuration --------------------------------------------------------------------------
+ * Whole configurations and apply-to-all-channel settings. The records are the host's: the
+ * library reads or writes them during a call only and never keeps a pointer to one. */
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+/* Value records with one layout on both sides of the boundary. */
+
+/* Transmitter taps and eye levels of one channel. */
+struct AdvancedAmplitude {
+    int32_t mainTap = 0;
+    int32_t postEmphasis = 0;
+    int32_t preEmphasis = 0;
+    int32_t innerLevel = 0;
+    int32_t outterLevel = 0;
+    int32_t scalingLevel = 0;
+    int32_t taps[21] = {};
+};
+
+/* Amplitude limits of one channel in one calibration mode (-1: none). */
+struct AmplitudeRange {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t calibrationMode = -1;
+};
+
+/* A user-defined pattern: two 64-bit pattern words, each with its byte. */
+struct UserDefinedPatternDefinition {
+    uint64_t firstWord = 0;
+    uint8_t firstByte = 0;
+    uint64_t secondWord = 0;
+    uint8_t secondByte = 0;
+};
+
+/* A double-length user pattern: two 128-bit pattern words, each 16 bytes laid out as two 64-bit
+ * words and followed by its byte; 48 bytes in all. */
+struct alignas(8) UserDefinedDoublePatternDefinition {
+    uint8_t firstWord[16] = {};
+    uint8_t firstByte = 0;
+    alignas(8) uint8_t secondWord[16] = {};
+    uint8_t secondByte = 0;
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+using ZT::BertAcquisitionManager::AdvancedAmplitude;
+using ZT::BertAcquisitionManager::AmplitudeRange;
+using ZT::BertAcquisitionManager::UserDefinedDoublePatternDefinition;
+using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
+
+/* 32-bit enumerations with the values of the instrument's own; they pass through unchanged.
+ * Signal modulation: 0 PAM4, 1 NRZ. Clock source: 0 external, 1 internal. Clock mode: 0 monitor
+ * clock of channels 0-3, 1 external, 2 reference clock, 3 monitor clock of channels 4-7, 4 CDR,
+ * 5 CDR of channels 4-7, 6 clean clock. FEC mode: -1 off, 0-11, 20-26, 40-51. FEC pattern: -1 off,
+ * 0 idle, 1 local fault, 2 remote fault. Taps mode: 0 three taps, 1 seven, 2 eleven,
+ * 3 twenty-one, 4 ten. DSP mode: 0-15. AFE trim: 0-3. */
+enum BERTMGR_SIGMODULATION : int32_t {};
+enum BERTMGR_CLOCKSOURCE : int32_t {};
+enum BERTMGR_CLOCKMODE : int32_t {};
+enum BERTMGR_FECMODE : int32_t {};
+enum BERTMGR_FECPATTERN : int32_t {};
+enum BERTMGR_TAPSMODE : int32_t {};
+enum BERTMGR_DSPMODE : int32_t {};
+enum BERTMGR_AFETRIM_OPT : int32_t {};
+
+/* A whole instrument configuration. Arrays of 16 are indexed by channel; a model with fewer
+ * channels leaves the upper entries without meaning. Pattern fields hold pattern-type values
+ * (0 PRBS7 ... 10 user-defined ... 19). */
+struct ConfigurationSettings {
+    double lineRate; /* Gb/s */
+    BERTMGR_SIGMODULATION eyeMode;
+    bool grayCoding;
+    bool preCoding;
+    bool chipMode;
+    BERTMGR_CLOCKSOURCE clockSource;
+    BERTMGR_CLOCKMODE clockMode;
+    int32_t divider;
+    bool fecEnabled;
+    BERTMGR_FECMODE fecMode;
+    BERTMGR_FECPATTERN fecPattern;
+    BERTMGR_TAPSMODE tapsMode;
+    bool ieeeMode;
+    bool allTaps[16];
+    int32_t txPattern[16];
+    int32_t rxPattern[16];
+    bool txInvert[16];
+    bool rxInvert[16];
+    bool txEnable[16];
+    bool rxEnable[16];
+    int32_t amplitude[16];
+    AdvancedAmplitude advancedAmplitude[16];
+    AmplitudeRange amplitudeRange[16];
+    int32_t errorInsertionMode[16];
+    uint8_t errorInsertionLimit[16];
+    uint8_t errorInsertionIndex[16];
+    bool errorInsertionOn[16];
+    BERTMGR_DSPMODE dspMode[16];
+    bool calIsValid; /* the amplitude calibration is valid; written by the read exports only */
+    double noiseLineRate;
+    bool noiseStatus;
+    bool noiseEnable[16];
+    int32_t noiseLevel[16];
+    int32_t noiseTxPattern[16];
+    BERTMGR_SIGMODULATION noiseEyeMode;
+    UserDefinedPatternDefinition noiseUserPattern[16];
+    bool shallowLoopback;
+    uint16_t fecLinkMask;
+    UserDefinedPatternDefinition userPattern[16];
+    UserDefinedDoublePatternDefinition userDoublePattern[16]; /* never read or written */
+    BERTMGR_AFETRIM_OPT afeTrim;
+    bool statusFlag;
+    int32_t cdrDivider;
+    int32_t auxiliaryWord;
+    int32_t ctle[16];
+    bool pmEnable;
+    bool pmRjEnable;
+    uint16_t pmAmplitude;
+    uint64_t pmFrequency;
+    uint16_t pmRjAmplitude;
+    uint16_t pmPhaseShift;
+    uint16_t pmPrbsAmplitude;
+    uint16_t pmDataSwing;
+    uint16_t pmDataPattern;
+    bool fmEnable;
+    bool fmRjEnable;
+    uint16_t fmAmplitude;
+    uint64_t fmFrequency;
+    uint16_t fmRjAmplitude;
+    uint16_t fmShift;
+    bool modelFlags[4];
+    int32_t txPrecoder[16];
+    int32_t rxPrecoder[16];
+    int32_t rxExtendedReach[16];
+    double inputFrequency;
+    uint8_t lineMode;
+};
+
+/* One receiver setting applied to every channel. */
+struct ConfigurationSettingForAllRX {
+    int32_t patternType;
+    bool invert;
+    bool rxEnable;
+    BERTMGR_DSPMODE dspMode;
+    int32_t ctle;
+    int32_t vgaGain;
+};
+
+/* One transmitter setting applied to every channel. The two result fields are never written
+ * back to the host's record. */
+struct ConfigurationSettingForAllTX {
+    int32_t patternType; /* 10 (user-defined) also sends userPattern */
+    bool invert;
+    bool txEnable;
+    AdvancedAmplitude advancedAmplitude; /* used when useAdvancedAmplitude is true */
+    int32_t amplitudeResult;
+    int32_t errorInsertionMode;
+    uint8_t errorInsertionLimit;
+    uint8_t errorInsertionIndex;
+    bool errorInsertionOn; /* true starts, false stops error insertion */
+    uint64_t carriedWord;
+    uint8_t carriedByte;
+    bool noiseEnable;
+    int32_t noiseLevel;
+    double noiseBurstRateResult;
+    double noiseBurstRate;
+    int32_t noisePatternType;
+    bool noiseInvert;
+    UserDefinedPatternDefinition noiseUserPattern;
+    UserDefinedPatternDefinition userPattern;
+    bool useAdvancedAmplitude;
+    uint64_t carriedValue;
+    int32_t amplitude; /* used when useAdvancedAmplitude is false */
+};
+
+extern "C" {
+
+/* The configuration the instrument object holds, with calIsValid. The record is written only
+ * when the read succeeds, and even then allTaps, the double patterns, the precoder and
+ * extended-reach arrays and the last two model flags are left as they are. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getActiveConfig(ztbertmgr* instance, ConfigurationSettings* config);
+/* The same, re-read from the instrument first; it also writes the precoder and extended-reach
+ * arrays and all four model flags. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_GetActiveConfig(ztbertmgr* instance, ConfigurationSettings* config);
+/* Applies a whole configuration; 1 while an acquisition runs. Fields the instrument does not
+ * take from this record keep its active values; of each advancedAmplitude only the first six
+ * fields and seven taps are taken. The trailing flag is not used. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setActiveConfig(ztbertmgr* instance, ConfigurationSettings config, bool apply);
+/* Reads an XML configuration file and applies it, on the instruments that read configuration
+ * files. Fields the file does not name keep the instrument's active values. On success `config`
+ * receives the result with calIsValid (but for allTaps, the double patterns, the precoder and
+ * extended-reach arrays, the last two model flags, taps 8 to 21, the input frequency and the line
+ * mode); otherwise it is left as it was. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_LoadConfigurationFromFile(ztbertmgr* instance, const char* path,
+                                                              ConfigurationSettings* config, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ApplyToAllRxChannels(ztbertmgr* instance, ConfigurationSettingForAllRX* settings,
+                                                         bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ApplyToAllTxChannels(ztbertmgr* instance, ConfigurationSettingForAllTX* settings,
+                                                         bool apply);
+/* Strobes the apply register, re-applies every channel and re-reads the configuration. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_applyConfiguration(ztbertmgr* instance);
+/* The same as ztbertmgr_applyConfiguration. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_commitConfig(ztbertmgr* instance);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ResetConfigToDefault(ztbertmgr* instance, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setUserDefinedPattern(ztbertmgr* instance, int channel,
+                                                          UserDefinedPatternDefinition pattern, bool apply);
+/* Only instruments with double-length patterns accept it; every other answers 8. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetUserDefinedDoublePattern(ztbertmgr* instance, int channel,
+                                                                UserDefinedDoublePatternDefinition pattern, bool apply);
+
+} // extern "C"
+
 /* ---- Process-wide objects (C++ linkage) ----------------------------------------------------- */
 
 namespace el {

@@ -208,6 +208,10 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_stopBER",           "mp",                           "storage",
         "_Z10GetStoragev",             "_Z9createMapv",                "unlockChannel",
         "resetAccumulateBerRealTime",
+        "ztbertmgr_getActiveConfig",   "ztbertmgr_GetActiveConfig",    "ztbertmgr_setActiveConfig",
+        "ztbertmgr_LoadConfigurationFromFile", "ztbertmgr_ApplyToAllRxChannels", "ztbertmgr_ApplyToAllTxChannels",
+        "ztbertmgr_applyConfiguration", "ztbertmgr_commitConfig",      "ztbertmgr_ResetConfigToDefault",
+        "ztbertmgr_setUserDefinedPattern", "ztbertmgr_SetUserDefinedDoublePattern",
     };
     for (const char* name : names) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 void Capture(int firstChannel) {
     ConfigurationSettings config;

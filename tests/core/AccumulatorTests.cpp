@@ -15,6 +15,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 ConfigurationSettings Config(double lineRate, IBERT_EYEMODE_POPLAR eyeMode = PAM4) {
     ConfigurationSettings config;

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 using zttest::ProbeBert;
 
