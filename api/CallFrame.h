@@ -103,6 +103,11 @@ auto LoggedStep(const CallSite& site, const char* name, const char* finished, Ca
     return result;
 }
 
+template <typename Call>
+auto LoggedStep(const CallSite& site, const char* name, Finish finish, Call&& call) {
+    return LoggedStep(site, name, finish == Finish::Upper ? " Finished : " : " finished : ", std::forward<Call>(call));
+}
+
 namespace detail {
 
 // Which object of the record a call reaches, and what its absence answers.
@@ -281,6 +286,43 @@ BERTMGR_STATUS CallNested(ztbertmgr* instance, const Frame& frame, const char* o
 template <typename Op>
 BERTMGR_STATUS CallNested(ztbertmgr* instance, const Frame& frame, const char* operation, Op&& op) noexcept {
     return CallNested(instance, frame, operation, std::forward<Op>(op), [](bool) {});
+}
+
+// The instrument operation an export of the logged form calls.
+struct LoggedOperation {
+    const char* name;           // the operation's own pair of records carries this name
+    bool guarded = false;       // skipped (with its pair) while an acquisition runs
+    bool argumentsValid = true; // false: 1 before any instrument call, e.g. a null record pointer
+};
+
+// The frame of the exports that write their opening record before the handle checks (so 5 and 3
+// leave it too) and log a pair around their one operation:
+//   "<export> started", "<operation> started", "<operation> Finished : R", "<export> Finished : R".
+template <typename Op>
+BERTMGR_STATUS CallOperation(ztbertmgr* instance, const Frame& frame, const LoggedOperation& operation, Op&& op) noexcept {
+    return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
+        LogInfo(frame.site, Text(frame.name, " started"));
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        if (instance->device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        ApiLock lock(*instance);
+        IBert* device = instance->device;
+        if (device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        bool result = false;
+        if (operation.argumentsValid && !(operation.guarded && device->getDataAcquireStatus())) {
+            result = LoggedStep(frame.site, operation.name, " Finished : ", [&] { return op(*device); });
+        }
+        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+        if (result) {
+            return BERTMGR_SUCCESS;
+        }
+        return operation.argumentsValid ? static_cast<BERTMGR_STATUS>(device->GetErrorStatus()) : BERTMGR_FAILED;
+    });
 }
 
 } // namespace api

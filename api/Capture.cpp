@@ -18,8 +18,9 @@ using ZT::api::ApiLock;
 using ZT::api::CallSite;
 using ZT::api::LogInfo;
 using ZT::api::Text;
-// The instrument's snapshot, as opposed to the host's record of the same name.
+// The instrument's records, as opposed to the host's records of the same names.
 using Snapshot = ZT::BertAcquisitionManager::MeasurementsData;
+using InstrumentConfig = ZT::BertAcquisitionManager::ConfigurationSettings;
 
 namespace {
 
@@ -41,7 +42,7 @@ void RequestStop(ztbertmgr& instance) {
 namespace ZT {
 namespace api {
 
-std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const ConfigurationSettings& config,
+std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const InstrumentConfig& config,
                                                            const FWOptionWords& words, uint16_t boardId) {
     if (config.fecMode == FEC_DISABLED) {
         return std::make_unique<BERAccumulator>(config, device.GetNimbusStatus(), device.GetELNStatus(), unlockChannel,
@@ -127,7 +128,7 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             LogInfo(site, "ztconnection_readBoardID started");
             const bool idRead = ztconnection_readBoardID(record.connection, &boardId);
             LogInfo(site, Text("ztconnection_readBoardID Finished : ", idRead));
-            ConfigurationSettings config;
+            InstrumentConfig config;
             LogInfo(site, "GetActiveConfig started");
             const bool configRead = device->GetActiveConfig(config, false);
             LogInfo(site, Text("GetActiveConfig Finished ", configRead));
@@ -316,7 +317,7 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
         }
         count = static_cast<int>(snapshots.size());
 
-        ConfigurationSettings config;
+        InstrumentConfig config;
         {
             ApiLock lock(record);
             LogInfo(site, "GetActiveConfig started");

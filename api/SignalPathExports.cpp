@@ -49,7 +49,7 @@ zb::AdvancedAmplitude ToInstrument(const AdvancedAmplitude& from) {
     to.postEmphasis = from.postEmphasis;
     to.preEmphasis = from.preEmphasis;
     to.innerLevel = from.innerLevel;
-    to.outterLevel = from.outerLevel;
+    to.outterLevel = from.outterLevel;
     to.scalingLevel = from.scalingLevel;
     std::copy(std::begin(from.taps), std::end(from.taps), std::begin(to.taps));
     return to;

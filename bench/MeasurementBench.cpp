@@ -20,6 +20,8 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public records of these names
+using ZT::BertAcquisitionManager::MeasurementsData;
 using Settings = IPacketFramesParsing::ParsingSettings;
 
 constexpr Settings kSettings{true, true, 5};

@@ -23,3 +23,9 @@ target_compile_definitions(ztbert_objects PUBLIC
   ELPP_NO_DEFAULT_LOG_FILE
   ELPP_DISABLE_DEFAULT_CRASH_HANDLING
   ELPP_NO_CHECK_MACROS)
+
+# tinyxml2: the XML configuration-file reader.
+find_path(ZT_TINYXML2_INCLUDE_DIR tinyxml2.h REQUIRED)
+find_library(ZT_TINYXML2_LIBRARY NAMES tinyxml2 REQUIRED)
+target_include_directories(ztbert_objects SYSTEM PRIVATE ${ZT_TINYXML2_INCLUDE_DIR})
+target_link_libraries(ztbert_objects PUBLIC ${ZT_TINYXML2_LIBRARY})

@@ -5,6 +5,8 @@
 // the instrument enumerations. All records are plain values; every field starts from one
 // documented default (zero, FEC off, no calibration mode), so nothing is ever read unset.
 
+#include "BertAcquisitionManagerLib.h"
+
 #include <cstdint>
 
 namespace ZT {
@@ -103,16 +105,9 @@ constexpr int kCalibrationModes = 4;
 enum LINK_TRAINING_STATUS : int16_t { LINK_TRAINING_NONE = -1, LINK_TRAINING_OTHER = 9 };
 
 // ---- Records -------------------------------------------------------------------------------
-
-struct AdvancedAmplitude {
-    int32_t mainTap = 0;
-    int32_t postEmphasis = 0;
-    int32_t preEmphasis = 0;
-    int32_t innerLevel = 0;
-    int32_t outterLevel = 0;
-    int32_t scalingLevel = 0;
-    int32_t taps[kTapCount] = {};
-};
+// AdvancedAmplitude, AmplitudeRange and the two user-pattern records have one layout on both
+// sides of the boundary and live in the public header.
+static_assert(sizeof(AdvancedAmplitude::taps) / sizeof(int32_t) == kTapCount, "taps per channel");
 
 // The first six fields of AdvancedAmplitude.
 struct FFETapSet {
@@ -122,12 +117,6 @@ struct FFETapSet {
     int32_t innerLevel = 0;
     int32_t outterLevel = 0;
     int32_t scalingLevel = 0;
-};
-
-struct AmplitudeRange {
-    int32_t minimum = 0;
-    int32_t maximum = 0;
-    int32_t calibrationMode = -1; // none
 };
 
 struct PatternConfig {
@@ -140,20 +129,6 @@ struct ErrorStruct {
     int32_t mode = 0;
     uint8_t index = 0;
     uint8_t limit = 0;
-};
-
-struct UserDefinedPatternDefinition {
-    uint64_t firstWord = 0;
-    uint8_t firstByte = 0;
-    uint64_t secondWord = 0;
-    uint8_t secondByte = 0;
-};
-
-struct UserDefinedDoublePatternDefinition {
-    uint8_t firstWord[16] = {};
-    uint8_t firstByte = 0;
-    uint8_t secondWord[16] = {};
-    uint8_t secondByte = 0;
 };
 
 struct ConfigurationSettings {

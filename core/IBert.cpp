@@ -1,5 +1,7 @@
 #include "core/IBert.h"
 
+#include "core/ConfigurationVocabulary.h"
+
 // The generic instrument's bodies: construction, the operations it refuses, the few that only
 // answer false, and the constant answers and accessors. The operations the generic instrument
 // implements for every model live beside this file (capabilities, shared operations,
@@ -10,13 +12,16 @@ namespace BertAcquisitionManager {
 
 IBert::IBert() : IBert(nullptr) {}
 
-IBert::IBert(ztconnection* connection) : connection(connection) {}
+IBert::IBert(ztconnection* connection) : connection(connection) {
+    FillConfigurationVocabulary();
+}
 
 IBert::IBert(IBert& other)
     : connection(other.connection),
       acquisitionRunning(other.acquisitionRunning),
       calibrationLoaded(other.calibrationLoaded),
       calibrationValid(other.calibrationValid) {
+    FillConfigurationVocabulary();
     for (int c = 0; c < kMaxChannels; ++c) {
         for (int m = 0; m < kCalibrationModes; ++m) {
             for (int i = 0; i < 6; ++i) {

@@ -218,6 +218,9 @@ public:
     // Lets a capture end early: checked between packet reads, so a stop request is honoured
     // within one exchange even when the instrument has stopped answering. The flag is the caller's.
     void SetCaptureAbort(const std::atomic<bool>* flag) { captureAbort = flag; }
+    // The configuration as the instrument last accepted it (the exported functions seed their
+    // records from it).
+    const ConfigurationSettings& ActiveConfiguration() const { return activeConfig; }
 
 protected:
     // Refusal of an operation this instrument does not have: status 8, false.

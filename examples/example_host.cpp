@@ -5,6 +5,7 @@
 #include "AcquisitionStep.h"
 #include "BertAcquisitionManagerLib.h"
 #include "MonitorStep.h"
+#include "ConfigurationStep.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = Describe(instance) ? 0 : 1;
+    status |= RunConfigurationStep(instance);
     status |= RunMonitorStep(instance);
     status |= RunAcquisition(instance, 0x000F, 10);
 

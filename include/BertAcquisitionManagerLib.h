@@ -45,6 +45,54 @@ struct Block_Info {
 } // namespace BertAcquisitionManager
 } // namespace ZT
 
+namespace ZT {
+namespace BertAcquisitionManager {
+
+/* Value records with one layout on both sides of the boundary. */
+
+/* Transmitter taps and eye levels of one channel. */
+struct AdvancedAmplitude {
+    int32_t mainTap = 0;
+    int32_t postEmphasis = 0;
+    int32_t preEmphasis = 0;
+    int32_t innerLevel = 0;
+    int32_t outterLevel = 0;
+    int32_t scalingLevel = 0;
+    int32_t taps[21] = {};
+};
+
+/* Amplitude limits of one channel in one calibration mode (-1: none). */
+struct AmplitudeRange {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t calibrationMode = -1;
+};
+
+/* A user-defined pattern: two 64-bit pattern words, each with its byte. */
+struct UserDefinedPatternDefinition {
+    uint64_t firstWord = 0;
+    uint8_t firstByte = 0;
+    uint64_t secondWord = 0;
+    uint8_t secondByte = 0;
+};
+
+/* A double-length user pattern: two 128-bit pattern words, each 16 bytes laid out as two 64-bit
+ * words and followed by its byte; 48 bytes in all. */
+struct alignas(8) UserDefinedDoublePatternDefinition {
+    uint8_t firstWord[16] = {};
+    uint8_t firstByte = 0;
+    alignas(8) uint8_t secondWord[16] = {};
+    uint8_t secondByte = 0;
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+using ZT::BertAcquisitionManager::AdvancedAmplitude;
+using ZT::BertAcquisitionManager::AmplitudeRange;
+using ZT::BertAcquisitionManager::UserDefinedDoublePatternDefinition;
+using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
+
 /* Result of the exported functions. 2 is reserved and never produced. */
 enum BERTMGR_STATUS : int32_t {
     BERTMGR_SUCCESS = 0,
@@ -622,17 +670,6 @@ enum BERTMGR_AFETRIM_OPT : int32_t {};    /* 0 to 3 */
 enum BERTMGR_MONITORDIVIDER : int32_t {}; /* the divider itself */
 enum BERTMGR_CDRDIVIDER : int32_t {};     /* the divider itself */
 
-/* Transmitter taps and eye levels of one channel. */
-struct AdvancedAmplitude {
-    int32_t mainTap;
-    int32_t postEmphasis;
-    int32_t preEmphasis;
-    int32_t innerLevel;
-    int32_t outerLevel;
-    int32_t scalingLevel;
-    int32_t taps[21];
-};
-
 /* Error insertion of one channel. */
 struct ErrorStruct {
     int32_t mode;
@@ -758,6 +795,158 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_writeAddress(ztbertmgr* instance, int addres
 /* Two words each. */
 ZTBERT_API BERTMGR_STATUS ztbertmgr_setTXKP1(ztbertmgr* instance, ushort* words);
 ZTBERT_API BERTMGR_STATUS ztbertmgr_setRXKP1(ztbertmgr* instance, ushort* words);
+
+} // extern "C"
+
+/* ---- Configuration --------------------------------------------------------------------------
+ * Whole configurations and apply-to-all-channel settings. The records are the host's: the
+ * library reads or writes them during a call only and never keeps a pointer to one. */
+
+
+
+/* A whole instrument configuration. Arrays of 16 are indexed by channel; a model with fewer
+ * channels leaves the upper entries without meaning. Pattern fields hold pattern-type values
+ * (0 PRBS7 ... 10 user-defined ... 19). */
+struct ConfigurationSettings {
+    double lineRate; /* Gb/s */
+    BERTMGR_SIGMODULATION eyeMode;
+    bool grayCoding;
+    bool preCoding;
+    bool chipMode;
+    BERTMGR_CLOCKSOURCE clockSource;
+    BERTMGR_CLOCKMODE clockMode;
+    int32_t divider;
+    bool fecEnabled;
+    BERTMGR_FECMODE fecMode;
+    BERTMGR_FECPATTERN fecPattern;
+    BERTMGR_TAPSMODE tapsMode;
+    bool ieeeMode;
+    bool allTaps[16];
+    int32_t txPattern[16];
+    int32_t rxPattern[16];
+    bool txInvert[16];
+    bool rxInvert[16];
+    bool txEnable[16];
+    bool rxEnable[16];
+    int32_t amplitude[16];
+    AdvancedAmplitude advancedAmplitude[16];
+    AmplitudeRange amplitudeRange[16];
+    int32_t errorInsertionMode[16];
+    uint8_t errorInsertionLimit[16];
+    uint8_t errorInsertionIndex[16];
+    bool errorInsertionOn[16];
+    BERTMGR_DSPMODE dspMode[16];
+    bool calIsValid; /* the amplitude calibration is valid; written by the read exports only */
+    double noiseLineRate;
+    bool noiseStatus;
+    bool noiseEnable[16];
+    int32_t noiseLevel[16];
+    int32_t noiseTxPattern[16];
+    BERTMGR_SIGMODULATION noiseEyeMode;
+    UserDefinedPatternDefinition noiseUserPattern[16];
+    bool shallowLoopback;
+    uint16_t fecLinkMask;
+    UserDefinedPatternDefinition userPattern[16];
+    UserDefinedDoublePatternDefinition userDoublePattern[16]; /* never read or written */
+    BERTMGR_AFETRIM_OPT afeTrim;
+    bool statusFlag;
+    int32_t cdrDivider;
+    int32_t auxiliaryWord;
+    int32_t ctle[16];
+    bool pmEnable;
+    bool pmRjEnable;
+    uint16_t pmAmplitude;
+    uint64_t pmFrequency;
+    uint16_t pmRjAmplitude;
+    uint16_t pmPhaseShift;
+    uint16_t pmPrbsAmplitude;
+    uint16_t pmDataSwing;
+    uint16_t pmDataPattern;
+    bool fmEnable;
+    bool fmRjEnable;
+    uint16_t fmAmplitude;
+    uint64_t fmFrequency;
+    uint16_t fmRjAmplitude;
+    uint16_t fmShift;
+    bool modelFlags[4];
+    int32_t txPrecoder[16];
+    int32_t rxPrecoder[16];
+    int32_t rxExtendedReach[16];
+    double inputFrequency;
+    uint8_t lineMode;
+};
+
+/* One receiver setting applied to every channel. */
+struct ConfigurationSettingForAllRX {
+    int32_t patternType;
+    bool invert;
+    bool rxEnable;
+    BERTMGR_DSPMODE dspMode;
+    int32_t ctle;
+    int32_t vgaGain;
+};
+
+/* One transmitter setting applied to every channel. The two result fields are never written
+ * back to the host's record. */
+struct ConfigurationSettingForAllTX {
+    int32_t patternType; /* 10 (user-defined) also sends userPattern */
+    bool invert;
+    bool txEnable;
+    AdvancedAmplitude advancedAmplitude; /* used when useAdvancedAmplitude is true */
+    int32_t amplitudeResult;
+    int32_t errorInsertionMode;
+    uint8_t errorInsertionLimit;
+    uint8_t errorInsertionIndex;
+    bool errorInsertionOn; /* true starts, false stops error insertion */
+    uint64_t carriedWord;
+    uint8_t carriedByte;
+    bool noiseEnable;
+    int32_t noiseLevel;
+    double noiseBurstRateResult;
+    double noiseBurstRate;
+    int32_t noisePatternType;
+    bool noiseInvert;
+    UserDefinedPatternDefinition noiseUserPattern;
+    UserDefinedPatternDefinition userPattern;
+    bool useAdvancedAmplitude;
+    uint64_t carriedValue;
+    int32_t amplitude; /* used when useAdvancedAmplitude is false */
+};
+
+extern "C" {
+
+/* The configuration the instrument object holds, with calIsValid. The record is written only
+ * when the read succeeds, and even then allTaps, the double patterns, the precoder and
+ * extended-reach arrays and the last two model flags are left as they are. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_getActiveConfig(ztbertmgr* instance, ConfigurationSettings* config);
+/* The same, re-read from the instrument first; it also writes the precoder and extended-reach
+ * arrays and all four model flags. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_GetActiveConfig(ztbertmgr* instance, ConfigurationSettings* config);
+/* Applies a whole configuration; 1 while an acquisition runs. Fields the instrument does not
+ * take from this record keep its active values; of each advancedAmplitude only the first six
+ * fields and seven taps are taken. The trailing flag is not used. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setActiveConfig(ztbertmgr* instance, ConfigurationSettings config, bool apply);
+/* Reads an XML configuration file and applies it, on the instruments that read configuration
+ * files. Fields the file does not name keep the instrument's active values. On success `config`
+ * receives the result with calIsValid (but for allTaps, the double patterns, the precoder and
+ * extended-reach arrays, the last two model flags, taps 8 to 21, the input frequency and the line
+ * mode); otherwise it is left as it was. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_LoadConfigurationFromFile(ztbertmgr* instance, const char* path,
+                                                              ConfigurationSettings* config, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ApplyToAllRxChannels(ztbertmgr* instance, ConfigurationSettingForAllRX* settings,
+                                                         bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ApplyToAllTxChannels(ztbertmgr* instance, ConfigurationSettingForAllTX* settings,
+                                                         bool apply);
+/* Strobes the apply register, re-applies every channel and re-reads the configuration. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_applyConfiguration(ztbertmgr* instance);
+/* The same as ztbertmgr_applyConfiguration. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_commitConfig(ztbertmgr* instance);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_ResetConfigToDefault(ztbertmgr* instance, bool apply);
+ZTBERT_API BERTMGR_STATUS ztbertmgr_setUserDefinedPattern(ztbertmgr* instance, int channel,
+                                                          UserDefinedPatternDefinition pattern, bool apply);
+/* Only instruments with double-length patterns accept it; every other answers 8. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_SetUserDefinedDoublePattern(ztbertmgr* instance, int channel,
+                                                                UserDefinedDoublePatternDefinition pattern, bool apply);
 
 } // extern "C"
 

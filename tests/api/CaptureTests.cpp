@@ -21,6 +21,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the host's record of that name
 using Snapshot = ZT::BertAcquisitionManager::MeasurementsData;
 using Lines = std::vector<std::string>;
 

@@ -255,6 +255,10 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_loadOptimalSettings", "ztbertmgr_getTxEmulationTapsFromLossAtNyquist",
         "ztbertmgr_getTxEmulationTapsFromSParams", "ztbertmgr_writeAddress", "ztbertmgr_setTXKP1",
         "ztbertmgr_setRXKP1",
+        "ztbertmgr_getActiveConfig",   "ztbertmgr_GetActiveConfig",    "ztbertmgr_setActiveConfig",
+        "ztbertmgr_LoadConfigurationFromFile", "ztbertmgr_ApplyToAllRxChannels", "ztbertmgr_ApplyToAllTxChannels",
+        "ztbertmgr_applyConfiguration", "ztbertmgr_commitConfig",      "ztbertmgr_ResetConfigToDefault",
+        "ztbertmgr_setUserDefinedPattern", "ztbertmgr_SetUserDefinedDoublePattern",
     };
     for (const char* name : names) {
         EXPECT_NE(::dlsym(library, name), nullptr) << name;

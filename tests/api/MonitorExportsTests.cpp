@@ -14,6 +14,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the host's record of that name
 using zttest::InstanceTest;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;

@@ -482,7 +482,7 @@ TEST_F(SignalPath, AdvancedAmplitudeCarriesEveryTapAndReturnsTheComputedAmplitud
     taps.postEmphasis = -40;
     taps.preEmphasis = -10;
     taps.innerLevel = 1000;
-    taps.outerLevel = 2000;
+    taps.outterLevel = 2000;
     taps.scalingLevel = 90;
     for (int t = 0; t < 21; ++t) taps.taps[t] = 100 + t;
 

@@ -14,6 +14,7 @@ using namespace ZT::BertAcquisitionManager;
 // The instrument's snapshot types, not the host's records of the same names.
 using ZT::BertAcquisitionManager::FECBinBlock;
 using ZT::BertAcquisitionManager::MeasurementsData;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 void Capture(int firstChannel) {
     ConfigurationSettings config;

@@ -18,6 +18,7 @@ using namespace ZT::BertAcquisitionManager;
 // The instrument's snapshot types, not the host's records of the same names.
 using ZT::BertAcquisitionManager::FECBinBlock;
 using ZT::BertAcquisitionManager::MeasurementsData;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 ConfigurationSettings Config(double lineRate, IBERT_EYEMODE_POPLAR eyeMode = PAM4) {
     ConfigurationSettings config;

@@ -18,6 +18,7 @@ using namespace ZT::BertAcquisitionManager;
 using ZT::BertAcquisitionManager::AdvancedAmplitude;
 using ZT::BertAcquisitionManager::ErrorStruct;
 using ZT::BertAcquisitionManager::PatternConfig;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 using zttest::ProbeBert;
 

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::MeasurementsData; // not the host's record of that name
 using zttest::Bytes;
 using zttest::Concat;
 

@@ -15,6 +15,7 @@
 namespace ztfuzz {
 
 using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
 
 // A broken promise is a finding: stop the run so libFuzzer keeps the input.
 inline void Check(bool condition, const char* what) {
