@@ -15,7 +15,8 @@
 namespace ztfuzz {
 
 using namespace ZT::BertAcquisitionManager;
-using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public record of that name
+using ZT::BertAcquisitionManager::ConfigurationSettings; // not the public records of these names
+using ZT::BertAcquisitionManager::MeasurementsData;
 
 // A broken promise is a finding: stop the run so libFuzzer keeps the input.
 inline void Check(bool condition, const char* what) {
