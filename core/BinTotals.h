@@ -31,6 +31,38 @@ private:
     uint64_t totals[kFecBins] = {};
 };
 
+// Running codeword counts of one FEC entry: the figures the symbol-error and Talon sections share
+// (counts E and F, codewords, their ratio and the error histogram), under the same field names.
+struct CodewordTotals {
+    uint64_t countE = 0;
+    uint64_t countF = 0;
+    uint64_t codewords = 0;
+    double countESum = 0.0;
+    double codewordsSum = 0.0;
+    double codewordRatio = 0.0;
+    BinTotals bins;
+
+    template <typename Section>
+    void Add(const Section& section, int entry) {
+        countE += section.countE[entry];
+        countF += section.countF[entry];
+        codewords += section.codewords[entry];
+        countESum += section.countE[entry];
+        codewordsSum += section.codewords[entry];
+        codewordRatio = countESum / codewordsSum;
+        bins.Add(section.histogram[entry]);
+    }
+
+    template <typename Section>
+    void WriteTo(Section& section, int entry) const {
+        section.cumCountE[entry] = countE;
+        section.cumCountF[entry] = countF;
+        section.cumCodewords[entry] = codewords;
+        section.cumCodewordRatio[entry] = codewordRatio;
+        bins.WriteTo(section.histogram[entry]);
+    }
+};
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

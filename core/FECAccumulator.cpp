@@ -28,16 +28,10 @@ MeasurementsData FECAccumulator::update(MeasurementsData data) {
             t.countC += fec.countC[e];
             t.countD += fec.countD[e];
             t.codewordBits += fec.codewordBits[e];
-            t.countE += fec.countE[e];
-            t.countF += fec.countF[e];
-            t.codewords += fec.codewords[e];
-            t.countESum += fec.countE[e];
-            t.codewordsSum += fec.codewords[e];
-            t.codewordRatio = t.countESum / t.codewordsSum;
+            t.codewords.Add(fec, e);
             t.rateASum += fec.rateA[e];
             t.rateBSum += fec.rateB[e];
             t.rateCSum += fec.rateC[e];
-            t.bins.Add(fec.histogram[e]);
         }
 
         t.elapsedMs += dt;
@@ -47,16 +41,12 @@ MeasurementsData FECAccumulator::update(MeasurementsData data) {
         fec.cumCountC[e] = t.countC;
         fec.cumCountD[e] = t.countD;
         fec.cumCodewordBits[e] = t.codewordBits;
-        fec.cumCountE[e] = t.countE;
-        fec.cumCountF[e] = t.countF;
-        fec.cumCodewords[e] = t.codewords;
-        fec.cumCodewordRatio[e] = t.codewordRatio;
+        t.codewords.WriteTo(fec, e);
         // Not a number until the entry's first locked read.
         const double lockedReads = static_cast<double>(t.lockedReads);
         fec.avgRateA[e] = t.rateASum / lockedReads;
         fec.avgRateB[e] = t.rateBSum / lockedReads;
         fec.avgRateC[e] = t.rateCSum / lockedReads;
-        t.bins.WriteTo(fec.histogram[e]);
     }
     return data;
 }

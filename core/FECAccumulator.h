@@ -26,17 +26,11 @@ private:
         uint64_t countC = 0;
         uint64_t countD = 0;
         uint64_t codewordBits = 0;
-        uint64_t countE = 0;
-        uint64_t countF = 0;
-        uint64_t codewords = 0;
-        double countESum = 0.0;
-        double codewordsSum = 0.0;
-        double codewordRatio = 0.0;
+        CodewordTotals codewords;
         double rateASum = 0.0;
         double rateBSum = 0.0;
         double rateCSum = 0.0;
         uint64_t lockedReads = 0;
-        BinTotals bins;
     };
 
     EntryTotals entries[kMeasurementEntries];

@@ -16,21 +16,11 @@ MeasurementsData Talon_FECAccumulator::update(MeasurementsData data) {
         double dt = kUnlockedReadMs;
         if (talon.locked[i]) {
             dt = MillisecondsFor(static_cast<double>(talon.fecBits[i]), configuration.lineRate);
-            t.countE += talon.countE[i];
-            t.countF += talon.countF[i];
-            t.codewords += talon.codewords[i];
-            t.countESum += talon.countE[i];
-            t.codewordsSum += talon.codewords[i];
-            t.codewordRatio = t.countESum / t.codewordsSum;
-            t.bins.Add(talon.histogram[i]);
+            t.codewords.Add(talon, i);
         }
         t.elapsedMs += dt;
         talon.elapsedMs[i] = t.elapsedMs;
-        talon.cumCountE[i] = t.countE;
-        talon.cumCountF[i] = t.countF;
-        talon.cumCodewords[i] = t.codewords;
-        talon.cumCodewordRatio[i] = t.codewordRatio;
-        t.bins.WriteTo(talon.histogram[i]);
+        t.codewords.WriteTo(talon, i);
     }
     return data;
 }

@@ -19,13 +19,7 @@ public:
 private:
     struct EntryTotals {
         double elapsedMs = 0.0;
-        uint64_t countE = 0;
-        uint64_t countF = 0;
-        uint64_t codewords = 0;
-        double countESum = 0.0;
-        double codewordsSum = 0.0;
-        double codewordRatio = 0.0;
-        BinTotals bins;
+        CodewordTotals codewords;
     };
 
     EntryTotals entries[kMeasurementEntries];
