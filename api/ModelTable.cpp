@@ -1,31 +1,59 @@
 #include "api/ModelTable.h"
 
+#include "core/FWOptions.h"
+#include "models/AlderB.h"
+#include "models/AlderD.h"
+#include "models/AlderE.h"
+#include "models/AlderEN.h"
+#include "models/BirchB.h"
+#include "models/MapleD.h"
+#include "models/MapleE.h"
+
 #include <map>
 #include <mutex>
 
 namespace ZT {
 namespace api {
 
-using BertAcquisitionManager::FWOptionWords;
-using BertAcquisitionManager::IBert;
+using namespace BertAcquisitionManager;
 
 namespace {
+
+template <typename Model>
+IBert* Make(ztconnection* connection, const FWOptionWords&) {
+    return new Model(connection);
+}
+
+// The AlderE boards carry a noise generator when capability word 26 says so.
+IBert* MakeAlderE(ztconnection* connection, const FWOptionWords& words) {
+    if (words[FWOPT_NOISE_GENERATOR] == 1) {
+        return new AlderEN(connection);
+    }
+    return new AlderE(connection);
+}
+
+void BirchBChannels(IBert& object, int adapterType) {
+    // A test's own model may stand on the board; only the real one has adapter counts.
+    if (auto* model = dynamic_cast<BirchB*>(&object)) {
+        model->SetChannels(static_cast<ADAPTERTYPE>(adapterType));
+    }
+}
 
 // Board identifier to instrument object and connect step. Boards whose model class is not part of
 // this build use the generic instrument and keep their connect step.
 const ModelRow kModels[] = {
     {8101, 8104, nullptr, ConnectStep::MonitorFirst, nullptr},    // AlderXF
     {8105, 8105, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXF
-    {8110, 8110, nullptr, ConnectStep::Adapter, nullptr},         // BirchB
-    {8111, 8111, nullptr, ConnectStep::None, nullptr},            // MapleD
-    {8112, 8113, nullptr, ConnectStep::None, nullptr},            // AlderEN with a noise generator, else AlderE
-    {8114, 8114, nullptr, ConnectStep::None, nullptr},            // AlderD
-    {8115, 8115, nullptr, ConnectStep::None, nullptr},            // MapleE
+    {8110, 8110, Make<BirchB>, ConnectStep::Adapter, BirchBChannels},
+    {8111, 8111, Make<MapleD>, ConnectStep::None, nullptr},
+    {8112, 8113, MakeAlderE, ConnectStep::None, nullptr},
+    {8114, 8114, Make<AlderD>, ConnectStep::None, nullptr},
+    {8115, 8115, Make<MapleE>, ConnectStep::None, nullptr},
     {8116, 8116, nullptr, ConnectStep::ReadinessPoll, nullptr},   // MapleEN
     {8117, 8117, nullptr, ConnectStep::Adapter, nullptr},         // BirchE
     {8118, 8118, nullptr, ConnectStep::AdapterThenPoll, nullptr}, // Cedar
     {8119, 8119, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXEN
-    {8120, 8120, nullptr, ConnectStep::None, nullptr},            // AlderB
+    {8120, 8120, Make<AlderB>, ConnectStep::None, nullptr},
     {8121, 8121, nullptr, ConnectStep::None, nullptr},            // MapleELN
     {8122, 8122, nullptr, ConnectStep::None, nullptr},            // SpruceFX
     {8123, 8123, nullptr, ConnectStep::DaughterCards, nullptr},   // HazelEL

@@ -46,7 +46,12 @@ enum ErrorStatusValue : int32_t {
 // Conventions: operations return true on success; after false the reason is in
 // GetErrorStatus(). "Refusing" bodies set status 8; a few bodies only return false and leave
 // the status of the previous operation.
+class ModelView;
+
 class IBert {
+    // The model classes' shared bodies reach the object's state through this one view.
+    friend class ModelView;
+
 public:
     IBert();
     explicit IBert(ztconnection* connection);

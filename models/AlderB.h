@@ -1,0 +1,44 @@
+#ifndef ZT_MODELS_ALDERB_H
+#define ZT_MODELS_ALDERB_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Four-channel instrument of the oldest generation (board 8120), with a rate-band code
+// register, CDR clocking and a receiver CTLE.
+class AlderB : public IBert {
+public:
+    explicit AlderB(ztconnection* connection);
+    AlderB();
+    ~AlderB() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    bool UseCheckSum() override;
+    int32_t GetFECTypeBytes() override;
+    bool UseRequestAck() override;
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::AlderB); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

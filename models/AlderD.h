@@ -1,0 +1,45 @@
+#ifndef ZT_MODELS_ALDERD_H
+#define ZT_MODELS_ALDERD_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Four-channel instrument of the oldest generation (board 8114), with its own pattern codes,
+// calibration modes 0 and 2 and AFE trim.
+class AlderD : public IBert {
+public:
+    explicit AlderD(ztconnection* connection);
+    AlderD();
+    ~AlderD() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    bool UseRequestAck() override;
+    unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override;
+    IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override;
+    uint64_t GetDefaultPAM4Availability() override;
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::AlderD); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,44 @@
+#ifndef ZT_MODELS_ALDERE_H
+#define ZT_MODELS_ALDERE_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Four-channel instrument of the oldest generation (boards 8112 and 8113 without a noise
+// generator), with one FEC link.
+class AlderE : public IBert {
+public:
+    explicit AlderE(ztconnection* connection);
+    AlderE();
+    ~AlderE() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    bool UseCheckSum() override;
+    int32_t GetFECTypeBytes() override;
+    bool UseRequestAck() override;
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::AlderE); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,50 @@
+#include "models/BirchB.h"
+
+#include "models/ModelQueries.h"
+#include "models/PatternCodes.h"
+#include "models/SetterConvention.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+BirchB::BirchB(ztconnection* connection) : IBert(connection) { ModelView::Construct(*this, ModelId::BirchB, true); }
+BirchB::BirchB() : IBert() { ModelView::Construct(*this, ModelId::BirchB, false); }
+BirchB::~BirchB() = default;
+
+// ---- Identity and small operations
+
+bool BirchB::GetInfo(BoardInfo& info) { return ReadBoardInfo(View(), info); }
+
+bool BirchB::WriteAddress(int address, unsigned short* words, int count) {
+    return WriteWords(View(), address, words, count);
+}
+
+bool BirchB::GetCDRLock(int channel, int& lock, bool) { return ReadCdrLock(View(), channel, lock); }
+
+void BirchB::SetChannels(ADAPTERTYPE adapter) {
+    struct Counts {
+        int adapter, channels, fecLinks;
+    };
+    static const Counts kByAdapter[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}};
+    numberOfChannels = 8;
+    numberOfFECLinks = 8;
+    for (const Counts& row : kByAdapter) {
+        if (row.adapter == adapter) {
+            numberOfChannels = row.channels;
+            numberOfFECLinks = row.fecLinks;
+        }
+    }
+}
+
+// ---- Line rate, clocking and re-apply
+
+// ---- Signalling, coding and FEC
+
+// ---- Patterns, enables and error insertion
+
+// ---- Calibration, amplitude and taps
+
+// ---- Read-back, whole-configuration apply and defaults
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

@@ -1,0 +1,44 @@
+#ifndef ZT_MODELS_BIRCHB_H
+#define ZT_MODELS_BIRCHB_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+#include "modules/TransceiverTypes.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Eight-channel instrument (board 8110) whose channel and FEC-link counts follow its adapter,
+// with a rate-band code register, CDR clocking and a receiver CTLE.
+class BirchB : public IBert {
+public:
+    explicit BirchB(ztconnection* connection);
+    BirchB();
+    ~BirchB() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    // Channel and FEC-link counts of the adapter found at connection time.
+    void SetChannels(ADAPTERTYPE adapter);
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::BirchB); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

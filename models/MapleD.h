@@ -1,0 +1,44 @@
+#ifndef ZT_MODELS_MAPLED_H
+#define ZT_MODELS_MAPLED_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Eight-channel instrument (board 8111) with the D pattern codes, calibration modes 0 and 2
+// and AFE trim.
+class MapleD : public IBert {
+public:
+    explicit MapleD(ztconnection* connection);
+    MapleD();
+    ~MapleD() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override;
+    IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override;
+    uint64_t GetDefaultPAM4Availability() override;
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::MapleD); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,42 @@
+#ifndef ZT_MODELS_MAPLEE_H
+#define ZT_MODELS_MAPLEE_H
+
+#include "core/IBert.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Eight-channel instrument (board 8115) with two FEC links, a receiver gain read-out and a
+// configuration-file loader.
+class MapleE : public IBert {
+public:
+    explicit MapleE(ztconnection* connection);
+    MapleE();
+    ~MapleE() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    bool GetVGAgain(int channel, int& gain, bool) override;
+
+    // ---- Line rate, clocking and re-apply
+
+    // ---- Signalling, coding and FEC
+
+    // ---- Patterns, enables and error insertion
+
+    // ---- Calibration, amplitude and taps
+
+    // ---- Read-back, whole-configuration apply and defaults
+
+private:
+    ModelView View() { return ModelView(*this, ModelId::MapleE); }
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

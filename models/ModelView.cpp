@@ -1,0 +1,39 @@
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+ModelView::ModelView(IBert& object, ModelId model)
+    : self(object),
+      traits(Traits(model)),
+      connection(object.connection),
+      pending(object.pendingConfig),
+      active(object.activeConfig),
+      errorStatus(object.errorStatus),
+      rateThreshold(object.rateThreshold),
+      channels(object.numberOfChannels),
+      fecLinks(object.numberOfFECLinks),
+      errorInsertionLimit(object.maxErrorInsertionIndex),
+      tapMaximum(object.tapMaximum),
+      tapMinimum(object.tapMinimum),
+      innerLevelMaximum(object.innerLevelMaximum),
+      innerLevelMinimum(object.innerLevelMinimum),
+      outerLevelMaximum(object.outerLevelMaximum),
+      outerLevelMinimum(object.outerLevelMinimum),
+      scalingLevels(object.scalingLevels),
+      board(object.boardInformation),
+      calibrationLoaded(object.calibrationLoaded),
+      calibrationValid(object.calibrationValid),
+      calibrationCoefficients(object.calibrationCoefficients),
+      optimalSettings(object.optimalSettings) {}
+
+void ModelView::Construct(IBert& object, ModelId model, bool connected) {
+    const ModelTraits& row = Traits(model);
+    object.numberOfChannels = row.channels;
+    object.numberOfFECLinks = row.fecLinks;
+    object.maxErrorInsertionIndex = row.errorInsertionLimit;
+    object.rateThreshold = connected ? row.rateThreshold : row.defaultRateThreshold;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

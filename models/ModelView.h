@@ -1,0 +1,49 @@
+#ifndef ZT_MODELS_MODELVIEW_H
+#define ZT_MODELS_MODELVIEW_H
+
+#include "core/IBert.h"
+#include "models/ModelTraits.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// The state of one instrument object as the shared bodies of the model operations see it: the
+// object itself (for its virtual operations), its model's constants and references to the
+// members those bodies read and write. A model class makes one per call; it owns nothing.
+// Bodies take it as const: what it refers to stays writable.
+class ModelView {
+public:
+    ModelView(IBert& object, ModelId model);
+
+    IBert& self;
+    const ModelTraits& traits;
+    ztconnection* const connection;
+    ConfigurationSettings& pending;
+    ConfigurationSettings& active;
+    int32_t& errorStatus;
+    double& rateThreshold;
+    int32_t& channels;
+    int32_t& fecLinks;
+    int32_t& errorInsertionLimit;
+    int32_t& tapMaximum;
+    int32_t& tapMinimum;
+    int32_t& innerLevelMaximum;
+    int32_t& innerLevelMinimum;
+    int32_t& outerLevelMaximum;
+    int32_t& outerLevelMinimum;
+    std::vector<int32_t>& scalingLevels;
+    BoardInfo& board;
+    bool& calibrationLoaded;
+    bool& calibrationValid;
+    double (&calibrationCoefficients)[kMaxChannels][kCalibrationModes][9];
+    int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
+
+    // Sets the model's constants on a freshly constructed object. `connected` selects the rate
+    // threshold of the connection constructor.
+    static void Construct(IBert& object, ModelId model, bool connected);
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

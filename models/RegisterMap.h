@@ -1,0 +1,104 @@
+#ifndef ZT_MODELS_REGISTERMAP_H
+#define ZT_MODELS_REGISTERMAP_H
+
+// The register vocabulary the instrument models share: common addresses, the bits of the mode
+// register and the per-channel register numbers. Later model families add their own addresses
+// here beside these; the algorithms use the names, never bare numbers.
+
+#include <cstdint>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+namespace Reg {
+
+// ---- Common addresses (24-bit byte addresses) ---------------------------------------------
+constexpr int kLineRate = 0x9E;             // double, four words
+constexpr int kCalibrationChecksum = 0xB2;  // unsigned 64-bit, big-endian
+constexpr int kNoiseLineRate = 0xBA;        // double, four words
+constexpr int kNoiseStatus = 0xC2;          // one byte
+constexpr int kReady = 0xC8;                // one byte, 1 when ready
+constexpr int kClockSource = 0x1400;        // 1 - IBERT_CLOCKSOURCE
+constexpr int kModeRegister = 0x1402;
+constexpr int kClockMode = 0x1404;
+constexpr int kDivider = 0x140E;
+constexpr int kNoiseModeRegister = 0x1410;
+constexpr int kCdrChannelSource = 0x1412;
+constexpr int kCdrDivider = 0x1414;
+constexpr int kRateBandCode = 0x1416;
+constexpr int kStatusWord = 0x138A;
+constexpr int kApplyStrobe = 0x1500;
+constexpr int kNoiseApplyStrobe = 0x150C;
+constexpr int kTxKp1Word0 = 0x150E;
+constexpr int kTxKp1Word1 = 0x1510;
+constexpr int kRxKp1Word0 = 0x1516;
+constexpr int kRxKp1Word1 = 0x1518;
+constexpr int kFecMode = 0x13005;           // one byte, 0xFF = FEC off
+constexpr int kFecLinkMask = 0x13006;
+constexpr int kFecPattern = 0x1300A;        // one byte
+constexpr int kVgaControl = 0x14001;        // bit 13 switches the gain read-out on
+constexpr int kCdrLock = 0x14060;           // + channel, one byte
+constexpr int kVgaGain = 0x16BF4;           // + 2 x channel
+
+// ---- Mode register bits --------------------------------------------------------------------
+constexpr uint16_t kModeNrz = 1u << 0;
+constexpr uint16_t kModeHighRate = 1u << 1;     // pending line rate above the rate threshold
+constexpr uint16_t kModeBit2 = 1u << 2;         // cleared by the D models' rate change
+constexpr uint16_t kModeGrayCoding = 1u << 3;
+constexpr uint16_t kModeFec = 1u << 5;
+constexpr int kModeAfeTrimShift = 6;            // bits 6-7
+constexpr uint16_t kModeAfeTrim = 3u << kModeAfeTrimShift;
+constexpr uint16_t kModeAlwaysSet = 0x0900;     // bits 8 and 11, in every family-one write
+constexpr uint16_t kModeTaps = 1u << 9;         // taps mode other than _3TAPS
+constexpr uint16_t kModeShallowLoopback = 1u << 12;
+constexpr uint16_t kModeVgaGain = 1u << 13;
+
+// ---- Per-channel registers (register N of channel c) ---------------------------------------
+constexpr int kPreEmphasis = 0x200;
+constexpr int kPostEmphasis = 0x201;
+constexpr int kMainTap = 0x202;
+constexpr int kInnerEyeLevel = 0x203;
+constexpr int kOuterEyeLevel = 0x204;
+constexpr int kTxEnable = 0x205;
+constexpr int kTxPattern = 0x206;
+constexpr int kScalingLevel = 0x207;
+constexpr int kRxEnable = 0x208;
+constexpr int kRxPattern = 0x209;
+constexpr int kTxInvert = 0x20A;
+constexpr int kRxInvert = 0x20B;
+constexpr int kSevenTaps = 0x20F;           // seven words, tap 0 first
+constexpr int kCtle = 0x21A;
+constexpr int kDspMode = 0x21B;
+constexpr int kErrorInsertionMode = 0x22A;  // bits 15-8 step index, bits 2-0 mode
+constexpr int kErrorInsertionLimit = 0x22B; // bit 15 on, bits 7-0 limit; 0 stops
+constexpr int kUserPatternWord0 = 0x22C;    // four words, most significant first
+constexpr int kUserPatternWord1 = 0x230;
+constexpr int kUserPatternByte0 = 0x24C;
+constexpr int kUserPatternByte1 = 0x24D;
+constexpr int kApproximateAmplitude = 0x400;
+constexpr int kNoiseEnable = 0x41C;
+constexpr int kNoisePattern = 0x41D;
+constexpr int kNoiseLevel = 0x421;
+constexpr int kNoiseUserPatternWord0 = 0x422;
+constexpr int kNoiseUserPatternWord1 = 0x426;
+constexpr int kNoiseUserPatternByte0 = 0x442;
+constexpr int kNoiseUserPatternByte1 = 0x443;
+
+constexpr uint16_t kErrorInsertionOn = 0x8000;
+constexpr uint16_t kVgaReadout = 1u << 13;
+
+// ---- Calibration store ---------------------------------------------------------------------
+constexpr int kCalibrationValuesPerMode = 6;   // cubic coefficients, amplitude minimum, maximum
+constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling
+constexpr int kOptimalSettingsBase = 0x600;
+constexpr uint16_t kNotStored = 0xFFFF;
+
+// Calibration table entry i of calibration mode t: four registers, least significant word first.
+constexpr int CalibrationEntry(int mode, int index) { return mode * 32 + 4 * index; }
+// Optimal setting i of calibration mode t: one word.
+constexpr int OptimalSetting(int mode, int index) { return kOptimalSettingsBase + mode * 32 + index; }
+
+} // namespace Reg
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

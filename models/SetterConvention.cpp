@@ -1,0 +1,144 @@
+#include "models/SetterConvention.h"
+
+#include "core/FWOptions.h"
+#include "link/Bytes.h"
+#include "link/CommonBlock.h"
+#include "link/ConfigCommonBlock.h"
+#include "models/ReApplyWriter.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+bool GuardChannel(const ModelView& m, int channel) {
+    if (channel < 0 || channel >= kMaxChannels) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    return true;
+}
+
+bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
+    unsigned long copy[kFWOptionWordCount] = {};
+    const int32_t status = m.errorStatus;
+    if (!m.self.ReadFWOptions(copy, false)) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    m.errorStatus = status;
+    for (int i = 0; i < kFWOptionWordCount; ++i) {
+        words[i] = copy[i];
+    }
+    return true;
+}
+
+bool RequireOption(const ModelView& m, int word, int64_t bit) {
+    FWOptionWords words{};
+    if (word < 0 || word >= kFWOptionWordCount || !FetchOptionWords(m, words)) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    const int64_t shift = ((bit % 64) + 64) % 64;
+    if (((words[word] >> shift) & 1u) == 0) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    return true;
+}
+
+bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length) {
+    CommonBlock block(m.connection);
+    unsigned char reply[2] = {};
+    int received = 0;
+    if (!block.AddReadBlock(address, length, 0) || !block.GetResponse(reply, received)) {
+        return false;
+    }
+    value = length == 1 ? reply[0] : ReadU16BE(reply);
+    return true;
+}
+
+bool WriteCommonWords(const ModelView& m, const std::vector<WordWrite>& words) {
+    ConfigCommonBlock block(m.connection);
+    for (const WordWrite& w : words) {
+        if (!block.AddWriteWord(w.address, w.value, 0)) {
+            return false;
+        }
+    }
+    return block.Send();
+}
+
+bool ReadModifyWrite(const ModelView& m, int address, const std::function<uint16_t(uint16_t)>& change,
+                     const std::vector<WordWrite>& after) {
+    uint16_t word = 0;
+    if (!ReadCommonWord(m, address, word)) {
+        return false;
+    }
+    std::vector<WordWrite> writes{{address, change(word)}};
+    writes.insert(writes.end(), after.begin(), after.end());
+    return WriteCommonWords(m, writes);
+}
+
+namespace {
+
+std::vector<WordWrite> Trailing(bool applyStrobe, const std::vector<WordWrite>& after) {
+    std::vector<WordWrite> writes;
+    if (applyStrobe) {
+        writes.push_back(kApplyStrobe);
+    }
+    writes.insert(writes.end(), after.begin(), after.end());
+    return writes;
+}
+
+} // namespace
+
+bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
+                        const std::vector<WordWrite>& after) {
+    return ReadModifyWrite(
+        m, Reg::kModeRegister,
+        [&](uint16_t word) {
+            return static_cast<uint16_t>((word & ~clearBits) | setBits | Reg::kModeAlwaysSet);
+        },
+        Trailing(applyStrobe, after));
+}
+
+bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after) {
+    std::vector<WordWrite> writes{{Reg::kModeRegister, static_cast<unsigned short>(word | Reg::kModeAlwaysSet)}};
+    const std::vector<WordWrite> trailing = Trailing(applyStrobe, after);
+    writes.insert(writes.end(), trailing.begin(), trailing.end());
+    return WriteCommonWords(m, writes);
+}
+
+bool ReApplyNow(const ModelView& m, int32_t mask, int32_t settle) {
+    uint16_t routeMask = 0xFFFF;
+    if (mask >= 0) {
+        routeMask = static_cast<uint16_t>(mask);
+    } else if (m.traits.reApply == ReApplyRoute::VirtualLoopback && m.active.shallowLoopback) {
+        routeMask = 0xFFFE;
+    }
+    if (m.traits.reApply == ReApplyRoute::Direct) {
+        return ReApplyActiveConfiguration(m, routeMask, settle);
+    }
+    return m.self.ReApplyConfiguration(routeMask);
+}
+
+bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
+                  int32_t mask, int32_t settle) {
+    if (!sent) {
+        return false;
+    }
+    if (!apply || when == CommitPoint::AfterSend) {
+        commit();
+        return true;
+    }
+    if (when == CommitPoint::BeforeReApply) {
+        commit();
+        return ReApplyNow(m, mask, settle);
+    }
+    if (!ReApplyNow(m, mask, settle)) {
+        return false;
+    }
+    commit();
+    return true;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

@@ -1,0 +1,79 @@
+#ifndef ZT_MODELS_SETTERCONVENTION_H
+#define ZT_MODELS_SETTERCONVENTION_H
+
+// The steps every model setter shares: the channel guard, the capability-word test, the
+// read-modify-write of a common register (the mode register above all), and the end of a setter
+// with its apply strobe, re-application and copy into the active configuration.
+
+#include "models/ModelView.h"
+#include "models/RegisterMap.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// A channel outside the 16 entries of the configuration records: status 4, false.
+bool GuardChannel(const ModelView& m, int channel);
+
+// The capability words, read from the instrument on first use and cached by the object. False
+// with status 8 when they cannot be read: a capability that cannot be confirmed is absent.
+bool FetchOptionWords(const ModelView& m, FWOptionWords& words);
+// Bit `bit` (taken modulo 64, never negative) of capability word `word`. False with status 8
+// when the word is outside the 65, cannot be read, or has the bit clear.
+bool RequireOption(const ModelView& m, int word, int64_t bit);
+
+// One word written to a common configuration register.
+struct WordWrite {
+    int address;
+    unsigned short value;
+};
+constexpr WordWrite kApplyStrobe{Reg::kApplyStrobe, 1};
+constexpr WordWrite kNoiseApplyStrobe{Reg::kNoiseApplyStrobe, 1};
+
+// Reads `length` bytes (1 or 2) at a common address as one exchange; a two-byte read is a
+// big-endian word.
+bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length = 2);
+
+// Writes `words` to common configuration registers as one request, in order.
+bool WriteCommonWords(const ModelView& m, const std::vector<WordWrite>& words);
+
+// Read-modify-write of a common register: reads the word, hands it to `change`, and writes the
+// result followed by `after` (strobes) in one request. A failed read sends nothing.
+bool ReadModifyWrite(const ModelView& m, int address, const std::function<uint16_t(uint16_t)>& change,
+                     const std::vector<WordWrite>& after = {});
+
+// The mode register's own update: clears `clearBits`, sets `setBits` and bits 8 and 11; the apply
+// strobe follows in the same request when `applyStrobe`, then `after`.
+bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
+                        const std::vector<WordWrite>& after = {});
+// Writes an already computed mode word (bits 8 and 11 added) with the same trailing writes.
+bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after = {});
+
+// Re-applies every channel from the active configuration by the model's route: the virtual
+// ReApplyConfiguration (with bit 0 of the mask cleared while an AlderEN's shallow loopback is
+// on) or the model's own non-virtual form. `mask` < 0 lets the route choose; `settle` is the
+// second argument of the non-virtual form.
+constexpr int32_t kRouteMask = -1;
+bool ReApplyNow(const ModelView& m, int32_t mask = kRouteMask, int32_t settle = 4000);
+
+// When a setter copies its value into the active configuration once its request was sent.
+enum class CommitPoint {
+    AfterSend,     // at once; no re-application follows, whatever the apply flag
+    AfterReApply,  // with apply: only when the re-application succeeded
+    BeforeReApply, // with apply: before re-applying (the re-application then writes the new
+                   // value), and kept whatever the re-application gives
+};
+
+// The end of a setter whose request has been sent (the apply strobe went with it when `apply`):
+// without apply, copies the value and succeeds; with apply, re-applies by the model's route and
+// copies at `when`. `sent` false ends it at once with false and nothing copied.
+bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
+                  int32_t mask = kRouteMask, int32_t settle = 4000);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
