@@ -46,6 +46,9 @@ bool RequireOption(const ModelView& m, int word, int64_t bit) {
 }
 
 bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length) {
+    if (length != 1 && length != 2) {
+        return false; // the reply must fit the word
+    }
     CommonBlock block(m.connection);
     unsigned char reply[2] = {};
     int received = 0;

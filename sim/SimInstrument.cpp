@@ -185,6 +185,7 @@ void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
         if (rule.times != 0 && active.fired >= rule.times) continue;
         if (rule.port != 0 && rule.port != request.port) continue;
         if (rule.onRequest != 0 && rule.onRequest != request.number) continue;
+        if (!CarriesBlock(rule, request)) continue;
         bool fired = true;
         switch (rule.fault) {
         case Fault::CloseConnection:
@@ -210,6 +211,26 @@ void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
     }
 }
 
+bool SimInstrument::CarriesBlock(const FaultRule& rule, const Request& request) {
+    if (rule.onBlockAddress == kAnyBlockAddress) {
+        return true;
+    }
+    const bool read = request.kind == RequestKind::StreamRead;
+    if (!read && request.kind != RequestKind::StreamWrite) {
+        return false;
+    }
+    if ((rule.onBlockDirection == BlockDirection::Read && !read) ||
+        (rule.onBlockDirection == BlockDirection::Write && read)) {
+        return false;
+    }
+    for (const auto& block : request.blocks) {
+        if (static_cast<int64_t>(block.address) == rule.onBlockAddress) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SimInstrument::NoteViolation(const std::string& problem) {
     std::lock_guard<std::mutex> lock(mutex_);
     violations_.push_back(problem);
@@ -224,6 +245,17 @@ void SimInstrument::NoteConnection(int port, bool carriedData) {
 void SimInstrument::WriteMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     memory_.Write(address, bytes.data(), bytes.size());
+}
+
+void SimInstrument::EraseMemory(uint32_t address, size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_.Erase(address, length);
+}
+
+void SimInstrument::EraseAllMemory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_.EraseAll();
+    WriteProfileIdentity();
 }
 
 std::vector<uint8_t> SimInstrument::ReadMemory(uint32_t address, size_t length) const {

@@ -54,6 +54,15 @@ enum class Fault {
     BadBridgeAck,    // replace the bridge acknowledge byte 0xBA
 };
 
+// Which stream requests a block-address rule matches.
+enum class BlockDirection {
+    Any,
+    Read,
+    Write,
+};
+
+constexpr int64_t kAnyBlockAddress = -1;
+
 struct FaultRule {
     Fault fault = Fault::NoReply;
     int onRequest = 0;   // the Nth request (1-based); 0 matches every request
@@ -61,6 +70,10 @@ struct FaultRule {
     int times = 1;       // how often it may fire; 0 for no limit
     int delayMs = 0;     // LateReply
     int shortBytes = 1;  // ShortReply
+    // A stream request carrying a block that starts at this instrument address (per-channel
+    // registers: ChannelRegisterAddress); kAnyBlockAddress matches every request.
+    int64_t onBlockAddress = kAnyBlockAddress;
+    BlockDirection onBlockDirection = BlockDirection::Any;
 };
 
 // What the simulator does with one request's reply.
@@ -84,6 +97,11 @@ struct WriteHook {
     std::function<void(SimMemory& memory, const Request& request, const RequestBlock& block)> write;
 };
 
+// The instrument address of per-channel register N of channel c.
+constexpr uint32_t ChannelRegisterAddress(int registerNumber, int channel) {
+    return 0x2000u + 2u * static_cast<uint32_t>(registerNumber) + 0x1000u * static_cast<uint32_t>(channel);
+}
+
 // The 190-byte capability block the instrument serves for its capability words.
 std::vector<uint8_t> EncodeCapabilityBlock(const std::array<uint64_t, 65>& words, bool fecFormatOneByte);
 
@@ -106,6 +124,11 @@ public:
 
     // Memory and registers, each access under the state lock.
     void WriteMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    // Flash in its erased state: `length` bytes from `address` read 0xFF until written.
+    void EraseMemory(uint32_t address, size_t length);
+    // The whole space erased: every byte reads 0xFF until written, except the identity and the
+    // capability block of the profile, which the instrument keeps so that it can still be found.
+    void EraseAllMemory();
     std::vector<uint8_t> ReadMemory(uint32_t address, size_t length) const;
     void SetWord(uint32_t address, uint16_t value);
     uint16_t Word(uint32_t address) const;
@@ -141,6 +164,7 @@ public:
 private:
     Reply Answer(const Request& request);
     void ApplyFaults(const Request& request, Reply& reply);
+    static bool CarriesBlock(const FaultRule& rule, const Request& request);
     void WriteProfileIdentity();
     uint16_t RegisterLocked(uint16_t address) const;
 

@@ -5,7 +5,7 @@ namespace ztsim {
 uint8_t SimMemory::Byte(uint32_t address) const {
     address &= kAddressMask;
     auto it = pages_.find(address >> kPageBits);
-    return it == pages_.end() ? 0 : (*it->second)[address & (kPageSize - 1)];
+    return it == pages_.end() ? unwritten_ : (*it->second)[address & (kPageSize - 1)];
 }
 
 void SimMemory::SetByte(uint32_t address, uint8_t value) {
@@ -13,7 +13,7 @@ void SimMemory::SetByte(uint32_t address, uint8_t value) {
     auto& page = pages_[address >> kPageBits];
     if (!page) {
         page = std::make_unique<Page>();
-        page->fill(0);
+        page->fill(unwritten_);
     }
     (*page)[address & (kPageSize - 1)] = value;
 }
@@ -28,6 +28,17 @@ void SimMemory::Write(uint32_t address, const uint8_t* data, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         SetByte(address + static_cast<uint32_t>(i), data[i]);
     }
+}
+
+void SimMemory::Erase(uint32_t address, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        SetByte(address + static_cast<uint32_t>(i), kErased);
+    }
+}
+
+void SimMemory::EraseAll() {
+    pages_.clear();
+    unwritten_ = kErased;
 }
 
 uint16_t SimMemory::Word(uint32_t address) const {

@@ -9,7 +9,8 @@
 
 namespace ztsim {
 
-// The instrument's flat 24-bit byte address space, stored sparsely; unwritten bytes read 0.
+// The instrument's flat 24-bit byte address space, stored sparsely; unwritten bytes read the
+// erased value (0 unless the memory was erased as a whole).
 class SimMemory {
 public:
     static constexpr uint32_t kAddressMask = 0xFFFFFF;
@@ -28,12 +29,20 @@ public:
 
     void Clear() { pages_.clear(); }
 
+    // Sets `length` bytes from `address` to the erased state of flash, 0xFF.
+    void Erase(uint32_t address, size_t length);
+    // Forgets every byte and makes the whole space read 0xFF until written.
+    void EraseAll();
+
+    static constexpr uint8_t kErased = 0xFF;
+
 private:
     static constexpr uint32_t kPageBits = 12;
     static constexpr uint32_t kPageSize = 1u << kPageBits;
     using Page = std::array<uint8_t, kPageSize>;
 
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
+    uint8_t unwritten_ = 0;
 };
 
 } // namespace ztsim

@@ -68,22 +68,24 @@ TEST(FamilyOneConstants, EachClassSetsItsRow) {
 
 class FamilyOneSelection : public zttest::InstanceTest {};
 
+template <typename Model>
+bool Is(IBert* d) {
+    return dynamic_cast<Model*>(d) != nullptr;
+}
+
 TEST_F(FamilyOneSelection, BoardIdentifierPicksTheClass) {
     struct Row {
         uint16_t board;
         uint64_t noiseWord;
-        std::function<bool(IBert*)> is;
+        bool (*is)(IBert*);
         const char* expected;
     };
     const Row rows[] = {
-        {8120, 0, [](IBert* d) { return dynamic_cast<AlderB*>(d) != nullptr; }, "AlderB"},
-        {8114, 1, [](IBert* d) { return dynamic_cast<AlderD*>(d) != nullptr; }, "AlderD"},
-        {8112, 1, [](IBert* d) { return dynamic_cast<AlderEN*>(d) != nullptr; }, "AlderEN"},
-        {8113, 1, [](IBert* d) { return dynamic_cast<AlderEN*>(d) != nullptr; }, "AlderEN"},
-        {8112, 0, [](IBert* d) { return dynamic_cast<AlderE*>(d) != nullptr; }, "AlderE"},
-        {8113, 2, [](IBert* d) { return dynamic_cast<AlderE*>(d) != nullptr; }, "AlderE"},
-        {8111, 0, [](IBert* d) { return dynamic_cast<MapleD*>(d) != nullptr; }, "MapleD"},
-        {8115, 0, [](IBert* d) { return dynamic_cast<MapleE*>(d) != nullptr; }, "MapleE"},
+        {8120, 0, Is<AlderB>, "AlderB"},   {8120, 1, Is<AlderB>, "AlderB"},   {8114, 1, Is<AlderD>, "AlderD"},
+        {8114, 0, Is<AlderD>, "AlderD"},   {8112, 1, Is<AlderEN>, "AlderEN"}, {8113, 1, Is<AlderEN>, "AlderEN"},
+        {8112, 0, Is<AlderE>, "AlderE"},   {8113, 0, Is<AlderE>, "AlderE"},   {8112, 2, Is<AlderE>, "AlderE"},
+        {8113, 2, Is<AlderE>, "AlderE"},   {8111, 0, Is<MapleD>, "MapleD"},   {8115, 1, Is<MapleE>, "MapleE"},
+        {8110, 0, Is<BirchB>, "BirchB"},
     };
     for (const Row& row : rows) {
         ztsim::Profile profile;
@@ -91,7 +93,34 @@ TEST_F(FamilyOneSelection, BoardIdentifierPicksTheClass) {
         profile.capabilityWords[26] = row.noiseWord;
         Restart(profile);
         ASSERT_EQ(Open(), BERTMGR_SUCCESS) << row.board;
-        EXPECT_TRUE(row.is(Record().device)) << row.board << " should be " << row.expected;
+        EXPECT_TRUE(row.is(Record().device)) << row.board << " word 26 = " << row.noiseWord << " should be "
+                                             << row.expected;
+        // An AlderE never pretends to be the noise-generator model, nor the reverse.
+        if (row.is == Is<AlderE>) {
+            EXPECT_FALSE(Is<AlderEN>(Record().device)) << row.board;
+        }
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    }
+}
+
+TEST_F(FamilyOneSelection, BirchBTakesItsCountsFromTheAdapter) {
+    struct Row {
+        uint16_t adapter;
+        int channels, fecLinks;
+    };
+    const Row rows[] = {{3, 4, 4}, {4, 8, 1}, {5, 8, 8}, {6, 2, 2}, {1, 8, 8}};
+    for (const Row& row : rows) {
+        ztsim::Profile profile;
+        profile.boardId = 8110;
+        profile.channelCount = 8;
+        profile.adapterType = row.adapter;
+        Restart(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS) << row.adapter;
+        ASSERT_TRUE(Is<BirchB>(Record().device)) << row.adapter;
+        ModelView view(*Record().device, ModelId::BirchB);
+        EXPECT_EQ(Record().device->GetNumberOfChannels(), row.channels) << row.adapter;
+        EXPECT_EQ(view.fecLinks, row.fecLinks) << row.adapter;
+        EXPECT_EQ(Record().monitor->channelCount, row.channels) << row.adapter;
         ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }
 }

@@ -1,0 +1,60 @@
+#ifndef ZTSIM_SIMCALIBRATIONSTORE_H
+#define ZTSIM_SIMCALIBRATIONSTORE_H
+
+// The calibration store as the instrument keeps it in its memory, written and read with the
+// simulator's own arithmetic: per channel and calibration mode, a table of six doubles (four
+// registers each, least significant word first) and six optimal settings (one register each),
+// and over all of them the checksum at common 0xB2.
+
+#include "sim/SimInstrument.h"
+
+#include <array>
+#include <cstdint>
+
+namespace ztsim {
+
+class SimCalibrationStore {
+public:
+    static constexpr uint32_t kChecksumAddress = 0xB2;
+    static constexpr int kEntries = 6;
+
+    using Table = std::array<double, kEntries>;
+    using Settings = std::array<int, kEntries>; // -1 is stored as 0xFFFF, "not stored"
+
+    // The store of an instrument with `channels` channels keeping the two calibration modes
+    // `lowMode` and `highMode` (1 and 3, or 0 and 2 on the D models).
+    SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode);
+
+    // Per-channel register of table entry i / optimal setting i of calibration mode t.
+    static int TableRegister(int mode, int index) { return mode * 32 + 4 * index; }
+    static int SettingRegister(int mode, int index) { return 0x600 + mode * 32 + index; }
+
+    void WriteTable(int channel, int mode, const Table& values);
+    void WriteSettings(int channel, int mode, const Settings& settings);
+    Table ReadTable(int channel, int mode) const;
+    Settings ReadSettings(int channel, int mode) const; // sign-extended words
+
+    // Sum of every table byte of every channel in both stored modes, from the memory as it is.
+    uint64_t Checksum() const;
+    uint64_t StoredChecksum() const;
+    // Stores the checksum of the tables as they are now, or one that does not match them.
+    void StoreChecksum();
+    void SpoilChecksum();
+
+    // Fills every channel and both modes with distinct plausible tables and stores their checksum.
+    void FillAll();
+    // The table FillAll writes for a channel and mode.
+    static Table SampleTable(int channel, int mode);
+    static Settings SampleSettings(int channel, int mode);
+
+private:
+    void StoreChecksumValue(uint64_t value);
+
+    SimInstrument& instrument_;
+    int channels_;
+    int modes_[2];
+};
+
+} // namespace ztsim
+
+#endif

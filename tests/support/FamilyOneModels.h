@@ -1,0 +1,47 @@
+#ifndef ZT_TESTS_FAMILYONEMODELS_H
+#define ZT_TESTS_FAMILYONEMODELS_H
+
+#include "models/AlderB.h"
+#include "models/AlderD.h"
+#include "models/AlderE.h"
+#include "models/AlderEN.h"
+#include "models/BirchB.h"
+#include "models/MapleD.h"
+#include "models/MapleE.h"
+
+#include <memory>
+#include <vector>
+
+namespace zttest {
+
+// Every family-one class with a board it serves, for tables that run one case per class.
+struct FamilyOneModel {
+    const char* name;
+    ZT::BertAcquisitionManager::ModelId id;
+    uint16_t board;
+    int channels;
+    std::unique_ptr<ZT::BertAcquisitionManager::IBert> (*make)(ztconnection*);
+};
+
+template <typename Model>
+std::unique_ptr<ZT::BertAcquisitionManager::IBert> MakeFamilyOne(ztconnection* connection) {
+    return std::make_unique<Model>(connection);
+}
+
+inline const std::vector<FamilyOneModel>& FamilyOneModels() {
+    using namespace ZT::BertAcquisitionManager;
+    static const std::vector<FamilyOneModel> models{
+        {"AlderB", ModelId::AlderB, 8120, 4, MakeFamilyOne<AlderB>},
+        {"AlderD", ModelId::AlderD, 8114, 4, MakeFamilyOne<AlderD>},
+        {"AlderE", ModelId::AlderE, 8112, 4, MakeFamilyOne<AlderE>},
+        {"AlderEN", ModelId::AlderEN, 8113, 4, MakeFamilyOne<AlderEN>},
+        {"BirchB", ModelId::BirchB, 8110, 8, MakeFamilyOne<BirchB>},
+        {"MapleD", ModelId::MapleD, 8111, 8, MakeFamilyOne<MapleD>},
+        {"MapleE", ModelId::MapleE, 8115, 8, MakeFamilyOne<MapleE>},
+    };
+    return models;
+}
+
+} // namespace zttest
+
+#endif
