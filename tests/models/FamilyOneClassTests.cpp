@@ -7,6 +7,7 @@
 #include "models/BirchB.h"
 #include "models/MapleD.h"
 #include "models/MapleE.h"
+#include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <functional>
@@ -63,6 +64,20 @@ TEST(FamilyOneConstants, EachClassSetsItsRow) {
         EXPECT_EQ(limit, c.insertionLimit) << c.name;
         EXPECT_EQ(connected, c.connectedThreshold) << c.name;
         EXPECT_EQ(byDefault, c.defaultThreshold) << c.name;
+    }
+}
+
+TEST(FamilyOneConstants, TapAndLevelLimitsStayAtTheBaseDefaults) {
+    for (const auto& model : zttest::FamilyOneModels()) {
+        auto object = model.make(nullptr);
+        ModelView m(*object, model.id);
+        EXPECT_EQ(m.tapMinimum, -1000) << model.name;
+        EXPECT_EQ(m.tapMaximum, 1000) << model.name;
+        EXPECT_EQ(m.innerLevelMinimum, 500) << model.name;
+        EXPECT_EQ(m.innerLevelMaximum, 1500) << model.name;
+        EXPECT_EQ(m.outerLevelMinimum, 1500) << model.name;
+        EXPECT_EQ(m.outerLevelMaximum, 2500) << model.name;
+        EXPECT_EQ(m.scalingLevels, (std::vector<int32_t>{70, 80, 90, 100, 110, 120})) << model.name;
     }
 }
 
