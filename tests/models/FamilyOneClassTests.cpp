@@ -140,4 +140,20 @@ TEST_F(FamilyOneSelection, BirchBTakesItsCountsFromTheAdapter) {
     }
 }
 
+TEST_F(FamilyOneSelection, BirchBKeepsEightChannelsWhenNoAdapterAnswers) {
+    ztsim::Profile profile;
+    profile.boardId = 8110;
+    profile.channelCount = 8;
+    profile.adapterType = 3;
+    Restart(profile);
+    ztsim::FaultRule rule;
+    rule.onBlockAddress = 0x18028;
+    const int id = Sim().AddFault(rule);
+    Open();
+    EXPECT_EQ(Sim().FaultFired(id), 1);
+    ASSERT_TRUE(Is<BirchB>(Record().device));
+    EXPECT_EQ(Record().device->GetNumberOfChannels(), 8);
+    EXPECT_EQ(ModelView(*Record().device, ModelId::BirchB).fecLinks, 8);
+}
+
 } // namespace
