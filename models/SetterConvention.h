@@ -33,8 +33,8 @@ struct WordWrite {
 constexpr WordWrite kApplyStrobe{Reg::kApplyStrobe, 1};
 constexpr WordWrite kNoiseApplyStrobe{Reg::kNoiseApplyStrobe, 1};
 
-// Reads `length` bytes (1 or 2) at a common address as one exchange; a two-byte read is a
-// big-endian word.
+// Reads `length` bytes (1 or 2; any other length is refused without traffic) at a common
+// address as one exchange; a two-byte read is a big-endian word.
 bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length = 2);
 
 // Writes `words` to common configuration registers as one request, in order.
