@@ -1,5 +1,7 @@
 #include "models/AlderB.h"
 
+#include "models/ChannelPatterns.h"
+#include "models/ErrorInsertion.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/SetterConvention.h"
@@ -32,6 +34,38 @@ bool AlderB::UseRequestAck() { return AnswerUseRequestAck(View()); }
 // ---- Signalling, coding and FEC
 
 // ---- Patterns, enables and error insertion
+
+bool AlderB::SetTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
+}
+
+bool AlderB::SetRxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
+}
+
+bool AlderB::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+    return SetUserDefinedPatternBody(View(), channel, pattern);
+}
+
+bool AlderB::TxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Generator, channel, enable); }
+
+bool AlderB::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+
+bool AlderB::GetTxStatus(int channel, bool* enabled) {
+    return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
+}
+
+bool AlderB::GetRxStatus(int channel, bool* enabled) { return GetEnableBody(View(), ChannelSide::Checker, channel, enabled); }
+
+bool AlderB::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+
+bool AlderB::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    return SetErrorInsertionBody(View(), channel, setting, apply);
+}
+
+bool AlderB::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    return SetErrorRateBody(View(), channel, rate, obtained, apply);
+}
 
 // ---- Calibration, amplitude and taps
 

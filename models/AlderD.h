@@ -30,6 +30,16 @@ public:
     // ---- Signalling, coding and FEC
 
     // ---- Patterns, enables and error insertion
+    bool SetTxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetRxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) override;
+    bool TxEnable(int channel, bool enable) override;
+    bool RxEnable(int channel, bool enable) override;
+    bool GetTxStatus(int channel, bool* enabled) override;
+    bool GetRxStatus(int channel, bool* enabled) override;
+    bool StopErrorInsertion(int channel, bool apply) override;
+    bool SetErrorInsertion(int channel, ErrorStruct setting, bool apply) override;
+    bool SetErrorRate(int channel, double rate, double& obtained, bool apply) override;
 
     // ---- Calibration, amplitude and taps
 

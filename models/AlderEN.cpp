@@ -1,5 +1,7 @@
 #include "models/AlderEN.h"
 
+#include "models/ChannelPatterns.h"
+#include "models/ErrorInsertion.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/SetterConvention.h"
@@ -28,6 +30,38 @@ bool AlderEN::UseRequestAck() { return AnswerUseRequestAck(View()); }
 // ---- Signalling, coding and FEC
 
 // ---- Patterns, enables and error insertion
+
+bool AlderEN::SetTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
+}
+
+bool AlderEN::SetRxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
+}
+
+bool AlderEN::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+    return SetUserDefinedPatternBody(View(), channel, pattern);
+}
+
+bool AlderEN::TxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Generator, channel, enable); }
+
+bool AlderEN::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+
+bool AlderEN::GetTxStatus(int channel, bool* enabled) {
+    return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
+}
+
+bool AlderEN::GetRxStatus(int channel, bool* enabled) { return GetEnableBody(View(), ChannelSide::Checker, channel, enabled); }
+
+bool AlderEN::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+
+bool AlderEN::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    return SetErrorInsertionBody(View(), channel, setting, apply);
+}
+
+bool AlderEN::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    return SetErrorRateBody(View(), channel, rate, obtained, apply);
+}
 
 // ---- Noise generator
 

@@ -1,5 +1,7 @@
 #include "models/BirchB.h"
 
+#include "models/ChannelPatterns.h"
+#include "models/ErrorInsertion.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/SetterConvention.h"
@@ -41,6 +43,38 @@ void BirchB::SetChannels(ADAPTERTYPE adapter) {
 // ---- Signalling, coding and FEC
 
 // ---- Patterns, enables and error insertion
+
+bool BirchB::SetTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
+}
+
+bool BirchB::SetRxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
+}
+
+bool BirchB::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+    return SetUserDefinedPatternBody(View(), channel, pattern);
+}
+
+bool BirchB::TxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Generator, channel, enable); }
+
+bool BirchB::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+
+bool BirchB::GetTxStatus(int channel, bool* enabled) {
+    return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
+}
+
+bool BirchB::GetRxStatus(int channel, bool* enabled) { return GetEnableBody(View(), ChannelSide::Checker, channel, enabled); }
+
+bool BirchB::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+
+bool BirchB::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    return SetErrorInsertionBody(View(), channel, setting, apply);
+}
+
+bool BirchB::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    return SetErrorRateBody(View(), channel, rate, obtained, apply);
+}
 
 // ---- Calibration, amplitude and taps
 

@@ -1,5 +1,7 @@
 #include "models/MapleD.h"
 
+#include "models/ChannelPatterns.h"
+#include "models/ErrorInsertion.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/SetterConvention.h"
@@ -36,6 +38,38 @@ uint64_t MapleD::GetDefaultPAM4Availability() { return View().traits.defaultPam4
 // ---- Signalling, coding and FEC
 
 // ---- Patterns, enables and error insertion
+
+bool MapleD::SetTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
+}
+
+bool MapleD::SetRxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
+}
+
+bool MapleD::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+    return SetUserDefinedPatternBody(View(), channel, pattern);
+}
+
+bool MapleD::TxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Generator, channel, enable); }
+
+bool MapleD::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+
+bool MapleD::GetTxStatus(int channel, bool* enabled) {
+    return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
+}
+
+bool MapleD::GetRxStatus(int channel, bool* enabled) { return GetEnableBody(View(), ChannelSide::Checker, channel, enabled); }
+
+bool MapleD::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+
+bool MapleD::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    return SetErrorInsertionBody(View(), channel, setting, apply);
+}
+
+bool MapleD::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    return SetErrorRateBody(View(), channel, rate, obtained, apply);
+}
 
 // ---- Calibration, amplitude and taps
 

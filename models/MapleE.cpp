@@ -1,5 +1,7 @@
 #include "models/MapleE.h"
 
+#include "models/ChannelPatterns.h"
+#include "models/ErrorInsertion.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/SetterConvention.h"
@@ -28,6 +30,38 @@ bool MapleE::GetVGAgain(int channel, int& gain, bool) { return ReadVgaGain(View(
 // ---- Signalling, coding and FEC
 
 // ---- Patterns, enables and error insertion
+
+bool MapleE::SetTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
+}
+
+bool MapleE::SetRxPattern(int channel, PatternConfig pattern, bool) {
+    return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
+}
+
+bool MapleE::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+    return SetUserDefinedPatternBody(View(), channel, pattern);
+}
+
+bool MapleE::TxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Generator, channel, enable); }
+
+bool MapleE::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+
+bool MapleE::GetTxStatus(int channel, bool* enabled) {
+    return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
+}
+
+bool MapleE::GetRxStatus(int channel, bool* enabled) { return GetEnableBody(View(), ChannelSide::Checker, channel, enabled); }
+
+bool MapleE::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+
+bool MapleE::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    return SetErrorInsertionBody(View(), channel, setting, apply);
+}
+
+bool MapleE::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    return SetErrorRateBody(View(), channel, rate, obtained, apply);
+}
 
 // ---- Calibration, amplitude and taps
 

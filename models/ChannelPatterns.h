@@ -1,0 +1,31 @@
+#ifndef ZT_MODELS_CHANNELPATTERNS_H
+#define ZT_MODELS_CHANNELPATTERNS_H
+
+// A channel's generator and checker: pattern and inversion, the generator's user pattern, the
+// enables and their state as the instrument reports it. One body per operation, parameterised by
+// the side; the apply flags of these setters change nothing on the wire.
+
+#include "link/ConfigBlock.h"
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+enum class ChannelSide {
+    Generator, // transmitter
+    Checker,   // receiver
+};
+
+bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern);
+bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern);
+bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable);
+bool GetEnableBody(const ModelView& m, ChannelSide side, int channel, bool* enabled);
+
+// Queues a user pattern's registers of one channel: both words most significant first, then the
+// two bytes.
+bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
