@@ -8,6 +8,7 @@
 #include "models/BirchB.h"
 #include "models/MapleD.h"
 #include "models/MapleE.h"
+#include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 
 #include <cmath>
@@ -634,6 +635,40 @@ TEST_F(PatternInsertionTest, ChannelOutsideTheRecordsIsRefusedUntouched) {
     Sim().ClearLog();
     EXPECT_FALSE(s->GetTxStatus(0, nullptr));
     EXPECT_TRUE(Requests().empty());
+}
+
+// ---- Through the host's functions -----------------------------------------------------------
+
+class PatternExports : public zttest::InstanceTest {};
+
+TEST_F(PatternExports, HostCallsReachTheModelAndItsRefusals) {
+    ztsim::Profile profile;
+    profile.boardId = 8120; // AlderB
+    profile.capabilityWords[20] = Bits({8});
+    profile.capabilityWords[22] = ~Bits({kNoInvertChannel});
+    profile.capabilityWords[38] = Bits({2});
+    Restart(profile);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+
+    ::PatternConfig pattern{PRBS31, true, 0};
+    EXPECT_EQ(ztbertmgr_setTxPattern(instance_, kNoInvertChannel, pattern, false), BERTMGR_NOT_SUPPORTED);
+    pattern.invert = false;
+    EXPECT_EQ(ztbertmgr_setTxPattern(instance_, kNoInvertChannel, pattern, false), BERTMGR_SUCCESS);
+
+    bool on = false;
+    EXPECT_EQ(ztbertmgr_TxEnable(instance_, 2, true), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_getTxStatus(instance_, 2, &on), BERTMGR_SUCCESS);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(ztbertmgr_TxEnable(instance_, 16, true), BERTMGR_OUT_OF_RANGE);
+
+    ::ErrorStruct setting{2, 128, 0};
+    EXPECT_EQ(ztbertmgr_setErrorPattern(instance_, 0, setting, false), BERTMGR_OUT_OF_RANGE);
+    setting.index = 127;
+    EXPECT_EQ(ztbertmgr_setErrorPattern(instance_, 0, setting, false), BERTMGR_SUCCESS);
+    // No line rate has been set: there is no period to divide.
+    double obtained = -7.0;
+    EXPECT_EQ(ztbertmgr_setErrorRate(instance_, 0, 100.0, &obtained, false), BERTMGR_FAILED);
+    EXPECT_EQ(obtained, -7.0);
 }
 
 } // namespace
