@@ -476,6 +476,43 @@ TEST_F(PatternInsertionTest, StopAndItsFailures) {
     EXPECT_EQ(s.active->errorInsertionIndex[0], 1);
     EXPECT_EQ(s.active->errorInsertionLimit[0], 1);
     EXPECT_TRUE(s.active->errorInsertionOn[0]);
+
+    // The stop goes through, the new setting does not: insertion is off, the setting pending.
+    ErrorStruct third;
+    third.mode = 3;
+    third.index = 7;
+    third.limit = 9;
+    const int rule = Sim().AddFault({ztsim::Fault::NoReply, Sim().Log().back().number + 2, 0, 1});
+    Sim().ClearLog();
+    EXPECT_FALSE(s->SetErrorInsertion(0, third, false));
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    EXPECT_EQ(s->GetErrorStatus(), 1);
+    EXPECT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(s.pending->errorInsertionIndex[0], 7);
+    EXPECT_EQ(s.active->errorInsertionIndex[0], 1);
+    EXPECT_FALSE(s.active->errorInsertionOn[0]);
+}
+
+TEST_F(PatternInsertionTest, UnreadableCapabilitiesRefuseBeforeAnyWrite) {
+    PatternConfig pattern;
+    pattern.patternType = PRBS7;
+    const std::function<bool(IBert*)> calls[] = {
+        [&](IBert* d) { return d->SetTxPattern(0, pattern, false); },
+        [&](IBert* d) { return d->SetRxPattern(0, pattern, false); },
+        [](IBert* d) { return d->SetErrorInsertion(0, ErrorStruct{}, false); },
+    };
+    for (ModelId id : {ModelId::AlderB, ModelId::MapleD}) {
+        for (const auto& call : calls) {
+            Subject s = Entry(id).make(Connection());
+            Sim().ClearLog();
+            FailNextRequest(); // the capability block
+            EXPECT_FALSE(call(s.object.get())) << Entry(id).name;
+            EXPECT_EQ(s->GetErrorStatus(), 8) << Entry(id).name;
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), 1u) << Entry(id).name;
+            EXPECT_FALSE(requests[0].write) << Entry(id).name;
+        }
+    }
 }
 
 // ---- Error rate ---------------------------------------------------------------------------------
