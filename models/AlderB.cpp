@@ -1,9 +1,12 @@
 #include "models/AlderB.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -30,6 +33,26 @@ int32_t AlderB::GetFECTypeBytes() { return AnswerFECTypeBytes(View()); }
 bool AlderB::UseRequestAck() { return AnswerUseRequestAck(View()); }
 
 // ---- Line rate, clocking and re-apply
+
+bool AlderB::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool AlderB::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool AlderB::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool AlderB::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool AlderB::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool AlderB::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
+
+int AlderB::SearchForDivider(double rate) { return SearchForDividerBody(View(), rate); }
+
+bool AlderB::SetCDRChannelSource(int channel) { return SetCdrChannelSourceBody(View(), channel); }
+
+bool AlderB::SetCDRdivider(int divider) { return SetCdrDividerBody(View(), divider); }
 
 // ---- Signalling, coding and FEC
 

@@ -1,9 +1,12 @@
 #include "models/AlderD.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -36,6 +39,20 @@ IBERT_PATTERNTYPE AlderD::GetPatternType(unsigned short code, bool generator) {
 uint64_t AlderD::GetDefaultPAM4Availability() { return View().traits.defaultPam4Availability; }
 
 // ---- Line rate, clocking and re-apply
+
+bool AlderD::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool AlderD::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool AlderD::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool AlderD::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool AlderD::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool AlderD::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
 

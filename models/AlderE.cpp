@@ -1,9 +1,12 @@
 #include "models/AlderE.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -30,6 +33,20 @@ int32_t AlderE::GetFECTypeBytes() { return AnswerFECTypeBytes(View()); }
 bool AlderE::UseRequestAck() { return AnswerUseRequestAck(View()); }
 
 // ---- Line rate, clocking and re-apply
+
+bool AlderE::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool AlderE::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool AlderE::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool AlderE::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool AlderE::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool AlderE::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
 

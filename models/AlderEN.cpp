@@ -1,9 +1,12 @@
 #include "models/AlderEN.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -26,6 +29,20 @@ bool AlderEN::GetCDRLock(int channel, int& lock, bool) { return ReadCdrLock(View
 bool AlderEN::UseRequestAck() { return AnswerUseRequestAck(View()); }
 
 // ---- Line rate, clocking and re-apply
+
+bool AlderEN::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool AlderEN::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool AlderEN::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool AlderEN::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool AlderEN::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool AlderEN::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
 

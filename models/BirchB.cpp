@@ -1,9 +1,12 @@
 #include "models/BirchB.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -39,6 +42,26 @@ void BirchB::SetChannels(ADAPTERTYPE adapter) {
 }
 
 // ---- Line rate, clocking and re-apply
+
+bool BirchB::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool BirchB::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool BirchB::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool BirchB::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool BirchB::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool BirchB::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
+
+int BirchB::SearchForDivider(double rate) { return SearchForDividerBody(View(), rate); }
+
+bool BirchB::SetCDRChannelSource(int channel) { return SetCdrChannelSourceBody(View(), channel); }
+
+bool BirchB::SetCDRdivider(int divider) { return SetCdrDividerBody(View(), divider); }
 
 // ---- Signalling, coding and FEC
 

@@ -25,6 +25,16 @@ public:
     void SetChannels(ADAPTERTYPE adapter);
 
     // ---- Line rate, clocking and re-apply
+    using IBert::GetClockOut;
+    bool GetClockOut(double& frequency);
+    bool SetLinerate(double* rate, bool apply) override;
+    bool SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) override;
+    bool SetClockMode(IBERT_CLOCKMODE mode, bool apply) override;
+    bool SetDivider(int divider, bool apply) override;
+    bool ReApplyConfiguration(unsigned short mask) override;
+    int SearchForDivider(double rate);
+    bool SetCDRChannelSource(int channel) override;
+    bool SetCDRdivider(int divider) override;
 
     // ---- Signalling, coding and FEC
 

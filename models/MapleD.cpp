@@ -1,9 +1,12 @@
 #include "models/MapleD.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -34,6 +37,20 @@ IBERT_PATTERNTYPE MapleD::GetPatternType(unsigned short code, bool generator) {
 uint64_t MapleD::GetDefaultPAM4Availability() { return View().traits.defaultPam4Availability; }
 
 // ---- Line rate, clocking and re-apply
+
+bool MapleD::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool MapleD::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool MapleD::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool MapleD::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool MapleD::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool MapleD::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
 

@@ -25,6 +25,13 @@ public:
     uint64_t GetDefaultPAM4Availability() override;
 
     // ---- Line rate, clocking and re-apply
+    using IBert::GetClockOut;
+    bool GetClockOut(double& frequency);
+    bool SetLinerate(double* rate, bool apply) override;
+    bool SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) override;
+    bool SetClockMode(IBERT_CLOCKMODE mode, bool apply) override;
+    bool SetDivider(int divider, bool apply) override;
+    bool ReApplyConfiguration(unsigned short mask) override;
 
     // ---- Signalling, coding and FEC
 

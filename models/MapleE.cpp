@@ -1,9 +1,12 @@
 #include "models/MapleE.h"
 
 #include "models/ChannelPatterns.h"
+#include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
+#include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -26,6 +29,22 @@ bool MapleE::GetCDRLock(int channel, int& lock, bool) { return ReadCdrLock(View(
 bool MapleE::GetVGAgain(int channel, int& gain, bool) { return ReadVgaGain(View(), channel, gain); }
 
 // ---- Line rate, clocking and re-apply
+
+bool MapleE::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+
+bool MapleE::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+
+bool MapleE::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+    return SetClockSourceBody(View(), source, apply);
+}
+
+bool MapleE::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+
+bool MapleE::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+
+bool MapleE::ReApplyConfiguration(unsigned short mask, unsigned short settle) {
+    return ReApplyActiveConfiguration(View(), mask, settle);
+}
 
 // ---- Signalling, coding and FEC
 

@@ -23,6 +23,15 @@ public:
     bool GetVGAgain(int channel, int& gain, bool) override;
 
     // ---- Line rate, clocking and re-apply
+    using IBert::GetClockOut;
+    bool GetClockOut(double& frequency);
+    bool SetLinerate(double* rate, bool apply) override;
+    bool SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) override;
+    bool SetClockMode(IBERT_CLOCKMODE mode, bool apply) override;
+    bool SetDivider(int divider, bool apply) override;
+    // Its own re-apply; the virtual one keeps refusing. `settle` changes nothing.
+    using IBert::ReApplyConfiguration;
+    bool ReApplyConfiguration(unsigned short mask, unsigned short settle);
 
     // ---- Signalling, coding and FEC
 
