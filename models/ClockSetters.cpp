@@ -76,11 +76,16 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
 
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     m.errorStatus = kStatusFailed;
+    const uint64_t mask = ClockModeMask(m.traits.id, mode);
+    if (mask == 0) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
     FWOptionWords words{};
     if (!FetchOptionWords(m, words)) {
         return false;
     }
-    if ((ClockModeMask(m.traits.id, mode) & words[FWOPT_CLOCK_MODES]) == 0) {
+    if ((mask & words[FWOPT_CLOCK_MODES]) == 0) {
         m.errorStatus = kStatusNotSupported;
         return false;
     }

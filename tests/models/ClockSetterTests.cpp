@@ -1,15 +1,8 @@
 // Clock source, clock mode, monitor-clock divider and CDR clock of the Si5346 models.
 
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
 #include "models/ClockSetters.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
 #include "tests/support/ModelFixture.h"
-#include "tests/support/OpenModel.h"
+#include "tests/models/FamilyOneKinds.h"
 
 #include <chrono>
 #include <limits>
@@ -20,16 +13,8 @@ namespace {
 using namespace ZT::BertAcquisitionManager;
 using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using zttest::Kind;
-using zttest::ModelHandle;
-using zttest::ModelKind;
+using namespace zttest;
 
-const ModelKind kModels[] = {
-    Kind<AlderB>("AlderB", 8120), Kind<AlderD>("AlderD", 8114), Kind<AlderE>("AlderE", 8112),
-    Kind<AlderEN>("AlderEN", 8112), Kind<BirchB>("BirchB", 8110), Kind<MapleD>("MapleD", 8111),
-    Kind<MapleE>("MapleE", 8115),
-};
-bool IsB(const ModelKind& kind) { return kind.board == 8120 || kind.board == 8110; }
 
 constexpr uint64_t kAllBits = ~uint64_t{0};
 
@@ -67,12 +52,13 @@ TEST_F(ClockSetters, ClockModeByModel) {
     const Row rows[] = {{0, true, true}, {1, false, false}, {2, true, true},   {3, true, true},
                         {4, false, true}, {5, false, false}, {6, false, false}, {-1, false, false}};
     Words(kAllBits, 0, 0, 0);
-    for (const ModelKind& kind : kModels) {
+    for (const ModelKind* model : kFamilyOne) {
+        const ModelKind& kind = *model;
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << kind.name << " mode " << row.mode);
             Sim().ClearLog();
             ModelHandle h = kind.make(Connection());
-            const bool expected = IsB(kind) ? row.onB : row.everywhere;
+            const bool expected = IsBModel(kind) ? row.onB : row.everywhere;
             const auto mode = static_cast<IBERT_CLOCKMODE>(row.mode);
             EXPECT_EQ(h->SetClockMode(mode, true), expected);
             const auto writes = Writes();
@@ -103,7 +89,7 @@ TEST_F(ClockSetters, ClockModeNeedsItsOwnBit) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "word " << row.word << " mode " << row.mode);
         Words(row.word, 0, 0, 0);
-        ModelHandle h = kModels[4].make(Connection());  // BirchB: every mode has a bit
+        ModelHandle h = kBirchB.make(Connection());  // BirchB: every mode has a bit
         EXPECT_EQ(h->SetClockMode(static_cast<IBERT_CLOCKMODE>(row.mode), false), row.accepted);
         EXPECT_EQ(*h.errorStatus, row.accepted ? 1 : 8);
     }
@@ -112,7 +98,7 @@ TEST_F(ClockSetters, ClockModeNeedsItsOwnBit) {
 TEST_F(ClockSetters, UnreadableCapabilityWordsRefuseWith8) {
     Words(kAllBits, kAllBits, kAllBits, kAllBits);
     const int rule = Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 0});
-    ModelHandle h = kModels[0].make(Connection());
+    ModelHandle h = kAlderB.make(Connection());
     EXPECT_FALSE(h->SetClockMode(IBERT_CLOCKMODE::REFCLK, false));
     EXPECT_EQ(*h.errorStatus, 8);
     EXPECT_FALSE(h->SetDivider(8, false));
@@ -161,7 +147,7 @@ TEST_F(ClockSetters, DividerTestedAgainstTheWordOfThePendingRate) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sim().ClearLog();
-        ModelHandle h = kModels[0].make(Connection());  // AlderB, threshold 23.0
+        ModelHandle h = kAlderB.make(Connection());  // AlderB, threshold 23.0
         h.pending->lineRate = row.pendingRate;
         h.active->lineRate = 50.0;  // the active rate plays no part
         EXPECT_EQ(h->SetDivider(row.divider, true), row.accepted);
@@ -180,14 +166,14 @@ TEST_F(ClockSetters, DividerTestedAgainstTheWordOfThePendingRate) {
     }
     // Equivalent dividers: 0 and 1, 65 and 4.
     Words(0, 0x3, 0, 0);
-    ModelHandle h = kModels[2].make(Connection());
+    ModelHandle h = kAlderE.make(Connection());
     h.pending->lineRate = 10.0;
     EXPECT_TRUE(h->SetDivider(0, false));
     EXPECT_TRUE(h->SetDivider(65, false));
     EXPECT_FALSE(h->SetDivider(2, false));
     // -1 tests bit 63, which no capability word the instrument reports carries.
     Words(0, kAllBits, kAllBits, 0);
-    ModelHandle full = kModels[2].make(Connection());
+    ModelHandle full = kAlderE.make(Connection());
     EXPECT_TRUE(full->SetDivider(128, false));
     EXPECT_FALSE(full->SetDivider(-1, false));
     EXPECT_EQ(*full.errorStatus, 8);
@@ -206,7 +192,8 @@ TEST_F(ClockSetters, ClockSourceWritesOneMinusTheSource) {
                         {0, IBERT_CLOCKSOURCE::EXTERNAL, false, 0},
                         {0x2, IBERT_CLOCKSOURCE::EXTERNAL, false, 0},
                         {0x1, IBERT_CLOCKSOURCE::EXTERNAL, true, 1}};
-    for (const ModelKind& kind : kModels) {
+    for (const ModelKind* model : kFamilyOne) {
+        const ModelKind& kind = *model;
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << kind.name << " source " << static_cast<int>(row.source)
                                               << " word " << row.sources);
@@ -245,7 +232,7 @@ TEST_F(ClockSetters, ClockSourceWithApplyTurnsActiveOnlyAfterTheReApply) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Words(0, 0, 0, 0x1);
-        ModelHandle h = kModels[0].make(Connection());
+        ModelHandle h = kAlderB.make(Connection());
         h.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
         const int rule =
             row.failing > 0 ? Sim().AddFault({ztsim::Fault::NoReply, static_cast<int>(Sim().LogSize()) + row.failing + 1, 0, 1}) : -1;
@@ -266,7 +253,8 @@ TEST_F(ClockSetters, ClockSourceWithApplyTurnsActiveOnlyAfterTheReApply) {
 
 TEST_F(ClockSetters, CdrSettersOnTheBModelsOnly) {
     Words(0, 0, 0, 0);
-    for (const ModelKind& kind : kModels) {
+    for (const ModelKind* model : kFamilyOne) {
+        const ModelKind& kind = *model;
         SCOPED_TRACE(kind.name);
         Sim().ClearLog();
         ModelHandle h = kind.make(Connection());
@@ -274,7 +262,7 @@ TEST_F(ClockSetters, CdrSettersOnTheBModelsOnly) {
         const bool source = h->SetCDRChannelSource(37);
         const bool sourceNegative = h->SetCDRChannelSource(-1);
         const bool divider = h->SetCDRdivider(66);
-        if (!IsB(kind)) {
+        if (!IsBModel(kind)) {
             EXPECT_FALSE(source || sourceNegative || divider);
             EXPECT_EQ(*h.errorStatus, 8);
             EXPECT_TRUE(Writes().empty());
@@ -296,7 +284,7 @@ TEST_F(ClockSetters, CdrSettersOnTheBModelsOnly) {
 
 TEST_F(ClockSetters, FailedCdrDividerSendKeepsTheActiveValue) {
     Words(0, 0, 0, 0);
-    ModelHandle h = kModels[4].make(Connection());
+    ModelHandle h = kBirchB.make(Connection());
     const int rule = Sim().AddFault({ztsim::Fault::NoReply, static_cast<int>(Sim().LogSize()) + 1, 0, 1});
     EXPECT_FALSE(h->SetCDRdivider(33));
     EXPECT_EQ(Sim().FaultFired(rule), 1);

@@ -1,17 +1,10 @@
 // Line rate of the Si5346 models: the rate bands, the request sequence of SetLinerate as the
 // instrument decodes it, the mode word, and what each failing step leaves behind.
 
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
 #include "models/LineRatePlan.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
 #include "sim/SimSi5346.h"
 #include "tests/support/ModelFixture.h"
-#include "tests/support/OpenModel.h"
+#include "tests/models/FamilyOneKinds.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,11 +18,8 @@ using namespace ZT::BertAcquisitionManager;
 using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
-using zttest::Kind;
-using zttest::ModelHandle;
-using zttest::ModelKind;
+using namespace zttest;
 
-using Pauses = std::vector<microseconds>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kAnyCode = -2;  // the model has no rate-band code
 
@@ -112,13 +102,6 @@ TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
 
 // ---- SetLinerate on the simulated instrument --------------------------------------------------------
 
-const ModelKind kAlderB = Kind<AlderB>("AlderB", 8120);
-const ModelKind kAlderD = Kind<AlderD>("AlderD", 8114);
-const ModelKind kAlderE = Kind<AlderE>("AlderE", 8112);
-const ModelKind kAlderEN = Kind<AlderEN>("AlderEN", 8112);
-const ModelKind kBirchB = Kind<BirchB>("BirchB", 8110);
-const ModelKind kMapleD = Kind<MapleD>("MapleD", 8111);
-const ModelKind kMapleE = Kind<MapleE>("MapleE", 8115);
 
 // The line-rate register's bytes as the instrument receives them: the binary64 image in four
 // words, least significant word first, each word high byte first.

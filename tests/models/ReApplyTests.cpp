@@ -2,15 +2,8 @@
 // gets and in what order, the clock-mode request before them, the sends, the pauses and the
 // route each model takes.
 
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
 #include "tests/support/ModelFixture.h"
-#include "tests/support/OpenModel.h"
+#include "tests/models/FamilyOneKinds.h"
 
 #include <chrono>
 #include <cstring>
@@ -25,11 +18,8 @@ using namespace ZT::BertAcquisitionManager;
 using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
-using zttest::Kind;
-using zttest::ModelHandle;
-using zttest::ModelKind;
+using namespace zttest;
 
-using Pauses = std::vector<microseconds>;
 using Arrange = std::function<void(Settings&)>;
 
 enum Register : int {
@@ -39,13 +29,6 @@ enum Register : int {
     NUserB1 = 0x443,
 };
 
-const ModelKind kAlderB = Kind<AlderB>("AlderB", 8120);
-const ModelKind kAlderD = Kind<AlderD>("AlderD", 8114);
-const ModelKind kAlderE = Kind<AlderE>("AlderE", 8112);
-const ModelKind kAlderEN = Kind<AlderEN>("AlderEN", 8112);
-const ModelKind kBirchB = Kind<BirchB>("BirchB", 8110);
-const ModelKind kMapleD = Kind<MapleD>("MapleD", 8111);
-const ModelKind kMapleE = Kind<MapleE>("MapleE", 8115);
 
 // The model's own re-apply: MapleE's two-argument form, the virtual one elsewhere.
 bool RunReApply(ModelHandle& h, uint16_t mask, unsigned short settle = 4000) {
