@@ -2,7 +2,7 @@
 
 #include "models/ClockSetters.h"
 #include "tests/support/ModelFixture.h"
-#include "tests/models/FamilyOneKinds.h"
+#include "tests/support/FamilyOneModels.h"
 
 #include <chrono>
 #include <limits>
@@ -15,6 +15,9 @@ using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
 using namespace zttest;
 
+
+// The models with a CDR clock.
+bool IsBModel(const FamilyOneModel& kind) { return kind.id == ModelId::AlderB || kind.id == ModelId::BirchB; }
 
 constexpr uint64_t kAllBits = ~uint64_t{0};
 
@@ -52,12 +55,11 @@ TEST_F(ClockSetters, ClockModeByModel) {
     const Row rows[] = {{0, true, true}, {1, false, false}, {2, true, true},   {3, true, true},
                         {4, false, true}, {5, false, false}, {6, false, false}, {-1, false, false}};
     Words(kAllBits, 0, 0, 0);
-    for (const ModelKind* model : kFamilyOne) {
-        const ModelKind& kind = *model;
+    for (const FamilyOneModel& kind : FamilyOneModels()) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << kind.name << " mode " << row.mode);
             Sim().ClearLog();
-            ModelHandle h = kind.make(Connection());
+            ModelHandle h = kind.open(Connection());
             const bool expected = IsBModel(kind) ? row.onB : row.everywhere;
             const auto mode = static_cast<IBERT_CLOCKMODE>(row.mode);
             EXPECT_EQ(h->SetClockMode(mode, true), expected);
@@ -89,7 +91,7 @@ TEST_F(ClockSetters, ClockModeNeedsItsOwnBit) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "word " << row.word << " mode " << row.mode);
         Words(row.word, 0, 0, 0);
-        ModelHandle h = kBirchB.make(Connection());  // BirchB: every mode has a bit
+        ModelHandle h = FamilyOne(ModelId::BirchB).open(Connection());  // BirchB: every mode has a bit
         EXPECT_EQ(h->SetClockMode(static_cast<IBERT_CLOCKMODE>(row.mode), false), row.accepted);
         EXPECT_EQ(*h.errorStatus, row.accepted ? 1 : 8);
     }
@@ -98,7 +100,7 @@ TEST_F(ClockSetters, ClockModeNeedsItsOwnBit) {
 TEST_F(ClockSetters, UnreadableCapabilityWordsRefuseWith8) {
     Words(kAllBits, kAllBits, kAllBits, kAllBits);
     const int rule = Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 0});
-    ModelHandle h = kAlderB.make(Connection());
+    ModelHandle h = FamilyOne(ModelId::AlderB).open(Connection());
     EXPECT_FALSE(h->SetClockMode(IBERT_CLOCKMODE::REFCLK, false));
     EXPECT_EQ(*h.errorStatus, 8);
     EXPECT_FALSE(h->SetDivider(8, false));
@@ -147,7 +149,7 @@ TEST_F(ClockSetters, DividerTestedAgainstTheWordOfThePendingRate) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sim().ClearLog();
-        ModelHandle h = kAlderB.make(Connection());  // AlderB, threshold 23.0
+        ModelHandle h = FamilyOne(ModelId::AlderB).open(Connection());  // AlderB, threshold 23.0
         h.pending->lineRate = row.pendingRate;
         h.active->lineRate = 50.0;  // the active rate plays no part
         EXPECT_EQ(h->SetDivider(row.divider, true), row.accepted);
@@ -166,14 +168,14 @@ TEST_F(ClockSetters, DividerTestedAgainstTheWordOfThePendingRate) {
     }
     // Equivalent dividers: 0 and 1, 65 and 4.
     Words(0, 0x3, 0, 0);
-    ModelHandle h = kAlderE.make(Connection());
+    ModelHandle h = FamilyOne(ModelId::AlderE).open(Connection());
     h.pending->lineRate = 10.0;
     EXPECT_TRUE(h->SetDivider(0, false));
     EXPECT_TRUE(h->SetDivider(65, false));
     EXPECT_FALSE(h->SetDivider(2, false));
     // -1 tests bit 63, which no capability word the instrument reports carries.
     Words(0, kAllBits, kAllBits, 0);
-    ModelHandle full = kAlderE.make(Connection());
+    ModelHandle full = FamilyOne(ModelId::AlderE).open(Connection());
     EXPECT_TRUE(full->SetDivider(128, false));
     EXPECT_FALSE(full->SetDivider(-1, false));
     EXPECT_EQ(*full.errorStatus, 8);
@@ -192,13 +194,12 @@ TEST_F(ClockSetters, ClockSourceWritesOneMinusTheSource) {
                         {0, IBERT_CLOCKSOURCE::EXTERNAL, false, 0},
                         {0x2, IBERT_CLOCKSOURCE::EXTERNAL, false, 0},
                         {0x1, IBERT_CLOCKSOURCE::EXTERNAL, true, 1}};
-    for (const ModelKind* model : kFamilyOne) {
-        const ModelKind& kind = *model;
+    for (const FamilyOneModel& kind : FamilyOneModels()) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << kind.name << " source " << static_cast<int>(row.source)
                                               << " word " << row.sources);
             Words(0, 0, 0, row.sources);
-            ModelHandle h = kind.make(Connection());
+            ModelHandle h = kind.open(Connection());
             h.active->clockSource = IBERT_CLOCKSOURCE(7);
             EXPECT_EQ(h->SetClockSource(row.source, false, 125.0), row.accepted);
             const auto writes = Writes();
@@ -220,22 +221,21 @@ TEST_F(ClockSetters, ClockSourceWritesOneMinusTheSource) {
 TEST_F(ClockSetters, ClockSourceWithApplyTurnsActiveOnlyAfterTheReApply) {
     struct Row {
         const char* name;
-        int failing;  // request left unanswered, counted from the setter's first; 0: none
+        int failingAddress;  // the first request carrying it is left unanswered; -1: none
         bool result;
         size_t writes;
     };
     const Row rows[] = {
-        {"all accepted", 0, true, 3},
-        {"source and strobe refused", 1, false, 1},
-        {"re-apply refused", 2, false, 2},
+        {"all accepted", -1, true, 3},
+        {"source and strobe refused", 0x1400, false, 1},
+        {"re-apply refused", 0x1404, false, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Words(0, 0, 0, 0x1);
-        ModelHandle h = kAlderB.make(Connection());
+        ModelHandle h = FamilyOne(ModelId::AlderB).open(Connection());
         h.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
-        const int rule =
-            row.failing > 0 ? Sim().AddFault({ztsim::Fault::NoReply, static_cast<int>(Sim().LogSize()) + row.failing + 1, 0, 1}) : -1;
+        const int rule = row.failingAddress >= 0 ? NoReplyAt(row.failingAddress) : -1;
         EXPECT_EQ(h->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, true, 0.0), row.result);
         if (rule >= 0) {
             EXPECT_EQ(Sim().FaultFired(rule), 1);
@@ -253,11 +253,10 @@ TEST_F(ClockSetters, ClockSourceWithApplyTurnsActiveOnlyAfterTheReApply) {
 
 TEST_F(ClockSetters, CdrSettersOnTheBModelsOnly) {
     Words(0, 0, 0, 0);
-    for (const ModelKind* model : kFamilyOne) {
-        const ModelKind& kind = *model;
+    for (const FamilyOneModel& kind : FamilyOneModels()) {
         SCOPED_TRACE(kind.name);
         Sim().ClearLog();
-        ModelHandle h = kind.make(Connection());
+        ModelHandle h = kind.open(Connection());
         const Settings before = *h.active;
         const bool source = h->SetCDRChannelSource(37);
         const bool sourceNegative = h->SetCDRChannelSource(-1);
@@ -284,8 +283,8 @@ TEST_F(ClockSetters, CdrSettersOnTheBModelsOnly) {
 
 TEST_F(ClockSetters, FailedCdrDividerSendKeepsTheActiveValue) {
     Words(0, 0, 0, 0);
-    ModelHandle h = kBirchB.make(Connection());
-    const int rule = Sim().AddFault({ztsim::Fault::NoReply, static_cast<int>(Sim().LogSize()) + 1, 0, 1});
+    ModelHandle h = FamilyOne(ModelId::BirchB).open(Connection());
+    const int rule = NoReplyAt(0x1414);
     EXPECT_FALSE(h->SetCDRdivider(33));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
     EXPECT_EQ(*h.errorStatus, 1);

@@ -4,7 +4,7 @@
 #include "models/LineRatePlan.h"
 #include "sim/SimSi5346.h"
 #include "tests/support/ModelFixture.h"
-#include "tests/models/FamilyOneKinds.h"
+#include "tests/support/FamilyOneModels.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +19,7 @@ using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using namespace zttest;
+using Pauses = std::vector<microseconds>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kAnyCode = -2;  // the model has no rate-band code
@@ -119,11 +120,12 @@ std::vector<uint8_t> RateBytes(double rate) {
 
 class LineRate : public zttest::ModelTest {
 protected:
-    ModelHandle Start(const ModelKind& kind, uint16_t modeWord = 0) {
+    ModelHandle Start(ModelId model, uint16_t modeWord = 0) {
+        const FamilyOneModel& kind = FamilyOne(model);
         Restart(BoardProfile(kind.board, 8));
         Sim().SetWord(0x1402, modeWord);
         pacing_.Clear();
-        return kind.make(Connection());
+        return kind.open(Connection());
     }
 
     // Index of the request that carried the Si5346 values (the end of the program), or -1.
@@ -142,7 +144,7 @@ protected:
 };
 
 struct OrderCase {
-    const ModelKind* kind;
+    ModelId model;
     double rate;
     bool apply;
     double synthesizerMHz;
@@ -155,18 +157,19 @@ struct OrderCase {
 
 TEST_F(LineRate, RequestsInOrderFromSynthesizerToRateRegister) {
     const OrderCase cases[] = {
-        {&kAlderB, 25.78125, false, 156.25, 38, 0x0000, 0x0902, {0x1402}, {}, 0},
-        {&kAlderD, 10.3125, false, 156.25, -1, 0x0006, 0x0901, {0x1402}, {}, 0},
-        {&kAlderE, 53.125, false, 156.25, -1, 0x0000, 0x0902, {0x1402}, {}, 0},
-        {&kAlderEN, 26.5625, false, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x150C}, {}, 0},
-        {&kAlderEN, 26.5625, true, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x1500, 0x150C}, {100ms, 2s}, 2},
-        {&kBirchB, 29.0, true, 29000.0 / 165, 43, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms}, 3},
-        {&kMapleD, 22.0, false, 22000.0 / 165, -1, 0x0000, 0x0901, {0x1402}, {}, 0},
-        {&kMapleE, 46.0, true, 46000.0 / 340, -1, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms, 4s}, 3},
+        {ModelId::AlderB, 25.78125, false, 156.25, 38, 0x0000, 0x0902, {0x1402}, {}, 0},
+        {ModelId::AlderD, 10.3125, false, 156.25, -1, 0x0006, 0x0901, {0x1402}, {}, 0},
+        {ModelId::AlderE, 53.125, false, 156.25, -1, 0x0000, 0x0902, {0x1402}, {}, 0},
+        {ModelId::AlderEN, 26.5625, false, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x150C}, {}, 0},
+        {ModelId::AlderEN, 26.5625, true, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x1500, 0x150C}, {100ms, 2s}, 2},
+        {ModelId::BirchB, 29.0, true, 29000.0 / 165, 43, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms}, 3},
+        {ModelId::MapleD, 22.0, false, 22000.0 / 165, -1, 0x0000, 0x0901, {0x1402}, {}, 0},
+        {ModelId::MapleE, 46.0, true, 46000.0 / 340, -1, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms, 4s}, 3},
     };
     for (const OrderCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.kind->name << " at " << c.rate << (c.apply ? " with apply" : ""));
-        ModelHandle h = Start(*c.kind, c.modeBefore);
+        SCOPED_TRACE(::testing::Message() << FamilyOne(c.model).name << " at " << c.rate
+                                          << (c.apply ? " with apply" : ""));
+        ModelHandle h = Start(c.model, c.modeBefore);
         ztsim::SimSi5346 chip(Sim());
         double rate = c.rate;
         ASSERT_TRUE(h->SetLinerate(&rate, c.apply));
@@ -219,7 +222,7 @@ TEST_F(LineRate, RateRegisterBytesOfTheWorkedExamples) {
 
 struct ModeCase {
     const char* name;
-    const ModelKind* kind;
+    ModelId model;
     double rate;
     IBERT_EYEMODE_POPLAR activeEye;
     uint16_t before, after;
@@ -228,25 +231,25 @@ struct ModeCase {
 
 TEST_F(LineRate, ModeWordByThresholdAndTheDRule) {
     const ModeCase cases[] = {
-        {"AlderB at the threshold clears bit 1", &kAlderB, 23.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
-        {"AlderB above the threshold sets bit 1", &kAlderB, 23.5, PAM4, 0x0000, 0x0902, PAM4},
-        {"AlderB below the threshold leaves NRZ alone", &kAlderB, 10.3125, PAM4, 0x0000, 0x0900, PAM4},
-        {"AlderE below its threshold", &kAlderE, 29.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
-        {"AlderD at the threshold: no switch to NRZ", &kAlderD, 23.0, PAM4, 0x0006, 0x0900, PAM4},
-        {"AlderD at 22.5 from PAM4 switches to NRZ", &kAlderD, 22.5, PAM4, 0x0004, 0x0901, NRZ},
-        {"AlderD at 22.5 from NRZ keeps bit 0 as read", &kAlderD, 22.5, NRZ, 0x0000, 0x0900, NRZ},
-        {"AlderD at 25.0 from PAM4 stays PAM4", &kAlderD, 25.0, PAM4, 0x0001, 0x0903, PAM4},
-        {"MapleD at 10.3125 from PAM4", &kMapleD, 10.3125, PAM4, 0xFFFF, 0xFFF9, NRZ},
+        {"AlderB at the threshold clears bit 1", ModelId::AlderB, 23.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
+        {"AlderB above the threshold sets bit 1", ModelId::AlderB, 23.5, PAM4, 0x0000, 0x0902, PAM4},
+        {"AlderB below the threshold leaves NRZ alone", ModelId::AlderB, 10.3125, PAM4, 0x0000, 0x0900, PAM4},
+        {"AlderE below its threshold", ModelId::AlderE, 29.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
+        {"AlderD at the threshold: no switch to NRZ", ModelId::AlderD, 23.0, PAM4, 0x0006, 0x0900, PAM4},
+        {"AlderD at 22.5 from PAM4 switches to NRZ", ModelId::AlderD, 22.5, PAM4, 0x0004, 0x0901, NRZ},
+        {"AlderD at 22.5 from NRZ keeps bit 0 as read", ModelId::AlderD, 22.5, NRZ, 0x0000, 0x0900, NRZ},
+        {"AlderD at 25.0 from PAM4 stays PAM4", ModelId::AlderD, 25.0, PAM4, 0x0001, 0x0903, PAM4},
+        {"MapleD at 10.3125 from PAM4", ModelId::MapleD, 10.3125, PAM4, 0xFFFF, 0xFFF9, NRZ},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ModelHandle h = Start(*c.kind, c.before);
+        ModelHandle h = Start(c.model, c.before);
         h.active->eyeMode = c.activeEye;
         h.pending->eyeMode = c.activeEye == PAM4 ? NRZ : PAM4;  // the D rule settles the pending copy
         double rate = c.rate;
         ASSERT_TRUE(h->SetLinerate(&rate, false));
         EXPECT_EQ(Sim().Word(0x1402), c.after);
-        const bool dModel = c.kind == &kAlderD || c.kind == &kMapleD;
+        const bool dModel = c.model == ModelId::AlderD || c.model == ModelId::MapleD;
         if (dModel) {
             EXPECT_EQ(h.pending->eyeMode, c.eyeAfter);
         }
@@ -257,44 +260,41 @@ TEST_F(LineRate, ModeWordByThresholdAndTheDRule) {
 struct StepFailure {
     const char* name;
     double rate;
-    int request;  // the request left unanswered; 0: none
-    int address;  // what that request carried; -1: not checked
+    int64_t address;  // the first request carrying it is left unanswered; -1: none
+    ztsim::BlockDirection direction;
     int status;
-    size_t requests;
+    size_t requests;  // the failing request is the last one
     bool rateActive;
-    int32_t activeCode;
+    int32_t pendingCode, activeCode;
     Pauses pauses;
 };
 
 // AlderB makes every step: identity read, Si5346 addresses and values, 0x1416, mode read, mode
 // write with the strobe, 0x9E, then the re-apply's two requests.
 TEST_F(LineRate, EachFailingStepLeavesWhatItShould) {
+    using ztsim::BlockDirection;
     const StepFailure cases[] = {
-        {"rate in no band: nothing sent", 29.88, 0, -1, 4, 0, false, 0, {}},
-        {"NaN rate: nothing sent", kNaN, 0, -1, 4, 0, false, 0, {}},
-        {"synthesizer not programmed", 25.78125, 1, -1, 9, 1, false, 0, {}},
-        {"synthesizer values not written", 25.78125, 3, 0xCAA, 9, 3, false, 0, {}},
-        {"rate-band code not written", 25.78125, 4, 0x1416, 1, 4, false, 0, {}},
-        {"mode register not read", 25.78125, 5, 0x1402, 1, 5, false, 38, {}},
-        {"mode register not written", 25.78125, 6, 0x1402, 1, 6, false, 38, {}},
-        {"line-rate register not written", 25.78125, 7, 0x9E, 1, 7, true, 38, {}},
-        {"re-apply failed", 25.78125, 8, 0x1404, 1, 8, true, 38, {100ms, 2s}},
+        {"rate in no band: nothing sent", 29.88, -1, BlockDirection::Any, 4, 0, false, 0, 0, {}},
+        {"NaN rate: nothing sent", kNaN, -1, BlockDirection::Any, 4, 0, false, 0, 0, {}},
+        {"synthesizer addresses not written", 25.78125, 0x200, BlockDirection::Write, 9, 2, false, 0, 0, {}},
+        {"synthesizer values not written", 25.78125, 0xCAA, BlockDirection::Write, 9, 3, false, 0, 0, {}},
+        {"rate-band code not written", 25.78125, 0x1416, BlockDirection::Write, 1, 4, false, 38, 0, {}},
+        {"mode register not read", 25.78125, 0x1402, BlockDirection::Read, 1, 5, false, 38, 38, {}},
+        {"mode register not written", 25.78125, 0x1402, BlockDirection::Write, 1, 6, false, 38, 38, {}},
+        {"line-rate register not written", 25.78125, 0x9E, BlockDirection::Write, 1, 7, true, 38, 38, {}},
+        {"re-apply failed", 25.78125, 0x1404, BlockDirection::Write, 1, 8, true, 38, 38, {100ms, 2s}},
     };
     for (const StepFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        ModelHandle h = Start(kAlderB);
+        ModelHandle h = Start(ModelId::AlderB);
         h.pending->lineRate = h.active->lineRate = 10.3125;
-        const int rule = c.request > 0 ? Sim().AddFault({ztsim::Fault::NoReply, c.request, 0, 1}) : -1;
+        const int rule = c.address >= 0 ? NoReplyAt(c.address, c.direction) : -1;
         double rate = c.rate;
         EXPECT_FALSE(h->SetLinerate(&rate, true));
         EXPECT_EQ(*h.errorStatus, c.status);
-        const auto requests = Requests();
-        EXPECT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(Requests().size(), c.requests);
         if (rule >= 0) {
             EXPECT_EQ(Sim().FaultFired(rule), 1);
-        }
-        if (c.address >= 0 && requests.size() == c.requests) {
-            EXPECT_TRUE(requests.back().Has(c.address));
         }
         // The pending rate is the request's whatever happened; the active one moves only once
         // the mode register was written.
@@ -304,16 +304,14 @@ TEST_F(LineRate, EachFailingStepLeavesWhatItShould) {
             EXPECT_EQ(h.pending->lineRate, c.rate);
         }
         EXPECT_EQ(h.active->lineRate, c.rateActive ? c.rate : 10.3125);
+        EXPECT_EQ(h.pending->rateBandCode, c.pendingCode);
         EXPECT_EQ(h.active->rateBandCode, c.activeCode);
-        if (c.request >= 4) {
-            EXPECT_EQ(h.pending->rateBandCode, 38);
-        }
         EXPECT_EQ(pacing_.Pauses(), c.pauses);
     }
 }
 
 TEST_F(LineRate, NullRateIsRefusedWithoutTraffic) {
-    ModelHandle h = Start(kAlderE);
+    ModelHandle h = Start(ModelId::AlderE);
     EXPECT_FALSE(h->SetLinerate(nullptr, true));
     EXPECT_EQ(*h.errorStatus, 1);
     EXPECT_EQ(Sim().LogSize(), 0u);

@@ -3,7 +3,7 @@
 // route each model takes.
 
 #include "tests/support/ModelFixture.h"
-#include "tests/models/FamilyOneKinds.h"
+#include "tests/support/FamilyOneModels.h"
 
 #include <chrono>
 #include <cstring>
@@ -19,6 +19,7 @@ using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using namespace zttest;
+using Pauses = std::vector<microseconds>;
 
 using Arrange = std::function<void(Settings&)>;
 
@@ -74,8 +75,8 @@ class ReApply : public zttest::ModelTest {
 protected:
     ztsim::Profile InitialProfile() const override { return BoardProfile(8120, 8); }
 
-    ModelHandle Make(const ModelKind& kind, const Arrange& arrange = nullptr) {
-        ModelHandle h = kind.make(Connection());
+    ModelHandle Make(ModelId model, const Arrange& arrange = nullptr) {
+        ModelHandle h = FamilyOne(model).open(Connection());
         Baseline(*h.active);
         if (arrange) arrange(*h.active);
         return h;
@@ -93,7 +94,9 @@ protected:
     std::vector<int> ChannelRegisters(int channel) {
         std::vector<int> registers;
         for (const auto& access : Accesses()) {
-            if (access.write && access.perChannel && access.channel == channel) registers.push_back(access.registerNumber);
+            if (access.write && access.perChannel && access.channel == channel) {
+                registers.push_back(access.registerNumber);
+            }
         }
         return registers;
     }
@@ -109,8 +112,6 @@ protected:
         return words;
     }
 
-    // The number the instrument gives the next request; the log must not have been cleared.
-    int NextRequest() { return static_cast<int>(Sim().LogSize()) + 1; }
 };
 
 // ---- What goes out -------------------------------------------------------------------------------
@@ -159,7 +160,7 @@ TEST_F(ReApply, RegistersFollowMaskClockModeTapsAndEyeMode) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().ClearLog();
-        ModelHandle h = Make(kAlderB, c.arrange);
+        ModelHandle h = Make(ModelId::AlderB, c.arrange);
         ASSERT_TRUE(RunReApply(h, c.mask));
         EXPECT_EQ(Writes().size(), 2u);
         EXPECT_EQ(CommonWrites(), c.common);
@@ -171,7 +172,7 @@ TEST_F(ReApply, RegistersFollowMaskClockModeTapsAndEyeMode) {
 }
 
 TEST_F(ReApply, ValuesComeFromTheActiveConfiguration) {
-    ModelHandle h = Make(kAlderB, [](Settings& a) {
+    ModelHandle h = Make(ModelId::AlderB, [](Settings& a) {
         a.txPattern[1] = USERDEFINED;
         a.userPattern[1] = {0x0123456789ABCDEFull, 0x5A, 0xFEDCBA9876543210ull, 0xA5};
         a.tapsMode = _7TAPS;
@@ -207,7 +208,7 @@ TEST_F(ReApply, ValuesComeFromTheActiveConfiguration) {
 }
 
 struct PatternCase {
-    const ModelKind* kind;
+    ModelId model;
     IBERT_PATTERNTYPE tx, rx;
     uint16_t generatorCode, checkerCode;
 };
@@ -215,14 +216,14 @@ struct PatternCase {
 // Each model writes its own translation; a type without a code goes out as 0.
 TEST_F(ReApply, PatternCodesByModelWithZeroForNone) {
     const PatternCase cases[] = {
-        {&kAlderD, PRBS9_4, PRBS9_4, 10, 0}, {&kMapleD, PRBS9_4, PRBS9_4, 10, 0},
-        {&kMapleD, SQ16, USERDEFINED, 0, 0}, {&kAlderB, SQ16, PRBS9_4, 6, 10},
-        {&kBirchB, IEEE8023BS_2, SSPRQ, 0, 15},
+        {ModelId::AlderD, PRBS9_4, PRBS9_4, 10, 0}, {ModelId::MapleD, PRBS9_4, PRBS9_4, 10, 0},
+        {ModelId::MapleD, SQ16, USERDEFINED, 0, 0}, {ModelId::AlderB, SQ16, PRBS9_4, 6, 10},
+        {ModelId::BirchB, IEEE8023BS_2, SSPRQ, 0, 15},
     };
     for (const PatternCase& c : cases) {
-        SCOPED_TRACE(c.kind->name);
+        SCOPED_TRACE(FamilyOne(c.model).name);
         Sim().ClearLog();
-        ModelHandle h = Make(*c.kind, [&](Settings& a) {
+        ModelHandle h = Make(c.model, [&](Settings& a) {
             a.txPattern[0] = c.tx;
             a.rxPattern[0] = c.rx;
         });
@@ -254,7 +255,7 @@ TEST_F(ReApply, AlderENRewritesItsNoiseGenerator) {
     for (const NoiseCase& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().ClearLog();
-        ModelHandle h = Make(kAlderEN, [&](Settings& a) {
+        ModelHandle h = Make(ModelId::AlderEN, [&](Settings& a) {
             a.noiseEnable[2] = c.enabled;
             a.noiseLevel[2] = 321;
             a.noiseTxPattern[2] = c.pattern;
@@ -278,30 +279,30 @@ TEST_F(ReApply, AlderENRewritesItsNoiseGenerator) {
     }
     // The other models have no noise registers.
     Sim().ClearLog();
-    ModelHandle plain = Make(kAlderE, [](Settings& a) { a.noiseEnable[0] = true; });
+    ModelHandle plain = Make(ModelId::AlderE, [](Settings& a) { a.noiseEnable[0] = true; });
     ASSERT_TRUE(RunReApply(plain, 0xFFFF));
     EXPECT_EQ(ChannelRegisters(0), (std::vector<int>{TxPat, RxPat, RxInv, Pre, Post, Main, Inner, Outer, Scaling}));
 }
 
 struct SendsCase {
-    const ModelKind* kind;
+    ModelId model;
     int channels;                           // 0: the model's own count
     std::vector<std::vector<int>> sends;    // the channels of each channel request
 };
 
 TEST_F(ReApply, EightChannelsGoOutInTwoSendsFourInOne) {
     const SendsCase cases[] = {
-        {&kMapleD, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
-        {&kMapleE, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
-        {&kBirchB, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
-        {&kBirchB, 4, {{0, 1, 2, 3}}},
-        {&kBirchB, 2, {{0, 1}}},
-        {&kAlderEN, 0, {{0, 1, 2, 3}}},
+        {ModelId::MapleD, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
+        {ModelId::MapleE, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
+        {ModelId::BirchB, 0, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
+        {ModelId::BirchB, 4, {{0, 1, 2, 3}}},
+        {ModelId::BirchB, 2, {{0, 1}}},
+        {ModelId::AlderEN, 0, {{0, 1, 2, 3}}},
     };
     for (const SendsCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.kind->name << " " << c.channels);
+        SCOPED_TRACE(::testing::Message() << FamilyOne(c.model).name << " " << c.channels);
         Sim().ClearLog();
-        ModelHandle h = Make(*c.kind, [](Settings& a) { a.txPattern[5] = USERDEFINED; });
+        ModelHandle h = Make(c.model, [](Settings& a) { a.txPattern[5] = USERDEFINED; });
         if (c.channels > 0) *h.channels = c.channels;
         ASSERT_TRUE(RunReApply(h, 0xFFFF));
         const auto writes = Writes();
@@ -319,27 +320,28 @@ TEST_F(ReApply, EightChannelsGoOutInTwoSendsFourInOne) {
 // ---- Failures and pauses ---------------------------------------------------------------------------
 
 struct PauseCase {
-    const ModelKind* kind;
+    ModelId model;
     Pauses pauses;
 };
 
 const PauseCase kPauseCases[] = {
-    {&kAlderB, {100ms, 2s}}, {&kAlderD, {100ms, 2s}}, {&kAlderE, {100ms}}, {&kAlderEN, {100ms, 2s}},
-    {&kBirchB, {100ms}},     {&kMapleD, {100ms}},     {&kMapleE, {100ms, 4s}},
+    {ModelId::AlderB, {100ms, 2s}}, {ModelId::AlderD, {100ms, 2s}}, {ModelId::AlderE, {100ms}},
+    {ModelId::AlderEN, {100ms, 2s}}, {ModelId::BirchB, {100ms}},    {ModelId::MapleD, {100ms}},
+    {ModelId::MapleE, {100ms, 4s}},
 };
 
 TEST_F(ReApply, ClosingPauseByModelOnEveryPath) {
     for (const PauseCase& c : kPauseCases) {
-        SCOPED_TRACE(c.kind->name);
+        SCOPED_TRACE(FamilyOne(c.model).name);
         Restart(InitialProfile());
-        ModelHandle h = Make(*c.kind);
+        ModelHandle h = Make(c.model);
         pacing_.Clear();
         EXPECT_TRUE(RunReApply(h, 0xFFFF));
         EXPECT_EQ(pacing_.Pauses(), c.pauses);
 
         // A failed common request: no channel is written, and the pauses stay the same.
         const size_t before = Writes().size();
-        const int rule = Sim().AddFault({ztsim::Fault::NoReply, NextRequest(), 0, 1});
+        const int rule = NoReplyAt(0x1404);
         pacing_.Clear();
         *h.errorStatus = 0;
         EXPECT_FALSE(RunReApply(h, 0xFFFF));
@@ -353,8 +355,8 @@ TEST_F(ReApply, ClosingPauseByModelOnEveryPath) {
 }
 
 TEST_F(ReApply, FailedFirstChannelSendLeavesTheLaterChannels) {
-    ModelHandle h = Make(kMapleE);
-    const int rule = Sim().AddFault({ztsim::Fault::NoReply, NextRequest() + 1, 0, 1});
+    ModelHandle h = Make(ModelId::MapleE);
+    const int rule = NoReplyAt(ztsim::ChannelRegisterAddress(0x209, 0));
     EXPECT_FALSE(RunReApply(h, 0xFFFF));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
     EXPECT_EQ(Writes().size(), 2u);
@@ -363,7 +365,7 @@ TEST_F(ReApply, FailedFirstChannelSendLeavesTheLaterChannels) {
 }
 
 TEST_F(ReApply, ReApplyChangesNeitherConfigurationCopy) {
-    ModelHandle h = Make(kAlderEN, [](Settings& a) { a.noiseEnable[1] = true; });
+    ModelHandle h = Make(ModelId::AlderEN, [](Settings& a) { a.noiseEnable[1] = true; });
     const Settings before = *h.active;
     ASSERT_TRUE(RunReApply(h, 0xFFFF));
     EXPECT_EQ(std::memcmp(&before.advancedAmplitude, &h.active->advancedAmplitude, sizeof before.advancedAmplitude), 0);
@@ -374,7 +376,7 @@ TEST_F(ReApply, ReApplyChangesNeitherConfigurationCopy) {
 // ---- Routes -----------------------------------------------------------------------------------------
 
 TEST_F(ReApply, MapleEKeepsTheRefusingVirtualFormAndIgnoresItsSecondArgument) {
-    ModelHandle h = Make(kMapleE);
+    ModelHandle h = Make(ModelId::MapleE);
     EXPECT_FALSE(h->ReApplyConfiguration(0xFFFF));
     EXPECT_EQ(*h.errorStatus, 8);
     EXPECT_EQ(Sim().LogSize(), 0u);
@@ -391,7 +393,7 @@ TEST_F(ReApply, MapleEKeepsTheRefusingVirtualFormAndIgnoresItsSecondArgument) {
 }
 
 struct RouteCase {
-    const ModelKind* kind;
+    ModelId model;
     bool shallowLoopback;
     bool generatorRewritten;
     Pauses pauses;
@@ -400,15 +402,15 @@ struct RouteCase {
 // A setter with the apply flag re-applies by the model's route.
 TEST_F(ReApply, ApplySettersTakeTheModelsRoute) {
     const RouteCase cases[] = {
-        {&kAlderEN, true, false, {100ms, 2s}},
-        {&kAlderEN, false, true, {100ms, 2s}},
-        {&kBirchB, true, true, {100ms}},
-        {&kMapleE, false, true, {100ms, 4s}},
+        {ModelId::AlderEN, true, false, {100ms, 2s}},
+        {ModelId::AlderEN, false, true, {100ms, 2s}},
+        {ModelId::BirchB, true, true, {100ms}},
+        {ModelId::MapleE, false, true, {100ms, 4s}},
     };
     for (const RouteCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.kind->name << " loopback " << c.shallowLoopback);
+        SCOPED_TRACE(::testing::Message() << FamilyOne(c.model).name << " loopback " << c.shallowLoopback);
         Sim().ClearLog();
-        ModelHandle h = Make(*c.kind, [&](Settings& a) { a.shallowLoopback = c.shallowLoopback; });
+        ModelHandle h = Make(c.model, [&](Settings& a) { a.shallowLoopback = c.shallowLoopback; });
         pacing_.Clear();
         ASSERT_TRUE(h->SetClockSource(IBERT_CLOCKSOURCE::INTERNAL, true, 0.0));
         EXPECT_EQ(pacing_.Pauses(), c.pauses);

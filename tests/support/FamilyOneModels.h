@@ -8,6 +8,7 @@
 #include "models/BirchB.h"
 #include "models/MapleD.h"
 #include "models/MapleE.h"
+#include "tests/support/OpenModel.h"
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@ struct FamilyOneModel {
     uint16_t board;
     int channels;
     std::unique_ptr<ZT::BertAcquisitionManager::IBert> (*make)(ztconnection*);
+    ModelHandle (*open)(ztconnection*); // the same with its configurations and status reachable
 };
 
 template <typename Model>
@@ -31,15 +33,22 @@ std::unique_ptr<ZT::BertAcquisitionManager::IBert> MakeFamilyOne(ztconnection* c
 inline const std::vector<FamilyOneModel>& FamilyOneModels() {
     using namespace ZT::BertAcquisitionManager;
     static const std::vector<FamilyOneModel> models{
-        {"AlderB", ModelId::AlderB, 8120, 4, MakeFamilyOne<AlderB>},
-        {"AlderD", ModelId::AlderD, 8114, 4, MakeFamilyOne<AlderD>},
-        {"AlderE", ModelId::AlderE, 8112, 4, MakeFamilyOne<AlderE>},
-        {"AlderEN", ModelId::AlderEN, 8113, 4, MakeFamilyOne<AlderEN>},
-        {"BirchB", ModelId::BirchB, 8110, 8, MakeFamilyOne<BirchB>},
-        {"MapleD", ModelId::MapleD, 8111, 8, MakeFamilyOne<MapleD>},
-        {"MapleE", ModelId::MapleE, 8115, 8, MakeFamilyOne<MapleE>},
+        {"AlderB", ModelId::AlderB, 8120, 4, MakeFamilyOne<AlderB>, OpenFamilyOne<AlderB>},
+        {"AlderD", ModelId::AlderD, 8114, 4, MakeFamilyOne<AlderD>, OpenFamilyOne<AlderD>},
+        {"AlderE", ModelId::AlderE, 8112, 4, MakeFamilyOne<AlderE>, OpenFamilyOne<AlderE>},
+        {"AlderEN", ModelId::AlderEN, 8113, 4, MakeFamilyOne<AlderEN>, OpenFamilyOne<AlderEN>},
+        {"BirchB", ModelId::BirchB, 8110, 8, MakeFamilyOne<BirchB>, OpenFamilyOne<BirchB>},
+        {"MapleD", ModelId::MapleD, 8111, 8, MakeFamilyOne<MapleD>, OpenFamilyOne<MapleD>},
+        {"MapleE", ModelId::MapleE, 8115, 8, MakeFamilyOne<MapleE>, OpenFamilyOne<MapleE>},
     };
     return models;
+}
+
+inline const FamilyOneModel& FamilyOne(ZT::BertAcquisitionManager::ModelId id) {
+    for (const FamilyOneModel& model : FamilyOneModels()) {
+        if (model.id == id) return model;
+    }
+    return FamilyOneModels().front();
 }
 
 } // namespace zttest

@@ -30,6 +30,16 @@ protected:
     // The stream requests since the last ClearLog, decoded as registers.
     std::vector<ztsim::RegisterRequest> Requests() { return ztsim::RegisterRequests(Sim().Log()); }
     std::vector<ztsim::RegisterAccess> Accesses() { return ztsim::RegisterAccesses(Sim().Log()); }
+
+    // Leaves unanswered the first request that carries a block at `address` (per-channel
+    // registers: ztsim::ChannelRegisterAddress); returns the rule, to ask whether it fired.
+    int NoReplyAt(int64_t address, ztsim::BlockDirection direction = ztsim::BlockDirection::Any) {
+        ztsim::FaultRule rule;
+        rule.fault = ztsim::Fault::NoReply;
+        rule.onBlockAddress = address;
+        rule.onBlockDirection = direction;
+        return Sim().AddFault(rule);
+    }
 };
 
 } // namespace zttest

@@ -7,7 +7,6 @@
 #include "core/IBert.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace zttest {
@@ -34,25 +33,17 @@ struct ModelHandle {
     ZT::BertAcquisitionManager::IBert& operator*() { return *object; }
 };
 
-// A model class as a table row: its name, the board the simulator plays for it, and a maker.
-struct ModelKind {
-    const char* name;
-    uint16_t board;
-    std::function<ModelHandle(ztconnection*)> make;
-};
-
+// Makes a model class with its protected state reachable through the handle.
 template <typename Model>
-ModelKind Kind(const char* name, uint16_t board) {
-    return {name, board, [](ztconnection* connection) {
-                auto made = std::make_unique<OpenModel<Model>>(connection);
-                ModelHandle handle;
-                handle.pending = &made->pendingConfig;
-                handle.active = &made->activeConfig;
-                handle.errorStatus = &made->errorStatus;
-                handle.channels = &made->numberOfChannels;
-                handle.object = std::move(made);
-                return handle;
-            }};
+ModelHandle OpenFamilyOne(ztconnection* connection) {
+    auto made = std::make_unique<OpenModel<Model>>(connection);
+    ModelHandle handle;
+    handle.pending = &made->pendingConfig;
+    handle.active = &made->activeConfig;
+    handle.errorStatus = &made->errorStatus;
+    handle.channels = &made->numberOfChannels;
+    handle.object = std::move(made);
+    return handle;
 }
 
 } // namespace zttest
