@@ -3,6 +3,7 @@
 #include "models/ClockSetters.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/FamilyOneModels.h"
+#include "tests/support/InstanceFixture.h"
 
 #include <chrono>
 #include <limits>
@@ -290,6 +291,40 @@ TEST_F(ClockSetters, FailedCdrDividerSendKeepsTheActiveValue) {
     EXPECT_EQ(*h.errorStatus, 1);
     EXPECT_EQ(h.pending->cdrDivider, 33);
     EXPECT_EQ(h.active->cdrDivider, 0);
+}
+
+// ---- Through the exported functions -------------------------------------------------------------
+
+class ClockExports : public zttest::InstanceTest {};
+
+// A host reaches the line rate and clocking of a connected model, with the model's statuses.
+TEST_F(ClockExports, LineRateAndClockingOfAConnectedModel) {
+    struct Row {
+        uint16_t board;
+        BERTMGR_STATUS cdrMode, cdrSource, clockOut;
+    };
+    const Row rows[] = {
+        {8120, BERTMGR_SUCCESS, BERTMGR_SUCCESS, BERTMGR_NOT_SUPPORTED},                 // AlderB
+        {8112, BERTMGR_NOT_SUPPORTED, BERTMGR_NOT_SUPPORTED, BERTMGR_NOT_SUPPORTED},     // AlderE
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.board);
+        ztsim::Profile profile;
+        profile.boardId = row.board;
+        profile.capabilityWords[6] = 0x47;
+        Restart(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        double rate = 26.5625;
+        EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, false), BERTMGR_SUCCESS);
+        rate = 29.9;
+        EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, false), BERTMGR_OUT_OF_RANGE);
+        EXPECT_EQ(ztbertmgr_setClockMode(instance_, BERTMGR_CLOCKMODE_EXTERNAL, false), BERTMGR_NOT_SUPPORTED);
+        EXPECT_EQ(ztbertmgr_setClockMode(instance_, BERTMGR_CLOCKMODE_CDR, false), row.cdrMode);
+        EXPECT_EQ(ztbertmgr_setCDRChannelSource(instance_, 2, false), row.cdrSource);
+        double frequency = 0.0;
+        EXPECT_EQ(ztbertmgr_getClockOut(instance_, &frequency), row.clockOut);
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    }
 }
 
 } // namespace
