@@ -46,11 +46,12 @@ bool QueueWords(ConfigBlock& block, int registerNumber, int channel, const Words
 
 } // namespace
 
-bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern) {
-    return QueueWords(block, Reg::kUserPatternWord0, channel, PatternToWords(pattern.firstWord)) &&
-           QueueWords(block, Reg::kUserPatternWord1, channel, PatternToWords(pattern.secondWord)) &&
-           block.AddWriteWord(Reg::kUserPatternByte0, pattern.firstByte, channel) &&
-           block.AddWriteWord(Reg::kUserPatternByte1, pattern.secondByte, channel);
+bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern,
+                      const UserPatternRegisters& registers) {
+    return QueueWords(block, registers.firstWord, channel, PatternToWords(pattern.firstWord)) &&
+           QueueWords(block, registers.secondWord, channel, PatternToWords(pattern.secondWord)) &&
+           block.AddWriteWord(registers.firstByte, pattern.firstByte, channel) &&
+           block.AddWriteWord(registers.secondByte, pattern.secondByte, channel);
 }
 
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern) {

@@ -2,6 +2,7 @@
 
 #include "core/Pacing.h"
 #include "link/ConfigBlock.h"
+#include "models/ChannelPatterns.h"
 #include "models/NoisePatternCode.h"
 #include "models/PatternCodes.h"
 #include "models/RegisterMap.h"
@@ -63,14 +64,6 @@ public:
     bool Words(int reg, int channel, unsigned short* words, int count) {
         return block_.AddWriteBlock(reg, words, count, channel);
     }
-    bool Pattern(int reg, int channel, uint64_t pattern) {
-        Words4 words = PatternToWords(pattern);
-        return Words(reg, channel, words.data(), static_cast<int>(words.size()));
-    }
-    bool UserPattern(int word0, int word1, int byte0, int byte1, int channel, const UserDefinedPatternDefinition& p) {
-        return Pattern(word0, channel, p.firstWord) && Pattern(word1, channel, p.secondWord) &&
-               Word(byte0, channel, p.firstByte) && Word(byte1, channel, p.secondByte);
-    }
     // A type the model cannot translate goes out as code 0.
     bool PatternCodeWord(int reg, int channel, IBERT_PATTERNTYPE type, bool generator) {
         const unsigned short code = PatternCode(m_, type, generator);
@@ -84,9 +77,7 @@ public:
             if (!PatternCodeWord(Reg::kTxPattern, c, a.txPattern[c], true)) {
                 return false;
             }
-            if (a.txPattern[c] == USERDEFINED &&
-                !UserPattern(Reg::kUserPatternWord0, Reg::kUserPatternWord1, Reg::kUserPatternByte0,
-                             Reg::kUserPatternByte1, c, a.userPattern[c])) {
+            if (a.txPattern[c] == USERDEFINED && !QueueUserPattern(block_, c, a.userPattern[c])) {
                 return false;
             }
         }
@@ -131,8 +122,7 @@ private:
             return false;
         }
         return a.noiseTxPattern[c] != USERDEFINED ||
-               UserPattern(Reg::kNoiseUserPatternWord0, Reg::kNoiseUserPatternWord1, Reg::kNoiseUserPatternByte0,
-                           Reg::kNoiseUserPatternByte1, c, a.noiseUserPattern[c]);
+               QueueUserPattern(block_, c, a.noiseUserPattern[c], kNoiseUserPattern);
     }
 
     const ModelView& m_;
