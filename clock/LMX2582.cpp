@@ -191,6 +191,7 @@ void LMX2582::InitializeVariables() {
     CHDIV = 3;
     // Output B starts where output A does: 5400 through the initial ratio 3.
     FoutB = 1800;
+    fpdReplaced = false;
 }
 
 std::vector<int> LMX2582::CalculateOutput(const double* reference, double* output, Bandwidth bandwidth) noexcept {
@@ -220,9 +221,9 @@ std::vector<int> LMX2582::CalculateOutput(const double* reference, double* outpu
         Validate();
         BW(bandwidth);
         Validate();
-        // Extreme references can drive the derivations to infinity; such a plan cannot be
-        // programmed.
-        if (!AllFinite({Fpd, Fvco, FoutA, FoutB})) {
+        // Extreme references can drive the derivations to infinity, or the phase detector below
+        // anything N can divide; such a plan cannot be programmed.
+        if (fpdReplaced || !AllFinite({Fpd, Fvco, FoutA, FoutB})) {
             return {};
         }
         std::vector<int> words = Update_Registers();
@@ -271,6 +272,7 @@ void LMX2582::UpdateNDivider() {
     double q;
     if (Fpd < 1e-7) {
         Fpd = 1;
+        fpdReplaced = true;
         q = Fvco / prescaler;
     } else {
         q = Fvco / Fpd / prescaler;

@@ -31,8 +31,9 @@ public:
     // (zero-extended 16-bit values) in RegisterNumbers() order. When both outputs reach the same
     // frequency, `*output` receives it (requests above 5500 come back as 5500, below 18.5 as
     // 3550 / 192). Refuses, with an empty result and `*output` untouched, a missing argument, a
-    // reference that is not a positive finite number, an output that is not finite, and a plan
-    // that does not end on finite frequencies. Never throws.
+    // reference that is not a positive finite number, an output that is not finite, a plan
+    // whose phase-detector frequency fell below 1e-7 MHz on the way, and a plan that does not
+    // end on finite frequencies. Never throws.
     std::vector<int> CalculateOutput(const double* reference, double* output, Bandwidth bandwidth) noexcept;
 
     // Reference-path reset and charge-pump search for `bandwidth`.
@@ -181,6 +182,11 @@ public:
 
     // Words of the last Update_Registers, in image order.
     std::array<uint16_t, kRegisterCount> image;
+
+    // Set when UpdateNDivider had to stand in 1 MHz for a phase-detector frequency too low to
+    // divide by; cleared by InitializeVariables. The N divider then belongs to another output, so
+    // CalculateOutput refuses such a plan.
+    bool fpdReplaced = false;
 
 private:
     void FpdChain();

@@ -38,6 +38,10 @@ struct SiDividerSet {
     std::uint16_t outputControlB = 0;
 };
 
+// Whether every divider that addRemainingRegisters writes for `mode` fits its register field.
+// A divider set that does not would program another frequency.
+bool DividersFit(const SiDividerSet& dividers, Si5436Mode mode);
+
 // Register-list calculator of the Si5346 clock synthesizer. Holds no state: one object serves any
 // number of calculations, on any thread.
 class SI5346 {

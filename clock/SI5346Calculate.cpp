@@ -141,6 +141,11 @@ PlanChoice ChoosePlan(std::int32_t boardId, Si5436Mode mode, std::int32_t varian
     return planMode ? kGenericByMode[m] : kAboveLastMode;
 }
 
+// The mode the plan hands to addRemainingRegisters.
+Si5436Mode ModeNumber(const PlanChoice& choice, Si5436Mode mode) {
+    return static_cast<Si5436Mode>(choice.modeNumber == kCallersMode ? static_cast<int>(mode) : choice.modeNumber);
+}
+
 void FixReferences(FixedReferences references, Decimal* referenceA, Decimal* referenceB) {
     switch (references) {
     case FixedReferences::None:
@@ -174,23 +179,22 @@ constexpr long double kMaxDividerInput = 2000.0L;
 constexpr long double kMaxImageOutput = 1000.0L;
 constexpr long double kImagePreDivider = 105.0L;  // the one-PLL images' fixed input divider
 constexpr long double kSecondInputDividend = 156.25L;
-// The output divider code R/2 - 1 is a 24-bit field.
-constexpr std::uint64_t kMaxOutputDivider = 2ULL << 24;
-// P is a 48-bit field; references beyond this would overflow it.
-constexpr long double kMaxInputReference = 281474976710656.0L;  // 2^48
+// Beyond this a long double walk no longer counts whole dividers exactly; what the register
+// fields can hold is checked once the dividers are found.
+constexpr long double kWholeLimit = 4503599627370496.0L;  // 2^52
 constexpr long double kMinInputReference = 5.0L;
 constexpr std::uint64_t kFirstInputDivider = 75;
 
 // Even output divider R with R x output within 800 to 2000. The walk of 2 per step starts at 4;
 // for small outputs it starts where the climb from 4 would first come near 800, which ends in
 // the same R. Refuses outputs not above 0 or above 1000 MHz, where no R fits the window, and
-// outputs so small that R would not fit its register.
+// outputs so small that R could not be counted.
 bool OutputDivider(long double output, std::uint64_t& r) {
     if (!(output > 0.0L && output <= kMaxImageOutput)) {
         return false;
     }
     const long double lowest = kMinDividerInput / output;
-    if (lowest > static_cast<long double>(kMaxOutputDivider)) {
+    if (!(lowest < kWholeLimit)) {
         return false;
     }
     r = 4;
@@ -204,7 +208,7 @@ bool OutputDivider(long double output, std::uint64_t& r) {
         } else if (f > kMaxDividerInput) {
             r -= 2;
         } else {
-            return r <= kMaxOutputDivider;
+            return true;
         }
     }
     return false;
@@ -218,9 +222,9 @@ std::uint64_t OutputControl(std::uint64_t r) { return r == 2 ? 0x06 : 0x02; }
 
 // Whole input divider P for reference b: the walk from 75 of the two-PLL image. For b above 150
 // it only climbs, so it starts just below where the climb ends. Refuses references at or below
-// 5 MHz, where the walk never settles, and references whose P would not fit its register.
+// 5 MHz, where the walk never settles, and references whose P could not be counted.
 bool InputDivider(long double b, std::uint64_t& p) {
-    if (!(b > kMinInputReference && b < kMaxInputReference)) {
+    if (!(b > kMinInputReference && b < kWholeLimit)) {
         return false;
     }
     p = kFirstInputDivider;
@@ -305,6 +309,7 @@ bool SI5346::Calculate(Decimal* referenceA, Decimal* outputA, Decimal* reference
         At(v, Source::RCodeAOdd) = 2 * d.rCodeA + 1;
         At(v, Source::InputDividerA) = d.pA;
         At(v, Source::InputDividerB) = d.pB;
+        computed = computed && DividersFit(d, ModeNumber(choice, mode));
     } else if (choice.plan == kImagePlan || choice.plan == kFixedReferenceImagePlan) {
         const long double a = outputA->ToDouble();
         const long double ref = referenceA->ToDouble();
@@ -371,20 +376,22 @@ bool SI5346::Calculate(Decimal* referenceA, Decimal* outputA, Decimal* reference
             At(v, Source::MSelectB) = mB.second == 1 ? 0x2B : 0x31;
         }
     }
-    if (!computed) {
-        return false;  // no divider for these inputs: no program rather than a wrong one
+    const si5346plans::PlanLayout* plan = si5346plans::FindPlan(choice.plan);
+    if (!computed || (plan != nullptr && !si5346plans::RowsFit(*plan, v, flag))) {
+        // No divider for these inputs, or one its register cannot hold: no program rather than
+        // a program for another frequency.
+        return false;
     }
 
     addresses.push_back(si5346::kConfigControl);
     values.push_back(si5346::kPreambleValue);
     addresses.push_back(si5346::kConfigControl2);
     values.push_back(si5346::kPreambleValue2);
-    if (const si5346plans::PlanLayout* plan = si5346plans::FindPlan(choice.plan)) {
+    if (plan != nullptr) {
         si5346plans::AppendPlan(*plan, v, flag, addresses, values);
     }
     if (choice.remaining) {
-        const int modeNumber = choice.modeNumber == kCallersMode ? static_cast<int>(mode) : choice.modeNumber;
-        addRemainingRegisters(addresses, values, d, pllsToReset, static_cast<Si5436Mode>(modeNumber));
+        addRemainingRegisters(addresses, values, d, pllsToReset, ModeNumber(choice, mode));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // order with a value per register; the rows below give the values that are known or computed.
 // Registers that no row names are written with 0x00.
 #include "clock/SI5346Plans.h"
+#include "clock/SI5346Registers.h"
 
 #include <algorithm>
 
@@ -237,7 +238,59 @@ void PatchBody(const Row& row, const Values& values, const std::vector<std::uint
     }
 }
 
+// The register field a computed row loads; false for rows whose values are settings chosen from
+// constants rather than dividers.
+bool FieldOf(Source source, si5346::DividerField& field) {
+    using si5346::DividerField;
+    switch (source) {
+    case Source::RCodeA:
+    case Source::RCodeAOdd:
+    case Source::Output0RCode:
+    case Source::Output1RCode:
+    case Source::Output2RCode:
+    case Source::Output3RCode:
+        field = DividerField::OutputDividerCode;
+        return true;
+    case Source::InputDividerA:
+    case Source::InputDividerB:
+    case Source::InputP:
+    case Source::InputRatioNumerator:
+        field = DividerField::InputDivider;
+        return true;
+    case Source::NNumeratorA:
+    case Source::NNumeratorB:
+        field = DividerField::NNumerator;
+        return true;
+    case Source::MNumeratorA:
+    case Source::MNumeratorB:
+        field = DividerField::MNumerator;
+        return true;
+    case Source::InputRatioDenominator:
+    case Source::NDenominatorA:
+    case Source::NDenominatorB:
+    case Source::MDenominatorA:
+    case Source::MDenominatorB:
+        field = DividerField::Denominator;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RowsFit(View<Row> rows, const Values& values) {
+    return std::all_of(rows.begin(), rows.end(), [&values](const Row& row) {
+        si5346::DividerField field{};
+        return !FieldOf(row.source, field) ||
+               si5346::FitsField(field, values[static_cast<std::size_t>(row.source)], row.bytes);
+    });
+}
+
 }  // namespace
+
+bool RowsFit(const PlanLayout& plan, const Values& values, bool flag) {
+    return RowsFit(plan.head, values) && RowsFit(plan.rows, values) &&
+           RowsFit(flag ? plan.flagTail : plan.tail, values);
+}
 
 const PlanLayout* FindPlan(int plan) {
     for (const PlanLayout& layout : kPlans) {

@@ -74,6 +74,10 @@ struct PlanLayout;
 // The plan of that number, or null for numbers without a list (3, 10 and beyond 12).
 const PlanLayout* FindPlan(int plan);
 
+// Whether every computed divider the plan's list writes for the flag fits its register field as
+// the list gives it registers.
+bool RowsFit(const PlanLayout& plan, const Values& values, bool flag);
+
 // Appends the plan's list: its head, its body with the computed entries filled in, and its tail
 // for the flag.
 void AppendPlan(const PlanLayout& plan, const Values& values, bool flag, std::vector<std::uint16_t>& addresses,

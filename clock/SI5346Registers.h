@@ -46,6 +46,43 @@ constexpr std::uint16_t kMNumeratorB = 0x0515;
 constexpr std::uint16_t kMDenominatorB = 0x051C;
 constexpr std::uint16_t kMDividerLoadB2 = 0x0520;
 
+
+// The divider fields a program loads, by kind. A computed divider that does not fit its field
+// would program another frequency, so every one is checked with FitsField before it is written.
+enum class DividerField : std::uint8_t {
+    InputDivider,       // P, and the numerator of a fractional P: 48 bits
+    OutputDividerCode,  // R/2 - 1: 24 bits, 0 meaning R = 2
+    NNumerator,         // 44 bits
+    MNumerator,         // 56 bits
+    Denominator,        // every denominator: 32 bits
+};
+
+constexpr unsigned FieldBits(DividerField field) {
+    switch (field) {
+    case DividerField::InputDivider:
+        return 48;
+    case DividerField::OutputDividerCode:
+        return 24;
+    case DividerField::NNumerator:
+        return 44;
+    case DividerField::MNumerator:
+        return 56;
+    case DividerField::Denominator:
+        return 32;
+    }
+    return 0;
+}
+
+// Whether `value` can be loaded into the field through `registers` consecutive byte registers
+// (a plan may give a field fewer registers than the chip has for it). Only an output divider
+// code may be 0: a ratio or divider of 0 means the value was lost on the way, for instance a
+// ratio above 0 that rounded to a zero numerator.
+constexpr bool FitsField(DividerField field, std::uint64_t value, unsigned registers) {
+    const unsigned bits = FieldBits(field) < 8 * registers ? FieldBits(field) : 8 * registers;
+    const bool zeroAllowed = field == DividerField::OutputDividerCode;
+    return (value != 0 || zeroAllowed) && (bits >= 64 || value >> bits == 0);
+}
+
 }  // namespace si5346
 }  // namespace ZTBERT
 

@@ -300,7 +300,9 @@ TEST(LMX2582, RefusesUnusableInputs) {
         double reference;
         double output;
     } cases[] = {{kNaN, 2578.125}, {kInf, 2578.125}, {-kInf, 2578.125}, {0, 2578.125},  {-156.25, 2578.125},
-                 {156.25, kNaN},   {156.25, kInf},   {156.25, -kInf}};
+                 {156.25, kNaN},   {156.25, kInf},   {156.25, -kInf},
+                 // A phase detector below 1e-7 MHz: N would be worked out for 1 MHz instead.
+                 {1e-9, 2578.125}, {1e-8, 2578.125}};
     for (const auto& c : cases) {
         LMX2582 lmx;
         double reference = c.reference;
@@ -315,6 +317,24 @@ TEST(LMX2582, RefusesUnusableInputs) {
     EXPECT_TRUE(lmx.CalculateOutput(nullptr, &output, Index(4)).empty());
     EXPECT_TRUE(lmx.CalculateOutput(&reference, nullptr, Index(4)).empty());
     EXPECT_EQ(output, 2578.125);
+}
+
+TEST(LMX2582, PhaseDetectorBelowItsFloorIsNoted) {
+    const struct {
+        double fpd;
+        bool replaced;
+    } cases[] = {{1e-7, false}, {std::nextafter(1e-7, 0.0), true}, {0.0, true}};
+    for (const auto& c : cases) {
+        LMX2582 lmx;
+        lmx.Fpd = c.fpd;
+        lmx.Fvco = 5000;
+        lmx.UpdateNDivider();
+        EXPECT_EQ(lmx.fpdReplaced, c.replaced) << c.fpd;
+        EXPECT_EQ(lmx.Fpd, c.replaced ? 1.0 : c.fpd) << c.fpd;
+        // A fresh plan starts without the mark.
+        lmx.InitializeVariables();
+        EXPECT_FALSE(lmx.fpdReplaced);
+    }
 }
 
 TEST(LMX2582, ExtremeReferencesStillEnd) {

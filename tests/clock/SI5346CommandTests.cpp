@@ -207,6 +207,7 @@ TEST_F(Si5346Command, SetSilabSendsNothingItCannotCompleteOrCarry) {
         {"output beyond the image's reach", 8120, 1500.0, false},
         {"output the image cannot divide", 8114, 0.0, false},
         {"output the divider search cannot reach", 8117, 355.0, false},
+        {"output divider beyond its register field", 8123, 2e-5, false},
         {"program of 550 entries exceeds one frame", 8132, 156.25, false},
         {"program of 550 entries exceeds one frame", 8133, 156.25, false},
     };

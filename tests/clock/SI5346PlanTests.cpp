@@ -632,6 +632,33 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCase{8116, 0, {156.25, 156.25, 156.25, 0}},
         UnreachableCase{kGeneric, 11, {156.25, 156.25, 156.25, -1}}));
 
+// With the flag, plans 0, 1, 2 and 7 write 2c + 1 into a 24-bit R field, which holds half the
+// codes c does.
+TEST(SearchPlans, FlagTailOddCodeMustFitItsField) {
+    constexpr double kTwoTo24 = 16777216.0;
+    const struct {
+        double outputA;
+        std::uint64_t rCode;
+        bool madeWithFlag;
+    } cases[] = {{710.0 / (kTwoTo24 - 1), 0x7FFFFF, true}, {710.0 / (kTwoTo24 + 1), 0x800000, false}};
+    for (const auto& c : cases) {
+        for (const int mode : {0, 1, 2}) {  // mode 7 searches from PLL B alone
+            SCOPED_TRACE(mode);
+            const Inputs in{156.25, c.outputA, 156.25, 156.25};
+            const Outcome plain = Calculate(kGeneric, in, mode, -1, false);
+            ASSERT_TRUE(plain.made);
+            EXPECT_EQ(plain.program.Field(0x0250, 3), c.rCode);
+            const Outcome flagged = Calculate(kGeneric, in, mode, -1, true);
+            EXPECT_EQ(flagged.made, c.madeWithFlag);
+            if (c.madeWithFlag) {
+                EXPECT_EQ(flagged.program.Field(0x0253, 3), 2 * c.rCode + 1);
+            } else {
+                EXPECT_EQ(flagged.program.Length(), 0u);
+            }
+        }
+    }
+}
+
 // Small outputs walk R a long way; the walk ends at the same R at once.
 TEST(OnePllImage, SmallOutputsGetTheFirstDividerAbove800) {
     for (const double out : {0.001, 0.3, 1.0, 3.7, 199.9}) {

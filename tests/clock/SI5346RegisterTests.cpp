@@ -1,9 +1,11 @@
 // The divider registers, fixed loads and postamble that close a searched Si5346 program.
 #include "clock/SI5346.h"
+#include "clock/SI5346Registers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,9 @@ using ZTBERT::SI5346;
 using ZTBERT::Si5436Mode;
 using ZTBERT::SiDividerSet;
 using ZTBERT::SiPLLsToReset;
+
+using ZTBERT::si5346::DividerField;
+using ZTBERT::si5346::FitsField;
 
 using Program = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 
@@ -142,6 +147,67 @@ TEST(DividerRegisters, AppendsAfterWhatIsThere) {
     }
     EXPECT_EQ(addresses.back(), 0x0B25);
     EXPECT_EQ(values.back(), 0x02);
+}
+
+
+// ---- What a field can hold ---------------------------------------------------------------------
+
+struct FieldCase {
+    DividerField field;
+    unsigned registers;
+    std::uint64_t largest;
+};
+
+TEST(DividerFields, LargestValueFitsAndOneMoreDoesNot) {
+    const FieldCase cases[] = {
+        {DividerField::InputDivider, 6, 0xFFFFFFFFFFFFULL},
+        {DividerField::OutputDividerCode, 3, 0xFFFFFFULL},
+        {DividerField::NNumerator, 6, 0xFFFFFFFFFFFULL},  // 44 bits in six registers
+        {DividerField::MNumerator, 7, 0xFFFFFFFFFFFFFFULL},
+        {DividerField::MNumerator, 6, 0xFFFFFFFFFFFFULL},  // a plan holding the seventh register at 0
+        {DividerField::Denominator, 4, 0xFFFFFFFFULL},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.field));
+        SCOPED_TRACE(c.registers);
+        EXPECT_TRUE(FitsField(c.field, c.largest, c.registers));
+        EXPECT_TRUE(FitsField(c.field, 1, c.registers));
+        EXPECT_FALSE(FitsField(c.field, c.largest + 1, c.registers));
+        EXPECT_FALSE(FitsField(c.field, ~0ULL, c.registers));
+        // Only an output divider code of 0 is a divider (R = 2); any other 0 is a lost value.
+        EXPECT_EQ(FitsField(c.field, 0, c.registers), c.field == DividerField::OutputDividerCode);
+    }
+}
+
+TEST(DividerFields, EveryWrittenDividerOfASetIsChecked) {
+    const SiDividerSet fits = Search156();
+    EXPECT_TRUE(ZTBERT::DividersFit(fits, static_cast<Si5436Mode>(0)));
+
+    struct Case {
+        std::uint64_t SiDividerSet::*member;
+        std::uint64_t value;
+        bool fitsInMode2;  // modes 2 and 3 do not write the input dividers
+    };
+    const Case cases[] = {
+        {&SiDividerSet::pA, 1ULL << 48, true},        {&SiDividerSet::pB, 0, true},
+        {&SiDividerSet::rCodeA, 1ULL << 24, false},   {&SiDividerSet::rCodeB, 1ULL << 24, false},
+        {&SiDividerSet::rCodeB2, 1ULL << 24, false},  {&SiDividerSet::nNumA, 1ULL << 44, false},
+        {&SiDividerSet::nNumB, 0, false},             {&SiDividerSet::mNumA, 1ULL << 56, false},
+        {&SiDividerSet::mNumB, 0, false},             {&SiDividerSet::mDenA, 1ULL << 32, false},
+        {&SiDividerSet::nDenA, 0, false},             {&SiDividerSet::mDenB, 0, false},
+        {&SiDividerSet::nDenB, 1ULL << 32, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        SiDividerSet d = fits;
+        d.*cases[i].member = cases[i].value;
+        EXPECT_FALSE(ZTBERT::DividersFit(d, static_cast<Si5436Mode>(0)));
+        EXPECT_EQ(ZTBERT::DividersFit(d, static_cast<Si5436Mode>(2)), cases[i].fitsInMode2);
+    }
+    // The second R code of PLL A is never written.
+    SiDividerSet d = fits;
+    d.rCodeA2 = ~0ULL;
+    EXPECT_TRUE(ZTBERT::DividersFit(d, static_cast<Si5436Mode>(0)));
 }
 
 }  // namespace

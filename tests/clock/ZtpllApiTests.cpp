@@ -104,6 +104,68 @@ TEST_F(Ztpll, UnreachableFrequencyGivesNoProgram) {
     EXPECT_EQ(b.Touched(), 0u);
 }
 
+// Bytes of the field at `reg` as the program leaves them, least significant first.
+uint64_t FieldOf(const Buffers& b, uint16_t reg, int bytes) {
+    uint64_t field = 0;
+    for (int k = 0; k < bytes; ++k) {
+        for (int32_t i = b.count - 1; i >= 0; --i) {
+            if (b.addresses[static_cast<std::size_t>(i)] == reg + k) {
+                field |= static_cast<uint64_t>(b.values[static_cast<std::size_t>(i)] & 0xFF) << (8 * k);
+                break;
+            }
+        }
+    }
+    return field;
+}
+
+constexpr double kTwoTo48 = 281474976710656.0;
+constexpr double kTwoTo25 = 33554432.0;
+
+// A divider its register field cannot hold gives no program; the largest one it can hold still
+// does, and arrives whole.
+TEST_F(Ztpll, DividersMustFitTheirRegisterFields) {
+    struct Case {
+        const char* name;
+        int32_t board;
+        double in[4];
+        int32_t count;      // 0: refused
+        uint16_t reg;       // field read back when accepted
+        int bytes;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"searched R code 17,749,999 beyond 24 bits", 8123, {156.25, 2e-5, 156.25, 156.25}, 0, 0, 0, 0},
+        {"searched R code 0xFFFFFF", 8123, {156.25, 710.0 / (kTwoTo25 - 1), 156.25, 156.25}, 385, 0x0250, 3,
+         0xFFFFFF},
+        {"searched P of 5e14 beyond 48 bits", 8117, {156.25, 156.25, 1e15, 156.25}, 0, 0, 0, 0},
+        {"searched P of 5e14 on both PLLs", 8123, {156.25, 156.25, 1e15, 156.25}, 0, 0, 0, 0},
+        {"searched P of 2^48", 8117, {156.25, 156.25, 2 * kTwoTo48, 156.25}, 0, 0, 0, 0},
+        {"searched P of 2^48 - 1", 8117, {156.25, 156.25, 2 * (kTwoTo48 - 1), 156.25}, 378, 0x021C, 6,
+         0xFFFFFFFFFFFF},
+        {"image M numerator capped", 8130, {1e-300, 156.25, 156.25, 156.25}, 0, 0, 0, 0},
+        {"image M numerator rounded to 0", 8130, {1e308, 156.25, 156.25, 156.25}, 0, 0, 0, 0},
+        {"image M numerator beyond the six registers of its plan", 8130, {1e-10, 156.25, 156.25, 156.25}, 0, 0, 0,
+         0},
+        {"image R code 2^24", 8130, {156.25, 800.0 / (kTwoTo25 + 2), 156.25, 156.25}, 0, 0, 0, 0},
+        {"image R code 0xFFFFFF", 8130, {156.25, 800.0 / kTwoTo25, 156.25, 156.25}, 478, 0x0250, 3, 0xFFFFFF},
+        {"two-PLL image P of 2^48", 8116, {156.25, 156.25, 2 * kTwoTo48, 156.25}, 0, 0, 0, 0},
+        {"two-PLL image P of 2^48 - 1", 8116, {156.25, 156.25, 2 * (kTwoTo48 - 1), 156.25}, 482, 0x0208, 6,
+         0xFFFFFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffers b;
+        double f[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        ztpll_Calculate(calculator_, &f[0], &f[1], &f[2], &f[3], b.addresses.data(), b.values.data(), &b.count,
+                        c.board, -1);
+        EXPECT_EQ(b.count, c.count);
+        EXPECT_EQ(b.Touched(), static_cast<std::size_t>(c.count));
+        if (c.count > 0) {
+            EXPECT_EQ(FieldOf(b, c.reg, c.bytes), c.expected);
+        }
+    }
+}
+
 TEST_F(Ztpll, NullHandleOrPointersDoNothing) {
     double f[4] = {156.25, 156.25, 156.25, 156.25};
     struct Case {
