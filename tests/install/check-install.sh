@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix and builds hosts against that copy alone:
 # one through the CMake package, one through pkg-config, plus the header on its own.
-# Arguments: build dir, scratch dir, library dir under the prefix, expected version, C++ compiler,
-# CMake generator.
+# Arguments: build dir, scratch dir, library dir under the prefix, expected version, cmake,
+# CMake generator, C++ compiler.
 set -euo pipefail
-build=$1 work=$2 libdir=$3 version=$4 cxx=$5 generator=$6
+build=$1 work=$2 libdir=$3 version=$4 cmake=$5 generator=$6 cxx=$7
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$work/prefix
 
 rm -rf "$work"
 mkdir -p "$work"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -40,10 +40,10 @@ run_host() {
 }
 
 # Through the CMake package.
-cmake -S "$here" -B "$work/cmake-host" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+"$cmake" -S "$here" -B "$work/cmake-host" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-host.log" \
   || { cat "$work/cmake-host.log"; fail "configuring the CMake host"; }
-cmake --build "$work/cmake-host" >>"$work/cmake-host.log" \
+"$cmake" --build "$work/cmake-host" >>"$work/cmake-host.log" \
   || { cat "$work/cmake-host.log"; fail "building the CMake host"; }
 run_host "$work/cmake-host/host"
 
