@@ -1,0 +1,43 @@
+#ifndef ZT_EMULATION_TXEMULATION_H
+#define ZT_EMULATION_TXEMULATION_H
+
+#include <complex>
+#include <map>
+#include <string>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// A channel's forward transmission: frequency in Hz to complex S21, ascending.
+using S21Table = std::map<double, std::complex<double>>;
+
+// Channel emulation: the S21 of a channel read from an S-parameter file or modelled from a loss
+// figure, and the transmitter taps that make the transmitter's own response resemble it.
+class TXEmulation {
+public:
+    // How a number pair of a data line is written.
+    enum AMPLITUDEFORMAT : int32_t {
+        DB = 0, // magnitude in dB, angle in degrees
+        MA = 1, // linear magnitude, angle in degrees
+        RI = 2, // real part, imaginary part
+    };
+
+    static std::complex<double> ReadAmplitude(AMPLITUDEFORMAT format, double a, double b);
+
+    // Reads the S21 column of a 2-port S-parameter file into `s21`, replacing what it held.
+    // False, with `s21` unchanged, when the file cannot be read or its text is refused (see
+    // ParseS21). `columnForm` reads the decibel-column form instead.
+    static bool LoadS21(const char* path, S21Table& s21, bool columnForm);
+
+    // The parser behind LoadS21, over a file's whole text. Fields are separated by single spaces
+    // (runs of them count as one); numbers read in the "C" locale whatever the host set. The
+    // text is refused when an option line has fewer than four fields or a third field other
+    // than "S", when a data line comes before any option line or has other than nine fields, or
+    // when a frequency is negative or not finite or a value not finite.
+    static bool ParseS21(const std::string& text, S21Table& s21, bool columnForm);
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
