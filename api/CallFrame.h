@@ -12,6 +12,7 @@
 #include "core/MemoryLocker.h"
 
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -250,6 +251,48 @@ BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Argumen
 template <typename Body>
 BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body) noexcept {
     return CallLoggingFirst(instance, frame, arguments, std::forward<Body>(body), [](bool) {});
+}
+
+// An export that refreshes the instrument's state with one logged call under the API mutex and
+// then computes without it. "<export> started" comes before the handle checks (5, 3), then the
+// argument check (a refusal before any instrument call); under the mutex "<step> started",
+// `step(IBert&)` (its answer is not used), "<step> Finished", and the error status is read
+// before the release. Unlocked, `compute(site)` answers whether it computed something: 0, or
+// else the status read under the mutex, after "<export> Finished : " and that answer. A
+// computation that failed (no answer) gives 1 without the closing record.
+template <typename Step, typename Compute>
+BERTMGR_STATUS CallStepThenCompute(ztbertmgr* instance, const Frame& frame, Arguments arguments, const char* step,
+                                   Step&& stepOp, Compute&& compute) noexcept {
+    return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
+        LogInfo(frame.site, Text(frame.name, " started"));
+        if (instance == nullptr) {
+            return BERTMGR_NULL_INSTANCE;
+        }
+        if (instance->device == nullptr) {
+            return BERTMGR_NOT_CONNECTED;
+        }
+        if (arguments.refusal != BERTMGR_SUCCESS) {
+            return arguments.refusal;
+        }
+        BERTMGR_STATUS status = BERTMGR_FAILED;
+        {
+            ApiLock lock(*instance);
+            IBert* device = instance->device;
+            if (device == nullptr) {
+                return BERTMGR_NOT_CONNECTED;
+            }
+            LogInfo(frame.site, Text(step, " started"));
+            stepOp(*device);
+            LogInfo(frame.site, Text(step, " Finished"));
+            status = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
+        }
+        const std::optional<bool> computed = compute(frame.site);
+        if (!computed.has_value()) {
+            return BERTMGR_FAILED;
+        }
+        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), *computed));
+        return *computed ? BERTMGR_SUCCESS : status;
+    });
 }
 
 // An operation of the current module: 8 without a module object.

@@ -29,3 +29,9 @@ find_path(ZT_TINYXML2_INCLUDE_DIR tinyxml2.h REQUIRED)
 find_library(ZT_TINYXML2_LIBRARY NAMES tinyxml2 REQUIRED)
 target_include_directories(ztbert_objects SYSTEM PRIVATE ${ZT_TINYXML2_INCLUDE_DIR})
 target_link_libraries(ztbert_objects PUBLIC ${ZT_TINYXML2_LIBRARY})
+
+# FFTW 3 in single precision: the forward transforms of the channel emulation.
+find_path(ZT_FFTW3_INCLUDE_DIR fftw3.h REQUIRED)
+find_library(ZT_FFTW3F_LIBRARY NAMES fftw3f REQUIRED)
+target_include_directories(ztbert_objects SYSTEM PRIVATE ${ZT_FFTW3_INCLUDE_DIR})
+target_link_libraries(ztbert_objects PUBLIC ${ZT_FFTW3F_LIBRARY})

@@ -35,6 +35,20 @@ public:
     // than "S", when a data line comes before any option line or has other than nine fields, or
     // when a frequency is negative or not finite or a value not finite.
     static bool ParseS21(const std::string& text, S21Table& s21, bool columnForm);
+
+    // The S21 of a channel whose loss in dB grows linearly with frequency, `loss` at half the
+    // baud rate: pointsPerBaud * samplesPerUi points from 0 Hz in steps of baud / pointsPerBaud.
+    // Empty when the product is not positive.
+    static S21Table GetS21(double loss, double baud, int pointsPerBaud, int samplesPerUi);
+
+    // Seven per-mille FFE taps, one UI apart, whose response resembles |S21| below the Nyquist
+    // frequency, at the best-fitting delay. The absolute values sum to about 1000, signs kept.
+    // With `compute` false nothing is done and the answer is true. False, with the taps
+    // untouched, when the parameters leave no grid for the seven taps (uiCount below 7,
+    // samplesPerUi below 1, no frequency bin below Nyquist), the table holds too few samples
+    // for the interpolation's line fits, or the solution is all zero or not finite.
+    static bool CalculateEmulationTaps(int* taps, S21Table table, double baud, bool compute, int uiCount,
+                                       int samplesPerUi, double spanFactor, double delayFactor);
 };
 
 } // namespace BertAcquisitionManager

@@ -790,6 +790,13 @@ ZTBERT_API BERTMGR_STATUS ztbertmgr_loadOptimalSettings(ztbertmgr* instance, int
                                                         int* values, int* count, bool forceRead);
 ZTBERT_API BERTMGR_STATUS ztbertmgr_getTxEmulationTapsFromLossAtNyquist(ztbertmgr* instance, int* taps, double loss);
 ZTBERT_API BERTMGR_STATUS ztbertmgr_getTxEmulationTapsFromSParams(ztbertmgr* instance, int* taps, char* path);
+/* A coarse |S21| per channel from two captured 16-sample responses: channel c reads
+ * first[16c .. 16c+15] and second[16c .. 16c+15] and writes nine (frequency, |S21|) pairs at
+ * out[18c], the frequencies k * rate / 16 for k = 0 .. 8 in the unit of `rate`. A channel whose
+ * response sums to 0 is skipped and its entries are left alone. 0 when a channel was computed,
+ * otherwise the instrument's error status; 1 for a null array with channels > 0. */
+ZTBERT_API BERTMGR_STATUS ztbertmgr_GetS21(ztbertmgr* instance, int channels, ushort* first, ushort* second,
+                                           double* out, double rate);
 /* A negative count gives 4 (BERTMGR_OUT_OF_RANGE). */
 ZTBERT_API BERTMGR_STATUS ztbertmgr_writeAddress(ztbertmgr* instance, int address, ushort* words, int count);
 /* Two words each. */

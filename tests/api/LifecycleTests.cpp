@@ -253,7 +253,7 @@ TEST(SharedLibrary, ExportsResolve) {
         "ztbertmgr_setDSPmode", "ztbertmgr_setAFETrim", "ztbertmgr_setCDRChannelSource", "ztbertmgr_setCDRDivider",
         "ztbertmgr_LoadFrequenciesofCalibration", "ztbertmgr_loadCalibrationValues",
         "ztbertmgr_loadOptimalSettings", "ztbertmgr_getTxEmulationTapsFromLossAtNyquist",
-        "ztbertmgr_getTxEmulationTapsFromSParams", "ztbertmgr_writeAddress", "ztbertmgr_setTXKP1",
+        "ztbertmgr_getTxEmulationTapsFromSParams", "ztbertmgr_GetS21", "ztbertmgr_writeAddress", "ztbertmgr_setTXKP1",
         "ztbertmgr_setRXKP1",
         "ztbertmgr_getActiveConfig",   "ztbertmgr_GetActiveConfig",    "ztbertmgr_setActiveConfig",
         "ztbertmgr_LoadConfigurationFromFile", "ztbertmgr_ApplyToAllRxChannels", "ztbertmgr_ApplyToAllTxChannels",
