@@ -211,6 +211,23 @@ BERTMGR_STATUS CallGuardedThen(ztbertmgr* instance, const Frame& frame, Op&& op,
                                std::forward<FollowUp>(followUp));
 }
 
+namespace detail {
+
+// The opening of the exports that log before their checks: "<export> started", then 5 without
+// an instance, 3 without an instrument object and the arguments' refusal; 0 to go on.
+inline BERTMGR_STATUS OpenLoggingFirst(ztbertmgr* instance, const Frame& frame, const Arguments& arguments) {
+    LogInfo(frame.site, Text(frame.name, " started"));
+    if (instance == nullptr) {
+        return BERTMGR_NULL_INSTANCE;
+    }
+    if (instance->device == nullptr) {
+        return BERTMGR_NOT_CONNECTED;
+    }
+    return arguments.refusal;
+}
+
+} // namespace detail
+
 // An export that writes its entry record before the handle checks and makes several logged
 // calls: `body(IBert&)` runs under the API mutex and returns the result, the error status is
 // read before the mutex is released, `after(result)` runs after the release, and the exit record
@@ -219,15 +236,9 @@ template <typename Body, typename After>
 BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Arguments arguments, Body&& body,
                                 After&& after) noexcept {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
-        if (instance == nullptr) {
-            return BERTMGR_NULL_INSTANCE;
-        }
-        if (instance->device == nullptr) {
-            return BERTMGR_NOT_CONNECTED;
-        }
-        if (arguments.refusal != BERTMGR_SUCCESS) {
-            return arguments.refusal;
+        const BERTMGR_STATUS opening = detail::OpenLoggingFirst(instance, frame, arguments);
+        if (opening != BERTMGR_SUCCESS) {
+            return opening;
         }
         bool result = false;
         BERTMGR_STATUS status = BERTMGR_SUCCESS;
@@ -264,15 +275,9 @@ template <typename Step, typename Compute>
 BERTMGR_STATUS CallStepThenCompute(ztbertmgr* instance, const Frame& frame, Arguments arguments, const char* step,
                                    Step&& stepOp, Compute&& compute) noexcept {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
-        if (instance == nullptr) {
-            return BERTMGR_NULL_INSTANCE;
-        }
-        if (instance->device == nullptr) {
-            return BERTMGR_NOT_CONNECTED;
-        }
-        if (arguments.refusal != BERTMGR_SUCCESS) {
-            return arguments.refusal;
+        const BERTMGR_STATUS opening = detail::OpenLoggingFirst(instance, frame, arguments);
+        if (opening != BERTMGR_SUCCESS) {
+            return opening;
         }
         BERTMGR_STATUS status = BERTMGR_FAILED;
         {

@@ -164,4 +164,18 @@ void EmxResizeMatrix(EmxArray<T>* array, int32_t rows, int32_t columns) {
     using emxArray_int32_T = ::ZT::Numerics::EmxArray<int32_t>;                 \
     using emxArray_creal_T = ::ZT::Numerics::EmxArray<::ZT::Numerics::creal_T>;
 
+// The routines on real records that every namespace of the numerics has.
+#define ZT_EMX_REAL_ROUTINES                                                                  \
+    inline constexpr auto emxInit_real_T = ::ZT::Numerics::EmxInit<double>;                   \
+    inline constexpr auto emxInit_real_T1 = ::ZT::Numerics::EmxInit<double>;                  \
+    inline constexpr auto emxInitArray_real_T = ::ZT::Numerics::EmxInit<double>;              \
+    inline constexpr auto emxEnsureCapacity_real_T = ::ZT::Numerics::EmxEnsureCapacity<double>; \
+    inline constexpr auto emxEnsureCapacity_real_T1 = ::ZT::Numerics::EmxEnsureCapacity<double>; \
+    inline constexpr auto emxFree_real_T = ::ZT::Numerics::EmxFree<double>;                   \
+    inline constexpr auto emxDestroyArray_real_T = ::ZT::Numerics::EmxDestroy<double>;        \
+    inline constexpr auto emxCreate_real_T = ::ZT::Numerics::EmxCreate<double>;               \
+    inline constexpr auto emxCreateND_real_T = ::ZT::Numerics::EmxCreateND<double>;           \
+    inline constexpr auto emxCreateWrapper_real_T = ::ZT::Numerics::EmxCreateWrapper<double>; \
+    inline constexpr auto emxCreateWrapperND_real_T = ::ZT::Numerics::EmxCreateWrapperND<double>;
+
 #endif

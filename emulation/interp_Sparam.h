@@ -37,25 +37,15 @@ double b_xnrm2(int n, const emxArray_real_T* x, int ix0);
 void xscal(int n, double a, emxArray_real_T* x, int ix0);
 int ixamax(int n, const double* x, int ix0);
 
-inline constexpr auto emxInit_real_T = ::ZT::Numerics::EmxInit<double>;
-inline constexpr auto emxInit_real_T1 = ::ZT::Numerics::EmxInit<double>;
+ZT_EMX_REAL_ROUTINES
 inline constexpr auto emxInit_creal_T = ::ZT::Numerics::EmxInit<creal_T>;
-inline constexpr auto emxInitArray_real_T = ::ZT::Numerics::EmxInit<double>;
 inline constexpr auto emxInitArray_creal_T = ::ZT::Numerics::EmxInit<creal_T>;
-inline constexpr auto emxEnsureCapacity_real_T = ::ZT::Numerics::EmxEnsureCapacity<double>;
-inline constexpr auto emxEnsureCapacity_real_T1 = ::ZT::Numerics::EmxEnsureCapacity<double>;
 inline constexpr auto emxEnsureCapacity_creal_T = ::ZT::Numerics::EmxEnsureCapacity<creal_T>;
-inline constexpr auto emxFree_real_T = ::ZT::Numerics::EmxFree<double>;
 inline constexpr auto emxFree_creal_T = ::ZT::Numerics::EmxFree<creal_T>;
-inline constexpr auto emxDestroyArray_real_T = ::ZT::Numerics::EmxDestroy<double>;
 inline constexpr auto emxDestroyArray_creal_T = ::ZT::Numerics::EmxDestroy<creal_T>;
-inline constexpr auto emxCreate_real_T = ::ZT::Numerics::EmxCreate<double>;
 inline constexpr auto emxCreate_creal_T = ::ZT::Numerics::EmxCreate<creal_T>;
-inline constexpr auto emxCreateND_real_T = ::ZT::Numerics::EmxCreateND<double>;
 inline constexpr auto emxCreateND_creal_T = ::ZT::Numerics::EmxCreateND<creal_T>;
-inline constexpr auto emxCreateWrapper_real_T = ::ZT::Numerics::EmxCreateWrapper<double>;
 inline constexpr auto emxCreateWrapper_creal_T = ::ZT::Numerics::EmxCreateWrapper<creal_T>;
-inline constexpr auto emxCreateWrapperND_real_T = ::ZT::Numerics::EmxCreateWrapperND<double>;
 inline constexpr auto emxCreateWrapperND_creal_T = ::ZT::Numerics::EmxCreateWrapperND<creal_T>;
 
 } // namespace INTERP_SPARAM_SCOPE

@@ -27,20 +27,10 @@ void eml_signed_integer_colon(int n, emxArray_int32_T* y);
 void mldivide_M_by_N_prod_initialize();
 void mldivide_M_by_N_prod_terminate();
 
-inline constexpr auto emxInit_real_T = ::ZT::Numerics::EmxInit<double>;
-inline constexpr auto emxInit_real_T1 = ::ZT::Numerics::EmxInit<double>;
+ZT_EMX_REAL_ROUTINES
 inline constexpr auto emxInit_int32_T = ::ZT::Numerics::EmxInit<int32_t>;
-inline constexpr auto emxInitArray_real_T = ::ZT::Numerics::EmxInit<double>;
-inline constexpr auto emxEnsureCapacity_real_T = ::ZT::Numerics::EmxEnsureCapacity<double>;
-inline constexpr auto emxEnsureCapacity_real_T1 = ::ZT::Numerics::EmxEnsureCapacity<double>;
 inline constexpr auto emxEnsureCapacity_int32_T = ::ZT::Numerics::EmxEnsureCapacity<int32_t>;
-inline constexpr auto emxFree_real_T = ::ZT::Numerics::EmxFree<double>;
 inline constexpr auto emxFree_int32_T = ::ZT::Numerics::EmxFree<int32_t>;
-inline constexpr auto emxDestroyArray_real_T = ::ZT::Numerics::EmxDestroy<double>;
-inline constexpr auto emxCreate_real_T = ::ZT::Numerics::EmxCreate<double>;
-inline constexpr auto emxCreateND_real_T = ::ZT::Numerics::EmxCreateND<double>;
-inline constexpr auto emxCreateWrapper_real_T = ::ZT::Numerics::EmxCreateWrapper<double>;
-inline constexpr auto emxCreateWrapperND_real_T = ::ZT::Numerics::EmxCreateWrapperND<double>;
 
 } // namespace MLDIVIDE_SCOPE
 

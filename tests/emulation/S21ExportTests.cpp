@@ -29,14 +29,20 @@ Samples Impulse(int at = 0) {
     return s;
 }
 
-class S21Export : public InstanceTest {
+// A connected record whose instrument object is a test model.
+template <typename Model>
+class ModelTest : public InstanceTest {
 protected:
-    ReadBackModel& Connect() {
-        models_.Use<ReadBackModel>(Sim().GetProfile().boardId);
+    Model& Connect() {
+        models_.Use<Model>(Sim().GetProfile().boardId);
         EXPECT_EQ(Open(), BERTMGR_SUCCESS);
         logs_.Clear();
-        return static_cast<ReadBackModel&>(*Record().device.get());
+        return static_cast<Model&>(*Record().device.get());
     }
+};
+
+class S21Export : public ModelTest<ReadBackModel> {
+protected:
     // Channels given as (first, second) pairs.
     BERTMGR_STATUS Estimate(const std::vector<std::pair<Samples, Samples>>& channels, double rate) {
         first_.clear();
@@ -168,15 +174,7 @@ TEST_F(S21Export, AFailedReadBackLeavesItsStatus) {
 
 // ---- The emulation-taps exports on a model in 7-taps mode -----------------------------------------
 
-class TapsExports : public InstanceTest {
-protected:
-    TapsModel& Connect() {
-        models_.Use<TapsModel>(Sim().GetProfile().boardId);
-        EXPECT_EQ(Open(), BERTMGR_SUCCESS);
-        logs_.Clear();
-        return static_cast<TapsModel&>(*Record().device.get());
-    }
-};
+using TapsExports = ModelTest<TapsModel>;
 
 TEST_F(TapsExports, ComputeWithoutInstrumentTraffic) {
     auto& model = Connect();
