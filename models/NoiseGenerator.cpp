@@ -35,10 +35,22 @@ bool ChangeNoiseMode(const ModelView& m, uint16_t bit, bool set, const std::func
     return written && beforeReApply() && ReApplyNow(m);
 }
 
-// One word of a per-channel noise register, as a request of its own.
-bool WriteNoiseWord(const ModelView& m, CONFIG_ADDR reg, int channel, int32_t value) {
-    unsigned short word = static_cast<unsigned short>(value & 0xFFFF);
-    return ConfigurationSetting(m.connection).SetConfiguration(reg, channel, &word, 1);
+// A per-channel noise setting held in one register word, written as a request of its own: the
+// register takes the low 16 bits, the configuration the whole value.
+template <typename Value>
+bool SetChannelNoiseWord(const ModelView& m, int channel, CONFIG_ADDR reg,
+                         Value (ConfigurationSettings::*field)[kMaxChannels], Value value) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    (m.pending.*field)[channel] = value;
+    unsigned short word = static_cast<unsigned short>(static_cast<int32_t>(value) & 0xFFFF);
+    if (!ConfigurationSetting(m.connection).SetConfiguration(reg, channel, &word, 1)) {
+        return false;
+    }
+    (m.active.*field)[channel] = (m.pending.*field)[channel];
+    return true;
 }
 
 int ChannelCount(const ModelView& m) { return std::clamp(m.channels, 0, kMaxChannels); }
@@ -66,30 +78,11 @@ bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
 }
 
 bool EnableNoiseBody(const ModelView& m, int channel, bool enable) {
-    m.errorStatus = kStatusFailed;
-    if (!GuardChannel(m, channel)) {
-        return false;
-    }
-    m.pending.noiseEnable[channel] = enable;
-    if (!WriteNoiseWord(m, CONFIG_NOISE_ENABLE, channel, enable ? 1 : 0)) {
-        return false;
-    }
-    m.active.noiseEnable[channel] = m.pending.noiseEnable[channel];
-    return true;
+    return SetChannelNoiseWord(m, channel, CONFIG_NOISE_ENABLE, &ConfigurationSettings::noiseEnable, enable);
 }
 
 bool SetNoiseLevelBody(const ModelView& m, int channel, int level) {
-    m.errorStatus = kStatusFailed;
-    if (!GuardChannel(m, channel)) {
-        return false;
-    }
-    // The register holds the low 16 bits; the configuration keeps the whole value.
-    m.pending.noiseLevel[channel] = level;
-    if (!WriteNoiseWord(m, CONFIG_NOISE_LEVEL, channel, level)) {
-        return false;
-    }
-    m.active.noiseLevel[channel] = m.pending.noiseLevel[channel];
-    return true;
+    return SetChannelNoiseWord<int32_t>(m, channel, CONFIG_NOISE_LEVEL, &ConfigurationSettings::noiseLevel, level);
 }
 
 bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig& pattern) {
