@@ -7,6 +7,7 @@
 using ZT::api::CallDevice;
 using ZT::api::CallGuarded;
 using ZT::api::CallNested;
+using ZT::api::Require;
 using ZT::api::IBert;
 namespace bam = ZT::BertAcquisitionManager;
 
@@ -25,7 +26,7 @@ extern "C" {
 // ---- Noise generator and shallow loopback ------------------------------------------------------
 
 BERTMGR_STATUS ztbertmgr_setNoiseLinerate(ztbertmgr* instance, double* rate, bool apply) {
-    return CallGuarded(instance, ZT_FRAME(), [&](IBert& d) { return d.SetNoiseLinerate(rate, apply); });
+    return CallGuarded(instance, ZT_FRAME(), Require(rate), [&](IBert& d) { return d.SetNoiseLinerate(rate, apply); });
 }
 
 BERTMGR_STATUS ztbertmgr_enableNoise(ztbertmgr* instance, int channel, bool on, bool apply) {

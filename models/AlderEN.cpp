@@ -5,6 +5,7 @@
 #include "models/ErrorInsertion.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
+#include "models/NoiseGenerator.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
@@ -81,6 +82,24 @@ bool AlderEN::SetErrorRate(int channel, double rate, double& obtained, bool appl
 }
 
 // ---- Noise generator
+
+bool AlderEN::SetNoiseLinerate(double* rate, bool) { return SetNoiseLinerateBody(View(), rate); }
+
+bool AlderEN::EnableNoise(int channel, bool enable, bool) { return EnableNoiseBody(View(), channel, enable); }
+
+bool AlderEN::SetNoiseLevel(int channel, int level, bool) { return SetNoiseLevelBody(View(), channel, level); }
+
+bool AlderEN::SetNoiseTxPattern(int channel, PatternConfig pattern, bool) {
+    return SetNoiseTxPatternBody(View(), channel, pattern);
+}
+
+bool AlderEN::SetNoiseEyeMode(IBERT_EYEMODE_POPLAR mode, bool) { return SetNoiseEyeModeBody(View(), mode); }
+
+bool AlderEN::SetNoiseStatus(bool enable, bool) { return SetNoiseStatusBody(View(), enable); }
+
+bool AlderEN::SetNoiseBurstRate(int channel, double rate, double& obtained, bool) {
+    return SetNoiseBurstRateBody(View(), channel, rate, obtained);
+}
 
 // ---- Calibration, amplitude and taps
 

@@ -46,6 +46,13 @@ public:
     bool SetErrorRate(int channel, double rate, double& obtained, bool apply) override;
 
     // ---- Noise generator
+    bool SetNoiseLinerate(double* rate, bool apply) override;
+    bool EnableNoise(int channel, bool enable, bool apply) override;
+    bool SetNoiseLevel(int channel, int level, bool apply) override;
+    bool SetNoiseTxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetNoiseEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) override;
+    bool SetNoiseStatus(bool enable, bool apply) override;
+    bool SetNoiseBurstRate(int channel, double rate, double& obtained, bool apply) override;
 
     // ---- Calibration, amplitude and taps
 

@@ -52,6 +52,10 @@ constexpr uint16_t kModeTaps = 1u << 9;         // taps mode other than _3TAPS
 constexpr uint16_t kModeShallowLoopback = 1u << 12;
 constexpr uint16_t kModeVgaGain = 1u << 13;
 
+// ---- Noise mode register bits --------------------------------------------------------------
+constexpr uint16_t kNoiseModeNrz = 1u << 0;
+constexpr uint16_t kNoiseModeHighRate = 1u << 1; // noise line rate above 30.0
+
 // ---- Per-channel registers (register N of channel c) ---------------------------------------
 constexpr int kPreEmphasis = 0x200;
 constexpr int kPostEmphasis = 0x201;

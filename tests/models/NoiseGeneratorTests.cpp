@@ -1,0 +1,605 @@
+// The noise generator of the AlderEN against the simulated instrument: the registers each
+// operation writes in which request, the re-application after the noise line rate and eye mode,
+// what the two configuration copies hold after success and failure, and the refusals.
+
+#include "models/AlderEN.h"
+#include "tests/support/FamilyOneModels.h"
+#include "tests/support/InstanceFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/OpenModel.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+using namespace std::chrono_literals;
+using ZT::BertAcquisitionManager::ConfigurationSettings;
+using ZT::BertAcquisitionManager::PatternConfig;
+using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
+using Pauses = std::vector<std::chrono::microseconds>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum Address : int {
+    NoiseLineRate = 0xBA, NoiseStatus = 0xC2, ClockMode = 0x1404, NoiseMode = 0x1410, NoiseStrobe = 0x150C,
+    TxPattern = 0x206, NoiseEnable = 0x41C, NoisePattern = 0x41D, NoiseLevel = 0x421, NoiseWord0 = 0x422,
+    NoiseWord1 = 0x426, NoiseByte0 = 0x442, NoiseByte1 = 0x443,
+};
+
+// The words a 64-bit pattern occupies, most significant first.
+std::vector<uint16_t> PatternWords(uint64_t word) {
+    return {static_cast<uint16_t>(word >> 48), static_cast<uint16_t>(word >> 32), static_cast<uint16_t>(word >> 16),
+            static_cast<uint16_t>(word)};
+}
+
+// The words of a double's binary64 image, least significant first.
+std::vector<uint16_t> DoubleWords(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
+            static_cast<uint16_t>(bits >> 48)};
+}
+
+class NoiseGenerator : public zttest::ModelTest {
+protected:
+    ztsim::Profile InitialProfile() const override { return BoardProfile(8113, 4); }
+
+    void SetUp() override {
+        ModelTest::SetUp();
+        en_ = std::make_unique<zttest::OpenModel<AlderEN>>(Connection());
+    }
+
+    zttest::OpenModel<AlderEN>& En() { return *en_; }
+    ConfigurationSettings& Pending() { return en_->pendingConfig; }
+    ConfigurationSettings& Active() { return en_->activeConfig; }
+
+    void SetNoiseMode(uint16_t word) {
+        Sim().WithMemory([&](ztsim::SimMemory& memory) { memory.SetWord(NoiseMode, word); });
+    }
+
+    int FailChannelWrite(int reg, int channel) {
+        return NoReplyAt(ztsim::ChannelRegisterAddress(reg, channel), ztsim::BlockDirection::Write);
+    }
+
+    // Starts a step: empty log and no recorded pauses.
+    void Fresh() {
+        Sim().ClearLog();
+        pacing_.Clear();
+    }
+
+    std::unique_ptr<zttest::OpenModel<AlderEN>> en_;
+};
+
+// ---- Burst rate ----------------------------------------------------------------------------------
+
+TEST_F(NoiseGenerator, BurstRateWritesTheBurstPatternInOneRequest) {
+    struct Row {
+        const char* name;
+        double noiseLineRate;
+        double requested;
+        uint64_t firstWord;
+        int secondByte;
+        double obtained;
+    };
+    const Row rows[] = {
+        {"T = 24 takes 16", 24.0, 1000.0, 0xF000F000F000F000, 0, 1500.0},
+        {"T = 100 takes 128", 100.0, 1000.0, 0xF000000000000000, 1, 781.25},
+        {"T below 8 takes 8", 5.0, 1000.0, 0xF0F0F0F0F0F0F0F0, 0, 625.0},
+        {"25 GBd at 100", 25.0, 100.0, 0xF000000000000000, 3, 97.65625},
+        {"P = 64 has second byte 0", 64.0, 1000.0, 0xF000000000000000, 0, 1000.0},
+    };
+    const int channel = 1;
+    for (const Row& row : rows) {
+        Active().noiseLineRate = row.noiseLineRate;
+        Active().noiseTxPattern[channel] = PRBS31;
+        Active().noiseEnable[channel] = false;
+        Fresh();
+        double obtained = 0.0;
+        ASSERT_TRUE(En().SetNoiseBurstRate(channel, row.requested, obtained, false)) << row.name;
+        EXPECT_DOUBLE_EQ(obtained, row.obtained) << row.name;
+
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u) << row.name;
+        const auto& blocks = requests[0].blocks;
+        ASSERT_EQ(blocks.size(), 4u) << row.name;
+        const int registers[] = {NoiseWord0, NoiseWord1, NoiseByte0, NoiseByte1};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(blocks[i].registerNumber, registers[i]) << row.name;
+            EXPECT_EQ(blocks[i].channel, channel) << row.name;
+        }
+        EXPECT_EQ(blocks[0].words, PatternWords(row.firstWord)) << row.name;
+        EXPECT_EQ(blocks[1].words, PatternWords(0)) << row.name;
+        EXPECT_EQ(blocks[2].Value(), 1) << row.name;
+        EXPECT_EQ(blocks[3].Value(), row.secondByte) << row.name;
+
+        for (const ConfigurationSettings* copy : {&Pending(), &Active()}) {
+            const UserDefinedPatternDefinition& p = copy->noiseUserPattern[channel];
+            EXPECT_EQ(p.firstWord, row.firstWord) << row.name;
+            EXPECT_EQ(p.firstByte, 1) << row.name;
+            EXPECT_EQ(p.secondWord, 0u) << row.name;
+            EXPECT_EQ(p.secondByte, row.secondByte) << row.name;
+        }
+        // The burst waits for the user pattern: neither the code nor the enable moved.
+        EXPECT_EQ(Active().noiseTxPattern[channel], PRBS31) << row.name;
+        EXPECT_FALSE(Active().noiseEnable[channel]) << row.name;
+    }
+}
+
+TEST_F(NoiseGenerator, BurstRateWithoutAPeriodSendsNothing) {
+    struct Row {
+        const char* name;
+        double noiseLineRate;
+        double requested;
+    };
+    const Row rows[] = {
+        {"request 0", 25.0, 0.0},
+        {"negative request", 25.0, -1.0},
+        {"request not a number", 25.0, kNaN},
+        {"T = 40000", 40.0, 1.0},
+    };
+    UserDefinedPatternDefinition kept;
+    kept.firstWord = 0x0123456789ABCDEF;
+    kept.firstByte = 7;
+    for (const Row& row : rows) {
+        Active().noiseLineRate = row.noiseLineRate;
+        Pending().noiseUserPattern[0] = kept;
+        Active().noiseUserPattern[0] = kept;
+        Fresh();
+        double obtained = -3.0;
+        EXPECT_FALSE(En().SetNoiseBurstRate(0, row.requested, obtained, true)) << row.name;
+        EXPECT_EQ(En().GetErrorStatus(), 1) << row.name;
+        EXPECT_TRUE(Requests().empty()) << row.name;
+        EXPECT_EQ(obtained, -3.0) << row.name;
+        EXPECT_EQ(Pending().noiseUserPattern[0].firstWord, kept.firstWord) << row.name;
+        EXPECT_EQ(Active().noiseUserPattern[0].firstWord, kept.firstWord) << row.name;
+    }
+}
+
+TEST_F(NoiseGenerator, FailedBurstRequestKeepsTheActivePatternAndTheObtainedRate) {
+    Active().noiseLineRate = 25.0;
+    Fresh();
+    const int fault = FailChannelWrite(NoiseWord0, 2);
+    double obtained = -3.0;
+    EXPECT_FALSE(En().SetNoiseBurstRate(2, 100.0, obtained, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(En().GetErrorStatus(), 1);
+    EXPECT_EQ(obtained, -3.0);
+    EXPECT_EQ(Pending().noiseUserPattern[2].secondByte, 3);
+    EXPECT_EQ(Active().noiseUserPattern[2].secondByte, 0);
+}
+
+// ---- Noise line rate and noise eye mode ------------------------------------------------------------
+
+// The re-application the AlderEN makes: the clock-mode request, then one request for its channels.
+void ExpectReApplyAfter(const std::vector<ztsim::RegisterRequest>& writes, size_t first, bool generatorPatterns,
+                        const std::string& where) {
+    ASSERT_EQ(writes.size(), first + 2) << where;
+    EXPECT_EQ(writes[first].blocks.front().registerNumber, ClockMode) << where;
+    const auto& channels = writes[first + 1];
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(channels.Has(NoiseLevel, c)) << where << " channel " << c;
+        EXPECT_EQ(channels.Has(TxPattern, c), generatorPatterns) << where << " channel " << c;
+    }
+}
+
+std::vector<ztsim::RegisterRequest> WritesOf(const std::vector<ztsim::RegisterRequest>& requests) {
+    std::vector<ztsim::RegisterRequest> writes;
+    for (const auto& r : requests) {
+        if (r.write) writes.push_back(r);
+    }
+    return writes;
+}
+
+TEST_F(NoiseGenerator, NoiseLinerateSetsTheRateBitStrobesWritesTheRateAndReApplies) {
+    struct Row {
+        const char* name;
+        double rate;
+        bool apply;
+        uint16_t before;
+        uint16_t after;
+    };
+    const Row rows[] = {
+        {"exactly 30.0 clears bit 1", 30.0, true, 0xF0F3, 0xF0F1},
+        {"30.0001 sets bit 1", 30.0001, false, 0x0000, 0x0002},
+        {"not a number clears bit 1", kNaN, true, 0xFFFF, 0xFFFD},
+        {"1.0 keeps the other bits", 1.0, false, 0x1001, 0x1001},
+    };
+    for (const Row& row : rows) {
+        SetNoiseMode(row.before);
+        Active().noiseLineRate = 12.5;
+        Fresh();
+        double rate = row.rate;
+        ASSERT_TRUE(En().SetNoiseLinerate(&rate, row.apply)) << row.name;
+        EXPECT_EQ(Sim().Word(NoiseMode), row.after) << row.name;
+
+        const auto requests = Requests();
+        ASSERT_GE(requests.size(), 3u) << row.name;
+        EXPECT_FALSE(requests[0].write) << row.name;
+        EXPECT_TRUE(requests[0].Has(NoiseMode)) << row.name;
+        const auto writes = WritesOf(requests);
+        ASSERT_GE(writes.size(), 2u) << row.name;
+        ASSERT_EQ(writes[0].blocks.size(), 2u) << row.name;
+        EXPECT_EQ(writes[0].blocks[0].registerNumber, NoiseMode) << row.name;
+        EXPECT_EQ(writes[0].blocks[0].Value(), row.after) << row.name;
+        EXPECT_EQ(writes[0].blocks[1].registerNumber, NoiseStrobe) << row.name;
+        EXPECT_EQ(writes[0].blocks[1].Value(), 1) << row.name;
+        ASSERT_EQ(writes[1].blocks.size(), 1u) << row.name;
+        EXPECT_EQ(writes[1].blocks[0].registerNumber, NoiseLineRate) << row.name;
+        EXPECT_EQ(writes[1].blocks[0].words, DoubleWords(row.rate)) << row.name;
+        ExpectReApplyAfter(writes, 2, true, row.name);
+        EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s})) << row.name;
+
+        if (std::isnan(row.rate)) {
+            EXPECT_TRUE(std::isnan(Active().noiseLineRate)) << row.name;
+        } else {
+            EXPECT_EQ(Active().noiseLineRate, row.rate) << row.name;
+        }
+    }
+}
+
+TEST_F(NoiseGenerator, NoiseLinerateRateImageOnTheWire) {
+    SetNoiseMode(0);
+    Fresh();
+    double rate = 1.0;
+    ASSERT_TRUE(En().SetNoiseLinerate(&rate, false));
+    const auto writes = WritesOf(Requests());
+    ASSERT_GE(writes.size(), 2u);
+    const auto* image = writes[1].Find(NoiseLineRate);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->bytes, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0xF0}));
+}
+
+TEST_F(NoiseGenerator, NoiseLinerateFailuresKeepTheActiveRate) {
+    struct Row {
+        const char* name;
+        int64_t address;
+        ztsim::BlockDirection direction;
+        size_t writes;  // write requests that went out
+        Pauses pauses;  // the re-application's, when it ran
+    };
+    const Row rows[] = {
+        {"mode register unreadable", NoiseMode, ztsim::BlockDirection::Read, 0, {}},
+        {"mode register refused", NoiseMode, ztsim::BlockDirection::Write, 1, {}},
+        {"rate refused", NoiseLineRate, ztsim::BlockDirection::Write, 2, {}},
+        {"re-application fails", ClockMode, ztsim::BlockDirection::Write, 3, {100ms, 2s}},
+    };
+    for (const Row& row : rows) {
+        SetNoiseMode(0);
+        Active().noiseLineRate = 12.5;
+        Fresh();
+        const int fault = NoReplyAt(row.address, row.direction);
+        double rate = 53.125;
+        EXPECT_FALSE(En().SetNoiseLinerate(&rate, true)) << row.name;
+        EXPECT_EQ(Sim().FaultFired(fault), 1) << row.name;
+        EXPECT_EQ(En().GetErrorStatus(), 1) << row.name;
+        EXPECT_EQ(WritesOf(Requests()).size(), row.writes) << row.name;
+        EXPECT_EQ(pacing_.Pauses(), row.pauses) << row.name;
+        EXPECT_EQ(Pending().noiseLineRate, 53.125) << row.name;
+        EXPECT_EQ(Active().noiseLineRate, 12.5) << row.name;
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(NoiseGenerator, NoiseEyeModeSetsBitZeroStrobesAndReApplies) {
+    struct Row {
+        const char* name;
+        IBERT_EYEMODE_POPLAR mode;
+        bool loopback;
+        uint16_t before;
+        uint16_t after;
+    };
+    const Row rows[] = {
+        {"NRZ sets bit 0", NRZ, false, 0xF0F2, 0xF0F3},
+        {"PAM4 clears bit 0", PAM4, false, 0xFFFF, 0xFFFE},
+        {"shallow loopback keeps the generator patterns", NRZ, true, 0x0002, 0x0003},
+    };
+    for (const Row& row : rows) {
+        SetNoiseMode(row.before);
+        Active().shallowLoopback = row.loopback;
+        Active().noiseEyeMode = row.mode == NRZ ? PAM4 : NRZ;
+        Fresh();
+        ASSERT_TRUE(En().SetNoiseEyeMode(row.mode, false)) << row.name;
+        EXPECT_EQ(Sim().Word(NoiseMode), row.after) << row.name;
+        const auto writes = WritesOf(Requests());
+        ASSERT_FALSE(writes.empty()) << row.name;
+        ASSERT_EQ(writes[0].blocks.size(), 2u) << row.name;
+        EXPECT_EQ(writes[0].blocks[0].Value(), row.after) << row.name;
+        EXPECT_EQ(writes[0].blocks[1].registerNumber, NoiseStrobe) << row.name;
+        ExpectReApplyAfter(writes, 1, !row.loopback, row.name);
+        EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s})) << row.name;
+        EXPECT_EQ(Active().noiseEyeMode, row.mode) << row.name;
+    }
+}
+
+TEST_F(NoiseGenerator, NoiseEyeModeWhoseReApplicationFailsKeepsTheActiveMode) {
+    SetNoiseMode(0);
+    Active().noiseEyeMode = PAM4;
+    Fresh();
+    const int fault = NoReplyAt(ClockMode, ztsim::BlockDirection::Write);
+    EXPECT_FALSE(En().SetNoiseEyeMode(NRZ, true));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(En().GetErrorStatus(), 1);
+    EXPECT_EQ(Sim().Word(NoiseMode), 0x0001); // written before the re-application
+    EXPECT_EQ(Pending().noiseEyeMode, NRZ);
+    EXPECT_EQ(Active().noiseEyeMode, PAM4);
+}
+
+// ---- Noise pattern ---------------------------------------------------------------------------------
+
+TEST_F(NoiseGenerator, NoisePatternCodes) {
+    struct Row {
+        int type;
+        int code; // -1: refused
+    };
+    const Row rows[] = {
+        {PRBS7, 0}, {PRBS9_4, 10}, {PRBS13, 9}, {PRBS16, 16}, {PRBS31, 5}, {PRBS58, 11}, {CJT, 14}, {SSPRQ, 15},
+        {SQ16, -1}, {19, -1},      {-1, -1},    {64, -1},
+    };
+    for (const Row& row : rows) {
+        const std::string name = "type " + std::to_string(row.type);
+        Active().noiseTxPattern[3] = PRBS23;
+        Fresh();
+        PatternConfig pattern;
+        pattern.patternType = static_cast<IBERT_PATTERNTYPE>(row.type);
+        pattern.invert = true; // not looked at
+        const bool ok = En().SetNoiseTxPattern(3, pattern, true);
+        EXPECT_EQ(Pending().noiseTxPattern[3], row.type) << name;
+        if (row.code < 0) {
+            EXPECT_FALSE(ok) << name;
+            EXPECT_EQ(En().GetErrorStatus(), 1) << name;
+            EXPECT_TRUE(Requests().empty()) << name;
+            EXPECT_EQ(Active().noiseTxPattern[3], PRBS23) << name;
+            continue;
+        }
+        ASSERT_TRUE(ok) << name;
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u) << name;
+        ASSERT_EQ(requests[0].blocks.size(), 1u) << name;
+        EXPECT_EQ(requests[0].blocks[0].registerNumber, NoisePattern) << name;
+        EXPECT_EQ(requests[0].blocks[0].channel, 3) << name;
+        EXPECT_EQ(requests[0].blocks[0].Value(), row.code) << name;
+        EXPECT_EQ(Active().noiseTxPattern[3], row.type) << name;
+    }
+}
+
+TEST_F(NoiseGenerator, UserDefinedNoisePatternCarriesTheActiveUserPattern) {
+    UserDefinedPatternDefinition accepted;
+    accepted.firstWord = 0x1122334455667788;
+    accepted.firstByte = 0x0A;
+    accepted.secondWord = 0x99AABBCCDDEEFF00;
+    accepted.secondByte = 0x0B;
+    UserDefinedPatternDefinition asked = accepted;
+    asked.firstWord = 0xDEADBEEF;
+    Active().noiseUserPattern[2] = accepted;
+    Pending().noiseUserPattern[2] = asked;
+    Fresh();
+    PatternConfig pattern;
+    pattern.patternType = USERDEFINED;
+    ASSERT_TRUE(En().SetNoiseTxPattern(2, pattern, false));
+
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& blocks = requests[0].blocks;
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[0].registerNumber, NoisePattern);
+    EXPECT_EQ(blocks[0].Value(), 8);
+    EXPECT_EQ(blocks[1].registerNumber, NoiseWord0);
+    EXPECT_EQ(blocks[1].words, PatternWords(accepted.firstWord));
+    EXPECT_EQ(blocks[2].registerNumber, NoiseWord1);
+    EXPECT_EQ(blocks[2].words, PatternWords(accepted.secondWord));
+    EXPECT_EQ(blocks[3].registerNumber, NoiseByte0);
+    EXPECT_EQ(blocks[3].Value(), 0x0A);
+    EXPECT_EQ(blocks[4].registerNumber, NoiseByte1);
+    EXPECT_EQ(blocks[4].Value(), 0x0B);
+    for (const auto& b : blocks) EXPECT_EQ(b.channel, 2);
+    // The pending user pattern becomes the active one.
+    EXPECT_EQ(Active().noiseUserPattern[2].firstWord, asked.firstWord);
+    EXPECT_EQ(Active().noiseTxPattern[2], USERDEFINED);
+}
+
+TEST_F(NoiseGenerator, FailedNoisePatternKeepsTheActiveCopy) {
+    Active().noiseTxPattern[0] = PRBS7;
+    Fresh();
+    const int fault = FailChannelWrite(NoisePattern, 0);
+    PatternConfig pattern;
+    pattern.patternType = PRBS31;
+    EXPECT_FALSE(En().SetNoiseTxPattern(0, pattern, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(En().GetErrorStatus(), 1);
+    EXPECT_EQ(Pending().noiseTxPattern[0], PRBS31);
+    EXPECT_EQ(Active().noiseTxPattern[0], PRBS7);
+}
+
+// ---- Generator status, channel enables and levels ----------------------------------------------------
+
+TEST_F(NoiseGenerator, StatusOnWritesOnlyTheStatusByte) {
+    for (int c = 0; c < 4; ++c) Active().noiseEnable[c] = Pending().noiseEnable[c] = true;
+    Fresh();
+    ASSERT_TRUE(En().SetNoiseStatus(true, false));
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].blocks.size(), 1u);
+    EXPECT_EQ(requests[0].blocks[0].registerNumber, NoiseStatus);
+    EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{1});
+    EXPECT_TRUE(Active().noiseStatus);
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(Active().noiseEnable[c]);
+}
+
+TEST_F(NoiseGenerator, StatusOffSwitchesEveryChannelOff) {
+    Active().noiseStatus = true;
+    for (int c = 0; c < kMaxChannels; ++c) Active().noiseEnable[c] = Pending().noiseEnable[c] = true;
+    Fresh();
+    ASSERT_TRUE(En().SetNoiseStatus(false, true));
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].blocks[0].registerNumber, NoiseStatus);
+    EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
+    ASSERT_EQ(requests[1].blocks.size(), 4u);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(requests[1].blocks[c].registerNumber, NoiseEnable);
+        EXPECT_EQ(requests[1].blocks[c].channel, c);
+        EXPECT_EQ(requests[1].blocks[c].Value(), 0);
+        EXPECT_FALSE(Active().noiseEnable[c]);
+        EXPECT_FALSE(Pending().noiseEnable[c]);
+    }
+    EXPECT_FALSE(Active().noiseStatus);
+    // Channels beyond the model's four are not the instrument's.
+    EXPECT_TRUE(Active().noiseEnable[4]);
+}
+
+TEST_F(NoiseGenerator, StatusOffFailures) {
+    struct Row {
+        const char* name;
+        int64_t address;
+        size_t requests;
+        bool pendingEnables; // the pending enables afterwards
+    };
+    const Row rows[] = {
+        {"status byte refused", NoiseStatus, 1, true},
+        {"channel request refused", ztsim::ChannelRegisterAddress(NoiseEnable, 0), 2, false},
+    };
+    for (const Row& row : rows) {
+        Active().noiseStatus = Pending().noiseStatus = true;
+        for (int c = 0; c < 4; ++c) Active().noiseEnable[c] = Pending().noiseEnable[c] = true;
+        Fresh();
+        const int fault = NoReplyAt(row.address, ztsim::BlockDirection::Write);
+        EXPECT_FALSE(En().SetNoiseStatus(false, false)) << row.name;
+        EXPECT_EQ(Sim().FaultFired(fault), 1) << row.name;
+        EXPECT_EQ(En().GetErrorStatus(), 1) << row.name;
+        EXPECT_EQ(Requests().size(), row.requests) << row.name;
+        EXPECT_FALSE(Pending().noiseStatus) << row.name;
+        EXPECT_TRUE(Active().noiseStatus) << row.name;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(Pending().noiseEnable[c], row.pendingEnables) << row.name;
+            EXPECT_TRUE(Active().noiseEnable[c]) << row.name;
+        }
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(NoiseGenerator, EnableAndLevelWriteOneWordEach) {
+    struct Row {
+        const char* name;
+        bool enable; // else level
+        int channel;
+        int value;
+        int word;
+    };
+    const Row rows[] = {
+        {"enable on", true, 2, 1, 1},
+        {"enable off", true, 0, 0, 0},
+        {"level 70000 writes its low bits", false, 1, 70000, 0x1170},
+        {"negative level", false, 3, -1, 0xFFFF},
+        {"a channel beyond the model's four", false, 9, 5, 5},
+    };
+    for (const Row& row : rows) {
+        Fresh();
+        const bool ok = row.enable ? En().EnableNoise(row.channel, row.value != 0, false)
+                                   : En().SetNoiseLevel(row.channel, row.value, false);
+        ASSERT_TRUE(ok) << row.name;
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u) << row.name;
+        ASSERT_EQ(requests[0].blocks.size(), 1u) << row.name;
+        EXPECT_EQ(requests[0].blocks[0].registerNumber, row.enable ? NoiseEnable : NoiseLevel) << row.name;
+        EXPECT_EQ(requests[0].blocks[0].channel, row.channel) << row.name;
+        EXPECT_EQ(requests[0].blocks[0].words, std::vector<uint16_t>{static_cast<uint16_t>(row.word)}) << row.name;
+        if (row.enable) {
+            EXPECT_EQ(Active().noiseEnable[row.channel], row.value != 0) << row.name;
+        } else {
+            EXPECT_EQ(Active().noiseLevel[row.channel], row.value) << row.name;
+            EXPECT_EQ(Pending().noiseLevel[row.channel], row.value) << row.name;
+        }
+    }
+}
+
+TEST_F(NoiseGenerator, FailedEnableOrLevelChangesOnlyThePendingCopy) {
+    Fresh();
+    int fault = FailChannelWrite(NoiseEnable, 1);
+    EXPECT_FALSE(En().EnableNoise(1, true, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_TRUE(Pending().noiseEnable[1]);
+    EXPECT_FALSE(Active().noiseEnable[1]);
+
+    fault = FailChannelWrite(NoiseLevel, 1);
+    EXPECT_FALSE(En().SetNoiseLevel(1, 300, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(En().GetErrorStatus(), 1);
+    EXPECT_EQ(Pending().noiseLevel[1], 300);
+    EXPECT_EQ(Active().noiseLevel[1], 0);
+}
+
+TEST_F(NoiseGenerator, ChannelsOutsideTheRecordsAreRefusedWithoutTraffic) {
+    PatternConfig pattern;
+    double obtained = 0.0;
+    Active().noiseLineRate = 25.0;
+    for (int channel : {-1, 16, 1000}) {
+        const std::string name = "channel " + std::to_string(channel);
+        Fresh();
+        EXPECT_FALSE(En().EnableNoise(channel, true, false)) << name;
+        EXPECT_EQ(En().GetErrorStatus(), 4) << name;
+        EXPECT_FALSE(En().SetNoiseLevel(channel, 1, false)) << name;
+        EXPECT_EQ(En().GetErrorStatus(), 4) << name;
+        EXPECT_FALSE(En().SetNoiseTxPattern(channel, pattern, false)) << name;
+        EXPECT_EQ(En().GetErrorStatus(), 4) << name;
+        EXPECT_FALSE(En().SetNoiseBurstRate(channel, 100.0, obtained, false)) << name;
+        EXPECT_EQ(En().GetErrorStatus(), 4) << name;
+        EXPECT_TRUE(Requests().empty()) << name;
+    }
+}
+
+// ---- The other models ------------------------------------------------------------------------------
+
+TEST_F(NoiseGenerator, OtherModelsRefuseEveryNoiseOperation) {
+    for (const zttest::FamilyOneModel& model : zttest::FamilyOneModels()) {
+        if (model.id == ModelId::AlderEN) continue;
+        auto object = model.make(Connection());
+        Fresh();
+        double rate = 25.0;
+        double obtained = 0.0;
+        PatternConfig pattern;
+        const bool results[] = {
+            object->SetNoiseLinerate(&rate, true),       object->EnableNoise(0, true, false),
+            object->SetNoiseLevel(0, 1, false),          object->SetNoiseTxPattern(0, pattern, false),
+            object->SetNoiseEyeMode(NRZ, true),          object->SetNoiseStatus(true, false),
+            object->SetNoiseBurstRate(0, 100.0, obtained, false),
+        };
+        for (bool result : results) EXPECT_FALSE(result) << model.name;
+        EXPECT_EQ(object->GetErrorStatus(), 8) << model.name;
+        EXPECT_TRUE(Requests().empty()) << model.name;
+    }
+}
+
+// ---- Through the host's functions ------------------------------------------------------------------
+
+class NoiseExports : public zttest::InstanceTest {};
+
+TEST_F(NoiseExports, HostCallsReachTheNoiseGenerator) {
+    ztsim::Profile profile;
+    profile.boardId = 8113;
+    profile.capabilityWords[26] = 1; // the noise-generator variant
+    Restart(profile);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ASSERT_NE(dynamic_cast<AlderEN*>(Record().device.get()), nullptr);
+
+    Sim().ClearLog();
+    EXPECT_EQ(ztbertmgr_setNoiseLinerate(instance_, nullptr, true), BERTMGR_FAILED);
+    EXPECT_EQ(Sim().LogSize(), 0u);
+
+    EXPECT_EQ(ztbertmgr_setNoiseStatus(instance_, true, false), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_enableNoise(instance_, 16, true, false), BERTMGR_OUT_OF_RANGE);
+    EXPECT_EQ(ztbertmgr_setNoiseLevel(instance_, 0, 70000, false), BERTMGR_SUCCESS);
+    ::PatternConfig pattern{SQ16, false, 0};
+    EXPECT_EQ(ztbertmgr_setNoiseTxPattern(instance_, 0, pattern, false), BERTMGR_FAILED);
+    double obtained = -3.0;
+    EXPECT_EQ(ztbertmgr_setNoiseBurstRate(instance_, 0, 0.0, &obtained, false), BERTMGR_FAILED);
+    EXPECT_EQ(obtained, -3.0);
+}
+
+} // namespace
