@@ -123,38 +123,48 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
     return true;
 }
 
-bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r) {
-    m.errorStatus = kStatusFailed;
-    if (!GuardChannel(m, channel)) {
-        return false;
-    }
-    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
-    ConfigBlock block(m.connection);
+bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, IBERT_TAPSMODE tapsMode,
+                        IBERT_EYEMODE_POPLAR eyeMode) {
     bool queued = true;
-    const IBERT_TAPSMODE tapsMode = m.active.tapsMode;
     if (tapsMode == _3TAPS) {
-        pending.mainTap = r.mainTap;
-        pending.postEmphasis = r.postEmphasis;
-        pending.preEmphasis = r.preEmphasis;
         queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
                  QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
                  QueueWord(block, Reg::kMainTap, r.mainTap, channel);
     } else if (tapsMode == _7TAPS) {
         unsigned short words[kSevenTaps];
         for (int i = 0; i < kSevenTaps; ++i) {
-            pending.taps[i] = r.taps[i];
             words[i] = SignedToWord(r.taps[i]);
         }
         queued = block.AddWriteBlock(Reg::kSevenTaps, words, kSevenTaps, channel);
     }
-    if (m.active.eyeMode == PAM4) {
-        pending.innerLevel = r.innerLevel;
-        pending.outterLevel = r.outterLevel;
+    if (eyeMode == PAM4) {
         queued = queued && QueueWord(block, Reg::kInnerEyeLevel, r.innerLevel, channel) &&
                  QueueWord(block, Reg::kOuterEyeLevel, r.outterLevel, channel);
     }
+    return queued && QueueWord(block, Reg::kScalingLevel, r.scalingLevel, channel);
+}
+
+bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
+    const IBERT_TAPSMODE tapsMode = m.active.tapsMode;
+    if (tapsMode == _3TAPS) {
+        pending.mainTap = r.mainTap;
+        pending.postEmphasis = r.postEmphasis;
+        pending.preEmphasis = r.preEmphasis;
+    } else if (tapsMode == _7TAPS) {
+        std::copy(r.taps, r.taps + kSevenTaps, pending.taps);
+    }
+    if (m.active.eyeMode == PAM4) {
+        pending.innerLevel = r.innerLevel;
+        pending.outterLevel = r.outterLevel;
+    }
     pending.scalingLevel = r.scalingLevel;
-    queued = queued && QueueWord(block, Reg::kScalingLevel, r.scalingLevel, channel);
+    ConfigBlock block(m.connection);
+    const bool queued = QueueTapsRegisters(block, channel, r, tapsMode, m.active.eyeMode);
     if (!queued || !block.Send()) {
         return false;
     }

@@ -4,9 +4,7 @@
 
 #include "models/AlderE.h"
 #include "models/AmplitudeTaps.h"
-#include "sim/SimCalibrationStore.h"
-#include "tests/support/FamilyOneModels.h"
-#include "tests/support/ModelFixture.h"
+#include "tests/support/CalibrationStoreFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -160,16 +158,8 @@ TEST(AmplitudeConversions, InversePolynomial) {
 
 // ---- Against the simulated instrument --------------------------------------------------------
 
-class AmplitudeTest : public zttest::ModelTest {
+class AmplitudeTest : public zttest::CalibrationStoreTest {
 protected:
-    std::unique_ptr<IBert> Make(const FamilyOneModel& model) {
-        Sim().SetProfile(BoardProfile(model.board, model.channels));
-        return model.make(Connection());
-    }
-    ztsim::SimCalibrationStore Store(const FamilyOneModel& model) {
-        const ModelTraits& traits = Traits(model.id);
-        return ztsim::SimCalibrationStore(Sim(), model.channels, traits.lowCalibrationMode, traits.highCalibrationMode);
-    }
     // Every channel and mode filled, channel `channel` of `mode` with the worked calibration.
     void StoreWorkedCalibration(const FamilyOneModel& model, int channel, int mode) {
         auto store = Store(model);
@@ -177,19 +167,6 @@ protected:
         store.WriteTable(channel, mode, {kLinear[0], kLinear[1], kLinear[2], kLinear[3], kLinear[4], kLinear[5]});
         store.WriteSettings(channel, mode, {-50, 500, -100, 1200, 2200, 90});
         store.StoreChecksum();
-    }
-    int FailNext(uint32_t address, ztsim::BlockDirection direction) {
-        ztsim::FaultRule rule;
-        rule.fault = ztsim::Fault::NoReply;
-        rule.onBlockAddress = address;
-        rule.onBlockDirection = direction;
-        return Sim().AddFault(rule);
-    }
-    static const FamilyOneModel& ModelNamed(ModelId id) {
-        for (const FamilyOneModel& model : FamilyOneModels()) {
-            if (model.id == id) return model;
-        }
-        return FamilyOneModels().front();
     }
     // (register, channel, first word) of every write block since the log was cleared.
     std::vector<std::vector<int>> Writes() {
@@ -217,7 +194,7 @@ TEST_F(AmplitudeTest, LevelTableColumnFollowsTheModelsLowMode) {
 }
 
 TEST_F(AmplitudeTest, LoadedCalibrationTurnsTapsIntoAmplitude) {
-    const FamilyOneModel& model = ModelNamed(ModelId::MapleD);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::MapleD);
     auto object = Make(model);
     StoreWorkedCalibration(model, 5, 2);
     ASSERT_TRUE(object->InitializeCalibrations(true));
@@ -296,10 +273,10 @@ TEST_F(AmplitudeTest, SingleValueSettersCheckTheirLimitsAndWriteOneWord) {
 }
 
 TEST_F(AmplitudeTest, FailedSingleWriteKeepsThePendingValueOnly) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderB);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderB);
     auto object = Make(model);
     ModelView view(*object, model.id);
-    FailNext(ztsim::ChannelRegisterAddress(0x202, 1), ztsim::BlockDirection::Write);
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x202, 1), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SetMainTap(1, 300, false));
     EXPECT_EQ(object->GetErrorStatus(), 1);
     EXPECT_EQ(view.pending.advancedAmplitude[1].mainTap, 300);
@@ -407,7 +384,7 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeChecksByModeBeforeWriting) {
 }
 
 TEST_F(AmplitudeTest, AdvancedAmplitudeComputesAndStoresTheAmplitudeInThreeTapMode) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderEN);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderEN);
     auto object = Make(model);
     StoreWorkedCalibration(model, 1, 1);
     Sim().ClearLog();
@@ -424,14 +401,14 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeComputesAndStoresTheAmplitudeInThreeTapMo
 
     // The calibration cannot be read: the taps stand, no amplitude is computed.
     auto fresh = Make(model);
-    FailNext(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
+    NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
     amplitude = -5;
     EXPECT_TRUE(fresh->SetAdvancedAmplitude(1, Record(-300, -60, -30, 1000, 2000, 120), amplitude, true));
     EXPECT_EQ(amplitude, -5);
 }
 
 TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderE);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderE);
     struct Row {
         const char* name;
         int amplitude;
@@ -453,7 +430,7 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
         auto store = Store(model);
         StoreWorkedCalibration(model, 1, 1);
         if (name == "7-tap mode") view.active.tapsMode = _7TAPS;
-        if (name == "tables unreadable") FailNext(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
+        if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
         if (name == "checksum spoiled") store.SpoilChecksum();
         if (name == "minimum NaN") {
             store.WriteTable(1, 1, {0, 0, 1, 0, kNaN, 900});
@@ -477,7 +454,7 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
 }
 
 TEST_F(AmplitudeTest, AmplitudeWritesTheComputedTapsThenTheApproximateAmplitude) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderB);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderB);
     auto object = Make(model);
     StoreWorkedCalibration(model, 2, 1);
     ASSERT_TRUE(object->InitializeCalibrations(true));
@@ -497,7 +474,7 @@ TEST_F(AmplitudeTest, AmplitudeWritesTheComputedTapsThenTheApproximateAmplitude)
 
     // A failed taps write leaves the amplitude pending only, with no calibration mode and no 0x400.
     view.active.amplitudeRange[3].calibrationMode = -1;
-    FailNext(ztsim::ChannelRegisterAddress(0x200, 3), ztsim::BlockDirection::Write);
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x200, 3), ztsim::BlockDirection::Write);
     Sim().ClearLog();
     EXPECT_FALSE(object->SetAmplitude(3, 500, false));
     EXPECT_EQ(object->GetErrorStatus(), 1);
@@ -532,7 +509,7 @@ TEST_F(AmplitudeTest, CalibrationModeFollowsTheActiveLineRate) {
 TEST_F(AmplitudeTest, ApproximateAmplitudeReachesTheActiveCopyEvenWhenItsWriteFails) {
     auto object = MakeModel<MapleE>();
     ModelView view(*object, ModelId::MapleE);
-    FailNext(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SaveApproximateAmplitude(6, 321));
     EXPECT_EQ(view.active.amplitude[6], 321);
     EXPECT_EQ(view.pending.amplitude[6], 321);

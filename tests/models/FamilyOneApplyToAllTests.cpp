@@ -89,12 +89,11 @@ private:
     CallTrace& trace_;
 };
 
+// A recording class per model; board and name come from the shared model table.
 struct RecordingModel {
     ModelId id;
-    const char* name;
-    uint16_t board;
-    int channels;
     std::unique_ptr<IBert> (*make)(ztconnection*, CallTrace&);
+    const char* Name() const { return zttest::FamilyOne(id).name; }
 };
 
 template <typename Model>
@@ -103,13 +102,10 @@ std::unique_ptr<IBert> MakeRecording(ztconnection* connection, CallTrace& trace)
 }
 
 const RecordingModel kModels[] = {
-    {ModelId::AlderB, "AlderB", 8120, 4, MakeRecording<AlderB>},
-    {ModelId::AlderD, "AlderD", 8114, 4, MakeRecording<AlderD>},
-    {ModelId::AlderE, "AlderE", 8112, 4, MakeRecording<AlderE>},
-    {ModelId::AlderEN, "AlderEN", 8113, 4, MakeRecording<AlderEN>},
-    {ModelId::BirchB, "BirchB", 8110, 8, MakeRecording<BirchB>},
-    {ModelId::MapleD, "MapleD", 8111, 8, MakeRecording<MapleD>},
-    {ModelId::MapleE, "MapleE", 8115, 8, MakeRecording<MapleE>},
+    {ModelId::AlderB, MakeRecording<AlderB>},   {ModelId::AlderD, MakeRecording<AlderD>},
+    {ModelId::AlderE, MakeRecording<AlderE>},   {ModelId::AlderEN, MakeRecording<AlderEN>},
+    {ModelId::BirchB, MakeRecording<BirchB>},   {ModelId::MapleD, MakeRecording<MapleD>},
+    {ModelId::MapleE, MakeRecording<MapleE>},
 };
 
 const RecordingModel& ModelNamed(ModelId id) { return kModels[static_cast<int>(id)]; }
@@ -194,7 +190,8 @@ ConfigurationSettingForAllTXIbert TxRecord(bool advanced) {
 class ApplyToAllTest : public zttest::ModelTest {
 protected:
     std::unique_ptr<IBert> Make(const RecordingModel& model, int channels) {
-        Sim().SetProfile(BoardProfile(model.board, model.channels));
+        const zttest::FamilyOneModel& row = zttest::FamilyOne(model.id);
+        Sim().SetProfile(BoardProfile(row.board, row.channels));
         auto object = model.make(Connection(), trace_);
         ModelView view(*object, model.id);
         view.channels = channels;
@@ -213,7 +210,7 @@ protected:
     // 1 up to the failing call and its pauses, channel 2 untouched, the failing call's status kept.
     void CheckPlan(const PlanRow& row, bool rx) {
         const RecordingModel& model = ModelNamed(row.model);
-        const std::string name = std::string(model.name) + (rx ? " rx" : row.advanced ? " advanced" : "");
+        const std::string name = std::string(model.Name()) + (rx ? " rx" : row.advanced ? " advanced" : "");
         std::vector<std::string> complete;
         for (int c = 0; c < 3; ++c) {
             for (const PlanWord& w : Expand(row.channel, c)) complete.push_back(w.word);
@@ -283,9 +280,9 @@ TEST_F(ApplyToAllTest, LaterModelsClampTheAmplitudeToTheChannelsMaximum) {
         view.active.amplitudeRange[1].maximum = 500;
         trace_.amplitudes.clear();
         ConfigurationSettingForAllTXIbert s = TxRecord(false);
-        ASSERT_TRUE(object->ApplyToAllTxChannels(s, false)) << model.name;
+        ASSERT_TRUE(object->ApplyToAllTxChannels(s, false)) << model.Name();
         const bool clamps = model.id != ModelId::AlderB && model.id != ModelId::AlderD && model.id != ModelId::AlderE;
-        EXPECT_EQ(trace_.amplitudes, (std::vector<int>{clamps ? 300 : 400, 400})) << model.name;
+        EXPECT_EQ(trace_.amplitudes, (std::vector<int>{clamps ? 300 : 400, 400})) << model.Name();
     }
 }
 
@@ -319,10 +316,10 @@ TEST_F(ApplyToAllTest, NoChannelsMeansNothingToDo) {
         Sim().ClearLog();
         trace_.words.clear();
         for (bool rx : {false, true}) {
-            EXPECT_TRUE(Run(*object, rx, false)) << model.name;
+            EXPECT_TRUE(Run(*object, rx, false)) << model.Name();
         }
-        EXPECT_TRUE(trace_.words.empty()) << model.name;
-        EXPECT_TRUE(Sim().Log().empty()) << model.name;
+        EXPECT_TRUE(trace_.words.empty()) << model.Name();
+        EXPECT_TRUE(Sim().Log().empty()) << model.Name();
     }
 }
 

@@ -3,9 +3,7 @@
 
 #include "models/AmplitudeTaps.h"
 #include "models/CalibrationStore.h"
-#include "sim/SimCalibrationStore.h"
-#include "tests/support/FamilyOneModels.h"
-#include "tests/support/ModelFixture.h"
+#include "tests/support/CalibrationStoreFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -22,23 +20,8 @@ using Settings = ztsim::SimCalibrationStore::Settings;
 
 IBERT_CALIBRATION_MODES Mode(int mode) { return static_cast<IBERT_CALIBRATION_MODES>(mode); }
 
-class CalibrationStoreTest : public zttest::ModelTest {
+class CalibrationStoreTest : public zttest::CalibrationStoreTest {
 protected:
-    std::unique_ptr<IBert> Make(const FamilyOneModel& model) {
-        Sim().SetProfile(BoardProfile(model.board, model.channels));
-        return model.make(Connection());
-    }
-    ztsim::SimCalibrationStore Store(const FamilyOneModel& model) {
-        const ModelTraits& traits = Traits(model.id);
-        return ztsim::SimCalibrationStore(Sim(), model.channels, traits.lowCalibrationMode, traits.highCalibrationMode);
-    }
-    int FailNext(uint32_t address, ztsim::BlockDirection direction) {
-        ztsim::FaultRule rule;
-        rule.fault = ztsim::Fault::NoReply;
-        rule.onBlockAddress = address;
-        rule.onBlockDirection = direction;
-        return Sim().AddFault(rule);
-    }
     std::vector<double> CachedTable(IBert& object, int channel, int mode) {
         std::vector<double> values;
         EXPECT_TRUE(object.LoadCalibrationValues(channel, mode, values, false));
@@ -47,12 +30,6 @@ protected:
     static std::vector<double> AsVector(const Table& table) { return std::vector<double>(table.begin(), table.end()); }
     static std::vector<int> AsVector(const Settings& settings) {
         return std::vector<int>(settings.begin(), settings.end());
-    }
-    static const FamilyOneModel& ModelNamed(ModelId id) {
-        for (const FamilyOneModel& model : FamilyOneModels()) {
-            if (model.id == id) return model;
-        }
-        return FamilyOneModels().front();
     }
 };
 
@@ -114,7 +91,7 @@ TEST_F(CalibrationStoreTest, ZeroAndErasedTablesAreValidWithTheirByteSum) {
     const Row rows[] = {{"zeros", false, 0.0, 0}, {"erased", true, std::numeric_limits<double>::quiet_NaN(), -1}};
     for (const Row& row : rows) {
         for (ModelId id : {ModelId::AlderD, ModelId::MapleE}) {
-            const FamilyOneModel& model = ModelNamed(id);
+            const FamilyOneModel& model = zttest::FamilyOne(id);
             auto object = Make(model);
             if (row.erased) Sim().EraseAllMemory();
             // 60 bytes per channel and mode, all 0xFF when erased: 255 x 480 or 255 x 960.
@@ -139,7 +116,7 @@ TEST_F(CalibrationStoreTest, ZeroAndErasedTablesAreValidWithTheirByteSum) {
 
 TEST_F(CalibrationStoreTest, SpoiledChecksumLoadsButLeavesTheCalculationsOnTheirDefaults) {
     for (ModelId id : {ModelId::AlderB, ModelId::MapleD}) {
-        const FamilyOneModel& model = ModelNamed(id);
+        const FamilyOneModel& model = zttest::FamilyOne(id);
         auto object = Make(model);
         auto store = Store(model);
         store.FillAll();
@@ -163,7 +140,7 @@ TEST_F(CalibrationStoreTest, SpoiledChecksumLoadsButLeavesTheCalculationsOnTheir
 }
 
 TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderE);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderE);
     auto object = Make(model);
     auto store = Store(model);
     store.FillAll();
@@ -172,7 +149,7 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
 
     store.WriteTable(0, 1, {1, 2, 3, 4, 5, 6});
     store.StoreChecksum();
-    const int fault = FailNext(ztsim::ChannelRegisterAddress(1 * 32, 0), ztsim::BlockDirection::Read);
+    const int fault = NoReplyAt(ztsim::ChannelRegisterAddress(1 * 32, 0), ztsim::BlockDirection::Read);
     EXPECT_FALSE(object->InitializeCalibrations(true));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_FALSE(object->GetCalIsValid());
@@ -190,7 +167,7 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
 }
 
 TEST_F(CalibrationStoreTest, FailedChecksumReadStillCachesTheTablesJustReceived) {
-    const FamilyOneModel& model = ModelNamed(ModelId::BirchB);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::BirchB);
     auto object = Make(model);
     auto store = Store(model);
     store.FillAll();
@@ -198,7 +175,7 @@ TEST_F(CalibrationStoreTest, FailedChecksumReadStillCachesTheTablesJustReceived)
 
     store.WriteTable(7, 3, {1, 2, 3, 4, 5, 6});
     store.StoreChecksum();
-    const int fault = FailNext(0xB2, ztsim::BlockDirection::Read);
+    const int fault = NoReplyAt(0xB2, ztsim::BlockDirection::Read);
     EXPECT_TRUE(object->InitializeCalibrations(true));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_FALSE(object->GetCalIsValid());
@@ -208,7 +185,7 @@ TEST_F(CalibrationStoreTest, FailedChecksumReadStillCachesTheTablesJustReceived)
 }
 
 TEST_F(CalibrationStoreTest, SavesTravelInTheStoresEncoding) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderB);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderB);
     auto object = Make(model);
     Sim().ClearLog();
     ASSERT_TRUE(object->SaveCalibrationValues(1, 3, {1.0, -2.0}, false));
@@ -245,7 +222,7 @@ TEST_F(CalibrationStoreTest, SavesTravelInTheStoresEncoding) {
 }
 
 TEST_F(CalibrationStoreTest, SavesAndLoadsOutsideTheTablesAreRefusedBeforeAnyTraffic) {
-    const FamilyOneModel& model = ModelNamed(ModelId::MapleD);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::MapleD);
     auto object = Make(model);
     struct Row {
         const char* name;
@@ -287,9 +264,9 @@ TEST_F(CalibrationStoreTest, SavesAndLoadsOutsideTheTablesAreRefusedBeforeAnyTra
 }
 
 TEST_F(CalibrationStoreTest, FailedLoadLeavesTheCallersValues) {
-    const FamilyOneModel& model = ModelNamed(ModelId::AlderEN);
+    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderEN);
     auto object = Make(model);
-    const int fault = FailNext(ztsim::ChannelRegisterAddress(3 * 32, 2), ztsim::BlockDirection::Read);
+    const int fault = NoReplyAt(ztsim::ChannelRegisterAddress(3 * 32, 2), ztsim::BlockDirection::Read);
     std::vector<double> values{7.0};
     EXPECT_FALSE(object->LoadCalibrationValues(2, 3, values, true));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
