@@ -8,6 +8,7 @@
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/ModelFixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -321,6 +322,44 @@ TEST_F(ApplyToAllTest, NoChannelsMeansNothingToDo) {
         EXPECT_TRUE(trace_.words.empty()) << model.Name();
         EXPECT_TRUE(Sim().Log().empty()) << model.Name();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The real channel setters against the simulated instrument: inversion allowed on channels 0 and
+// 1 only stops the call at channel 2's pattern step, after one more settling pause.
+TEST_F(ApplyToAllTest, InversionRefusedOnTheThirdChannelEndToEnd) {
+    const zttest::FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderE);
+    ztsim::Profile profile = BoardProfile(model.board, model.channels);
+    profile.capabilityWords[20] = 0xFFFFF; // every pattern type
+    profile.capabilityWords[22] = 0x3;     // inversion on channels 0 and 1
+    Sim().SetProfile(profile);
+    ztsim::SimCalibrationStore(Sim(), model.channels, 1, 3).FillAll();
+    auto object = model.make(Connection());
+    ConfigurationSettingForAllTXIbert s;
+    s.patternType = PRBS31;
+    s.invert = true;
+    s.txEnable = true;
+    s.amplitude = 500;
+    Sim().ClearLog();
+    trace_.words.clear();
+    EXPECT_FALSE(object->ApplyToAllTxChannels(s, false));
+    EXPECT_EQ(object->GetErrorStatus(), 8);
+    EXPECT_EQ(trace_.Text(), "~200 ~200 ~200"); // after channels 0 and 1, then before giving up
+    std::vector<int> written[4];
+    for (const auto& access : Accesses()) {
+        if (access.write && access.perChannel) written[access.channel].push_back(access.registerNumber);
+    }
+    for (int c : {0, 1}) {
+        for (int reg : {0x206, 0x20A, 0x200, 0x201, 0x202, 0x207, 0x400, 0x22B, 0x205}) {
+            EXPECT_NE(std::find(written[c].begin(), written[c].end(), reg), written[c].end())
+                << "channel " << c << " register " << std::hex << reg;
+        }
+    }
+    EXPECT_TRUE(written[2].empty());
+    EXPECT_TRUE(written[3].empty());
 }
 
 } // namespace
