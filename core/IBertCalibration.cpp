@@ -1,4 +1,5 @@
 #include "core/IBert.h"
+#include "core/CalibrationMath.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 
@@ -15,26 +16,8 @@ namespace {
 constexpr int kCalibrationDateAddress = 0xD0;
 constexpr int kCalibrationDateSize = 10;
 constexpr unsigned kNoDateRecord = 0xFFFF;
-
-// Output amplitude of a scaling level when no calibration applies.
-struct LevelAmplitude {
-    int level;
-    int modeOne;
-    int otherModes;
-};
-constexpr LevelAmplitude kLevelTable[] = {
-    {60, 322, 224}, {70, 377, 260}, {80, 427, 292}, {90, 474, 323},
-    {100, 523, 354}, {110, 573, 386}, {120, 621, 419},
-};
-
-int LevelTableAmplitude(int scalingLevel, int mode) {
-    for (const auto& row : kLevelTable) {
-        if (row.level == scalingLevel) {
-            return mode == 1 ? row.modeOne : row.otherModes;
-        }
-    }
-    return 0;
-}
+// The generic instrument reads the level table's first column in mode 1.
+constexpr int32_t kGenericLowMode = 1;
 
 bool ValidIndexes(int channel, int mode) {
     return channel >= 0 && channel < kMaxChannels && mode >= 0 && mode < kCalibrationModes;
@@ -43,33 +26,13 @@ bool ValidIndexes(int channel, int mode) {
 } // namespace
 
 int32_t IBert::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
-    const int scaling = taps.scalingLevel;
-    const int table = LevelTableAmplitude(scaling, mode);
-    // Without a valid calibration, or for a channel or mode the caches do not hold, the level
-    // table answers.
-    if (!calibrationLoaded || !calibrationValid || !ValidIndexes(channel, mode)) {
-        return table;
+    // For a channel or mode the caches do not hold, the level table answers.
+    CalibrationTables tables;
+    if (ValidIndexes(channel, mode)) {
+        tables = {calibrationCoefficients[channel][mode], optimalSettings[channel][mode],
+                  calibrationLoaded && calibrationValid};
     }
-    const double* entry = calibrationCoefficients[channel][mode];
-    const int32_t* settings = optimalSettings[channel][mode];
-    bool allNumbers = true;
-    for (int i = 0; i < 6; ++i) {
-        allNumbers = allNumbers && !std::isnan(entry[i]);
-    }
-    double amplitude = table;
-    if (allNumbers && settings[1] != 0) {
-        const double x = std::fabs(static_cast<double>(taps.mainTap));
-        amplitude = entry[0] * x * x * x + entry[1] * x * x + entry[2] * x + entry[3];
-    }
-    bool noSettings = true;
-    for (int i = 0; i < 6; ++i) {
-        noSettings = noSettings && settings[i] == -1;
-    }
-    if (noSettings) {
-        return static_cast<int32_t>(std::trunc(amplitude));
-    }
-    const int divisor = settings[5] >= 60 ? settings[5] : (mode == 0 || mode == 2 ? 70 : 80);
-    return static_cast<int32_t>(std::trunc(static_cast<double>(scaling) / divisor * amplitude));
+    return AmplitudeFromCalibration(taps, tables, mode, kGenericLowMode);
 }
 
 AmplitudeRange IBert::GetAmplitudeRange(IBERT_CALIBRATION_MODES mode, int channel) {
@@ -79,9 +42,13 @@ AmplitudeRange IBert::GetAmplitudeRange(IBERT_CALIBRATION_MODES mode, int channe
     }
     const double minimum = calibrationCoefficients[channel][mode][4];
     const double maximum = calibrationCoefficients[channel][mode][5];
-    if (!std::isnan(minimum) && !std::isnan(maximum) && maximum > minimum) {
-        range.minimum = static_cast<int32_t>(std::trunc(minimum));
-        range.maximum = static_cast<int32_t>(std::trunc(maximum));
+    int32_t low = 0;
+    int32_t high = 0;
+    // A bound no int can hold makes the range as unusable as a missing one.
+    if (!std::isnan(minimum) && !std::isnan(maximum) && maximum > minimum && TruncateToInt32(minimum, low) &&
+        TruncateToInt32(maximum, high)) {
+        range.minimum = low;
+        range.maximum = high;
     }
     return range;
 }

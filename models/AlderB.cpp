@@ -1,5 +1,8 @@
 #include "models/AlderB.h"
 
+#include "models/AmplitudeTaps.h"
+#include "models/ApplyToAll.h"
+#include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
@@ -91,6 +94,81 @@ bool AlderB::SetErrorRate(int channel, double rate, double& obtained, bool apply
 }
 
 // ---- Calibration, amplitude and taps
+
+bool AlderB::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+
+bool AlderB::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+    return SaveCalibrationValuesBody(View(), channel, mode, values);
+}
+
+bool AlderB::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+    return SaveOptimalSettingsBody(View(), channel, mode, settings);
+}
+
+bool AlderB::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
+}
+
+bool AlderB::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
+}
+
+int32_t AlderB::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateAmplitudeBody(View(), taps, channel, mode);
+}
+
+AdvancedAmplitude AlderB::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateFFETapsBody(View(), amplitude, channel, mode);
+}
+
+int AlderB::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                    double tolerance) {
+    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+}
+
+bool AlderB::SaveApproximateAmplitude(int channel, int amplitude) {
+    return SaveApproximateAmplitudeBody(View(), channel, amplitude);
+}
+
+bool AlderB::SetMainTap(int channel, int value, bool) { return SetTapFieldBody(View(), TapField::MainTap, channel, value); }
+
+bool AlderB::SetPostEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
+}
+
+bool AlderB::SetPreEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
+}
+
+bool AlderB::SetInnerEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
+}
+
+bool AlderB::SetOutterEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
+}
+
+bool AlderB::SetScalingLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
+}
+
+bool AlderB::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    return WriteTapsRecord(View(), channel, taps);
+}
+
+bool AlderB::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
+}
+
+bool AlderB::SetAmplitude(int channel, int amplitude, bool apply) { return SetAmplitudeBody(View(), channel, amplitude, apply); }
+
+bool AlderB::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    return ApplyToAllTxChannelsBody(View(), settings, apply);
+}
+
+bool AlderB::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    return ApplyToAllRxChannelsBody(View(), settings, apply);
+}
 
 // ---- Read-back, whole-configuration apply and defaults
 

@@ -1,5 +1,8 @@
 #include "models/AlderD.h"
 
+#include "models/AmplitudeTaps.h"
+#include "models/ApplyToAll.h"
+#include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
@@ -91,6 +94,81 @@ bool AlderD::SetErrorRate(int channel, double rate, double& obtained, bool apply
 }
 
 // ---- Calibration, amplitude and taps
+
+bool AlderD::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+
+bool AlderD::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+    return SaveCalibrationValuesBody(View(), channel, mode, values);
+}
+
+bool AlderD::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+    return SaveOptimalSettingsBody(View(), channel, mode, settings);
+}
+
+bool AlderD::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
+}
+
+bool AlderD::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
+}
+
+int32_t AlderD::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateAmplitudeBody(View(), taps, channel, mode);
+}
+
+AdvancedAmplitude AlderD::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateFFETapsBody(View(), amplitude, channel, mode);
+}
+
+int AlderD::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                    double tolerance) {
+    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+}
+
+bool AlderD::SaveApproximateAmplitude(int channel, int amplitude) {
+    return SaveApproximateAmplitudeBody(View(), channel, amplitude);
+}
+
+bool AlderD::SetMainTap(int channel, int value, bool) { return SetTapFieldBody(View(), TapField::MainTap, channel, value); }
+
+bool AlderD::SetPostEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
+}
+
+bool AlderD::SetPreEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
+}
+
+bool AlderD::SetInnerEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
+}
+
+bool AlderD::SetOutterEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
+}
+
+bool AlderD::SetScalingLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
+}
+
+bool AlderD::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    return WriteTapsRecord(View(), channel, taps);
+}
+
+bool AlderD::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
+}
+
+bool AlderD::SetAmplitude(int channel, int amplitude, bool apply) { return SetAmplitudeBody(View(), channel, amplitude, apply); }
+
+bool AlderD::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    return ApplyToAllTxChannelsBody(View(), settings, apply);
+}
+
+bool AlderD::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    return ApplyToAllRxChannelsBody(View(), settings, apply);
+}
 
 // ---- Read-back, whole-configuration apply and defaults
 

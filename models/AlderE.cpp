@@ -1,5 +1,8 @@
 #include "models/AlderE.h"
 
+#include "models/AmplitudeTaps.h"
+#include "models/ApplyToAll.h"
+#include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
@@ -85,6 +88,83 @@ bool AlderE::SetErrorRate(int channel, double rate, double& obtained, bool apply
 }
 
 // ---- Calibration, amplitude and taps
+
+bool AlderE::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+
+bool AlderE::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+    return SaveCalibrationValuesBody(View(), channel, mode, values);
+}
+
+bool AlderE::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+    return SaveOptimalSettingsBody(View(), channel, mode, settings);
+}
+
+bool AlderE::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
+}
+
+bool AlderE::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
+}
+
+int32_t AlderE::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateAmplitudeBody(View(), taps, channel, mode);
+}
+
+AdvancedAmplitude AlderE::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateFFETapsBody(View(), amplitude, channel, mode);
+}
+
+int AlderE::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                    double tolerance) {
+    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+}
+
+bool AlderE::SaveApproximateAmplitude(int channel, int amplitude) {
+    return SaveApproximateAmplitudeBody(View(), channel, amplitude);
+}
+
+bool AlderE::SetMainTap(int channel, int value, bool) { return SetTapFieldBody(View(), TapField::MainTap, channel, value); }
+
+bool AlderE::SetPostEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
+}
+
+bool AlderE::SetPreEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
+}
+
+bool AlderE::SetInnerEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
+}
+
+bool AlderE::SetOutterEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
+}
+
+bool AlderE::SetScalingLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
+}
+
+bool AlderE::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    return WriteTapsRecord(View(), channel, taps);
+}
+
+bool AlderE::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
+}
+
+bool AlderE::SetAmplitude(int channel, int amplitude, bool apply) { return SetAmplitudeBody(View(), channel, amplitude, apply); }
+
+bool AlderE::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    return ApplyToAllTxChannelsBody(View(), settings, apply);
+}
+
+bool AlderE::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    return ApplyToAllRxChannelsBody(View(), settings, apply);
+}
+
+int InversePolynomial(double* coefficients, double y) { return InverseCubic(coefficients, y); }
 
 // ---- Read-back, whole-configuration apply and defaults
 

@@ -1,5 +1,8 @@
 #include "models/MapleD.h"
 
+#include "models/AmplitudeTaps.h"
+#include "models/ApplyToAll.h"
+#include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
@@ -89,6 +92,81 @@ bool MapleD::SetErrorRate(int channel, double rate, double& obtained, bool apply
 }
 
 // ---- Calibration, amplitude and taps
+
+bool MapleD::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+
+bool MapleD::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+    return SaveCalibrationValuesBody(View(), channel, mode, values);
+}
+
+bool MapleD::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+    return SaveOptimalSettingsBody(View(), channel, mode, settings);
+}
+
+bool MapleD::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
+}
+
+bool MapleD::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
+}
+
+int32_t MapleD::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateAmplitudeBody(View(), taps, channel, mode);
+}
+
+AdvancedAmplitude MapleD::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateFFETapsBody(View(), amplitude, channel, mode);
+}
+
+int MapleD::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                    double tolerance) {
+    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+}
+
+bool MapleD::SaveApproximateAmplitude(int channel, int amplitude) {
+    return SaveApproximateAmplitudeBody(View(), channel, amplitude);
+}
+
+bool MapleD::SetMainTap(int channel, int value, bool) { return SetTapFieldBody(View(), TapField::MainTap, channel, value); }
+
+bool MapleD::SetPostEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
+}
+
+bool MapleD::SetPreEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
+}
+
+bool MapleD::SetInnerEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
+}
+
+bool MapleD::SetOutterEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
+}
+
+bool MapleD::SetScalingLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
+}
+
+bool MapleD::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    return WriteTapsRecord(View(), channel, taps);
+}
+
+bool MapleD::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
+}
+
+bool MapleD::SetAmplitude(int channel, int amplitude, bool apply) { return SetAmplitudeBody(View(), channel, amplitude, apply); }
+
+bool MapleD::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    return ApplyToAllTxChannelsBody(View(), settings, apply);
+}
+
+bool MapleD::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    return ApplyToAllRxChannelsBody(View(), settings, apply);
+}
 
 // ---- Read-back, whole-configuration apply and defaults
 

@@ -1,5 +1,8 @@
 #include "models/MapleE.h"
 
+#include "models/AmplitudeTaps.h"
+#include "models/ApplyToAll.h"
+#include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
@@ -83,6 +86,81 @@ bool MapleE::SetErrorRate(int channel, double rate, double& obtained, bool apply
 }
 
 // ---- Calibration, amplitude and taps
+
+bool MapleE::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+
+bool MapleE::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+    return SaveCalibrationValuesBody(View(), channel, mode, values);
+}
+
+bool MapleE::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+    return SaveOptimalSettingsBody(View(), channel, mode, settings);
+}
+
+bool MapleE::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
+}
+
+bool MapleE::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
+}
+
+int32_t MapleE::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateAmplitudeBody(View(), taps, channel, mode);
+}
+
+AdvancedAmplitude MapleE::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    return CalculateFFETapsBody(View(), amplitude, channel, mode);
+}
+
+int MapleE::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                    double tolerance) {
+    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+}
+
+bool MapleE::SaveApproximateAmplitude(int channel, int amplitude) {
+    return SaveApproximateAmplitudeBody(View(), channel, amplitude);
+}
+
+bool MapleE::SetMainTap(int channel, int value, bool) { return SetTapFieldBody(View(), TapField::MainTap, channel, value); }
+
+bool MapleE::SetPostEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
+}
+
+bool MapleE::SetPreEmphasis(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
+}
+
+bool MapleE::SetInnerEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
+}
+
+bool MapleE::SetOutterEyeLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
+}
+
+bool MapleE::SetScalingLevel(int channel, int value, bool) {
+    return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
+}
+
+bool MapleE::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    return WriteTapsRecord(View(), channel, taps);
+}
+
+bool MapleE::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
+}
+
+bool MapleE::SetAmplitude(int channel, int amplitude, bool apply) { return SetAmplitudeBody(View(), channel, amplitude, apply); }
+
+bool MapleE::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    return ApplyToAllTxChannelsBody(View(), settings, apply);
+}
+
+bool MapleE::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    return ApplyToAllRxChannelsBody(View(), settings, apply);
+}
 
 // ---- Read-back, whole-configuration apply and defaults
 

@@ -4,6 +4,8 @@
 #include "core/IBert.h"
 #include "models/ModelView.h"
 
+#include <vector>
+
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -48,6 +50,28 @@ public:
     bool SetErrorRate(int channel, double rate, double& obtained, bool apply) override;
 
     // ---- Calibration, amplitude and taps
+    bool InitializeCalibrations(bool forceRead) override;
+    bool SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool apply) override;
+    bool SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool apply) override;
+    bool LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) override;
+    bool LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) override;
+    int32_t CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) override;
+    using IBert::CalculateFFETaps;
+    AdvancedAmplitude CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode);
+    static int ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                            double tolerance);
+    bool SaveApproximateAmplitude(int channel, int amplitude);
+    bool SetMainTap(int channel, int value, bool apply) override;
+    bool SetPostEmphasis(int channel, int value, bool apply) override;
+    bool SetPreEmphasis(int channel, int value, bool apply) override;
+    bool SetInnerEyeLevel(int channel, int value, bool apply) override;
+    bool SetOutterEyeLevel(int channel, int value, bool apply) override;
+    bool SetScalingLevel(int channel, int value, bool apply) override;
+    bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool apply);
+    bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) override;
+    bool SetAmplitude(int channel, int amplitude, bool apply) override;
+    bool ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) override;
+    bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override;
 
     // ---- Read-back, whole-configuration apply and defaults
 

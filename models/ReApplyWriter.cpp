@@ -2,6 +2,7 @@
 
 #include "core/Pacing.h"
 #include "link/ConfigBlock.h"
+#include "models/AmplitudeTaps.h"
 #include "models/ChannelPatterns.h"
 #include "models/NoisePatternCode.h"
 #include "models/PatternCodes.h"
@@ -61,9 +62,6 @@ public:
         unsigned short word = static_cast<unsigned short>(value & 0xFFFF);
         return block_.AddWriteBlock(reg, &word, 1, channel);
     }
-    bool Words(int reg, int channel, unsigned short* words, int count) {
-        return block_.AddWriteBlock(reg, words, count, channel);
-    }
     // A type the model cannot translate goes out as code 0.
     bool PatternCodeWord(int reg, int channel, IBERT_PATTERNTYPE type, bool generator) {
         const unsigned short code = PatternCode(m_, type, generator);
@@ -84,25 +82,7 @@ public:
         if (!PatternCodeWord(Reg::kRxPattern, c, a.rxPattern[c], false) || !Word(Reg::kRxInvert, c, a.rxInvert[c])) {
             return false;
         }
-        if (a.tapsMode == _3TAPS) {
-            if (!Word(Reg::kPreEmphasis, c, amp.preEmphasis) || !Word(Reg::kPostEmphasis, c, amp.postEmphasis) ||
-                !Word(Reg::kMainTap, c, amp.mainTap)) {
-                return false;
-            }
-        } else if (a.tapsMode == _7TAPS) {
-            unsigned short taps[7];
-            for (int i = 0; i < 7; ++i) {
-                taps[i] = SignedToWord(amp.taps[i]);
-            }
-            if (!Words(Reg::kSevenTaps, c, taps, 7)) {
-                return false;
-            }
-        }
-        if (a.eyeMode == PAM4 &&
-            (!Word(Reg::kInnerEyeLevel, c, amp.innerLevel) || !Word(Reg::kOuterEyeLevel, c, amp.outterLevel))) {
-            return false;
-        }
-        if (!Word(Reg::kScalingLevel, c, amp.scalingLevel)) {
+        if (!QueueTapsRegisters(block_, c, amp, a.tapsMode, a.eyeMode)) {
             return false;
         }
         return !noise || NoiseChannel(c);
