@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -58,6 +60,26 @@ bool AlderB::SetCDRChannelSource(int channel) { return SetCdrChannelSourceBody(V
 bool AlderB::SetCDRdivider(int divider) { return SetCdrDividerBody(View(), divider); }
 
 // ---- Signalling, coding and FEC
+
+bool AlderB::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool AlderB::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool AlderB::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool AlderB::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool AlderB::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool AlderB::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool AlderB::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
+
+bool AlderB::SetCTLE(int channel, int value, bool) { return SetCTLEBody(View(), channel, value); }
 
 // ---- Patterns, enables and error insertion
 

@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -58,6 +60,24 @@ bool AlderD::SetDivider(int divider, bool) { return SetDividerBody(View(), divid
 bool AlderD::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
+
+bool AlderD::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool AlderD::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool AlderD::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool AlderD::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool AlderD::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool AlderD::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool AlderD::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
 
 // ---- Patterns, enables and error insertion
 

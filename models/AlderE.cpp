@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -52,6 +54,24 @@ bool AlderE::SetDivider(int divider, bool) { return SetDividerBody(View(), divid
 bool AlderE::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
+
+bool AlderE::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool AlderE::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool AlderE::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool AlderE::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool AlderE::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool AlderE::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool AlderE::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
 
 // ---- Patterns, enables and error insertion
 

@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -67,6 +69,26 @@ bool BirchB::SetCDRChannelSource(int channel) { return SetCdrChannelSourceBody(V
 bool BirchB::SetCDRdivider(int divider) { return SetCdrDividerBody(View(), divider); }
 
 // ---- Signalling, coding and FEC
+
+bool BirchB::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool BirchB::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool BirchB::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool BirchB::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool BirchB::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool BirchB::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool BirchB::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
+
+bool BirchB::SetCTLE(int channel, int value, bool) { return SetCTLEBody(View(), channel, value); }
 
 // ---- Patterns, enables and error insertion
 

@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -56,6 +58,24 @@ bool MapleD::SetDivider(int divider, bool) { return SetDividerBody(View(), divid
 bool MapleD::ReApplyConfiguration(unsigned short mask) { return ReApplyActiveConfiguration(View(), mask, 0); }
 
 // ---- Signalling, coding and FEC
+
+bool MapleD::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool MapleD::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool MapleD::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool MapleD::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool MapleD::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool MapleD::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool MapleD::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
 
 // ---- Patterns, enables and error insertion
 

@@ -6,11 +6,13 @@
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
 #include "models/ErrorInsertion.h"
+#include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
 #include "models/SetterConvention.h"
+#include "models/SignallingModes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -50,6 +52,24 @@ bool MapleE::ReApplyConfiguration(unsigned short mask, unsigned short settle) {
 }
 
 // ---- Signalling, coding and FEC
+
+bool MapleE::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+
+bool MapleE::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+
+bool MapleE::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+
+bool MapleE::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+
+bool MapleE::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
+
+bool MapleE::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    return SetFECModeBody(View(), mode, pattern, apply);
+}
+
+bool MapleE::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    return SetDSPmodeBody(View(), channel, mode, apply);
+}
 
 // ---- Patterns, enables and error insertion
 

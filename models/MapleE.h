@@ -36,6 +36,13 @@ public:
     bool ReApplyConfiguration(unsigned short mask, unsigned short settle);
 
     // ---- Signalling, coding and FEC
+    bool SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) override;
+    bool SetGrayCoding(bool enable, bool apply) override;
+    bool GetGrayCoding(bool* enabled) override;
+    bool SetTapsMode(IBERT_TAPSMODE mode, bool apply) override;
+    bool SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) override;
+    bool SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) override;
+    bool SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) override;
 
     // ---- Patterns, enables and error insertion
     bool SetTxPattern(int channel, PatternConfig pattern, bool apply) override;
