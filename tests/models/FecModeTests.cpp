@@ -152,7 +152,7 @@ TEST_F(FecModes, NegativeModesTestTheirResidueBit) {
 }
 
 TEST_F(FecModes, WithoutFecAvailabilityEveryModeIsRefused) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = Make(model, Words({{31, kAllBits}, {32, kAllBits}, {33, kAllBits}, {34, kAllBits}}));
         EXPECT_FALSE(s->SetFECMode(FEC_DISABLED, FEC_Idle, false));
@@ -194,7 +194,7 @@ TEST_F(FecModes, EyeModeBeyondTheCapabilityWords) {
 }
 
 TEST_F(FecModes, DisablingWritesFFAndAnEmptyMaskAndClearsBitFive) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = WithActive(model, Words({{FWOPT_FEC_AVAILABLE, 1}}), 25.0, NRZ);
         s.active->fecEnabled = true;
@@ -257,7 +257,7 @@ TEST_F(FecModes, FecRegistersGoOutInOneRequestWithTheLinkMask) {
 
 // The mode bit must never claim a FEC setting the instrument did not receive.
 TEST_F(FecModes, AFailedFecRequestStopsBeforeTheModeRegister) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = WithActive(model, Words({{FWOPT_FEC_AVAILABLE, 1}, {32, kAllBits}, {34, kAllBits}}), 25.0, PAM4);
         const int fault = FailRequestAt(Reg::kFecMode);
@@ -284,7 +284,7 @@ TEST_F(FecModes, AFailedModeRegisterReadSendsNothing) {
 }
 
 TEST_F(FecModes, ApplyCommitsOnlyAfterASuccessfulReApplication) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         for (bool reApplies : {true, false}) {
             SCOPED_TRACE(std::string(model.name) + (reApplies ? " re-applied" : " re-apply fails"));
             Subject s =

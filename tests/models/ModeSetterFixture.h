@@ -5,18 +5,12 @@
 // virtual re-application under the test's control.
 
 #include "core/FWOptions.h"
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
 #include "models/RegisterMap.h"
+#include "tests/support/FamilyOneModels.h"
 #include "tests/support/ModelFixture.h"
 
-#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,35 +55,46 @@ private:
     std::shared_ptr<bool> answer_;
 };
 
+// A family-one class with a board it serves, made with its re-application under control.
 struct ModelCase {
     zb::ModelId id;
     const char* name;
     uint16_t board;
     int channels;
-    std::function<void(ztconnection*, Subject&)> make;
+    void (*make)(ztconnection*, Subject&);
 };
 
 template <typename Model>
-ModelCase CaseOf(zb::ModelId id, const char* name, uint16_t board, int channels) {
-    return {id, name, board, channels,
-            [](ztconnection* c, Subject& s) { s.device = std::make_unique<Controlled<Model>>(c, s); }};
+void MakeControlled(ztconnection* connection, Subject& subject) {
+    subject.device = std::make_unique<Controlled<Model>>(connection, subject);
 }
 
-inline const std::vector<ModelCase>& FamilyOneModels() {
-    static const std::vector<ModelCase> models = {
-        CaseOf<zb::AlderB>(zb::ModelId::AlderB, "AlderB", 8120, 4),
-        CaseOf<zb::AlderD>(zb::ModelId::AlderD, "AlderD", 8114, 4),
-        CaseOf<zb::AlderE>(zb::ModelId::AlderE, "AlderE", 8112, 4),
-        CaseOf<zb::AlderEN>(zb::ModelId::AlderEN, "AlderEN", 8113, 4),
-        CaseOf<zb::BirchB>(zb::ModelId::BirchB, "BirchB", 8110, 8),
-        CaseOf<zb::MapleD>(zb::ModelId::MapleD, "MapleD", 8111, 8),
-        CaseOf<zb::MapleE>(zb::ModelId::MapleE, "MapleE", 8115, 8),
-    };
-    return models;
+inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
+    switch (id) {
+    case zb::ModelId::AlderB: return MakeControlled<zb::AlderB>;
+    case zb::ModelId::AlderD: return MakeControlled<zb::AlderD>;
+    case zb::ModelId::AlderE: return MakeControlled<zb::AlderE>;
+    case zb::ModelId::AlderEN: return MakeControlled<zb::AlderEN>;
+    case zb::ModelId::BirchB: return MakeControlled<zb::BirchB>;
+    case zb::ModelId::MapleD: return MakeControlled<zb::MapleD>;
+    case zb::ModelId::MapleE: return MakeControlled<zb::MapleE>;
+    }
+    return nullptr;
+}
+
+inline const std::vector<ModelCase>& ModelCases() {
+    static const std::vector<ModelCase> cases = [] {
+        std::vector<ModelCase> made;
+        for (const FamilyOneModel& model : FamilyOneModels()) {
+            made.push_back({model.id, model.name, model.board, model.channels, ControlledMaker(model.id)});
+        }
+        return made;
+    }();
+    return cases;
 }
 
 inline const ModelCase& ModelNamed(const std::string& name) {
-    for (const ModelCase& c : FamilyOneModels()) {
+    for (const ModelCase& c : ModelCases()) {
         if (name == c.name) {
             return c;
         }

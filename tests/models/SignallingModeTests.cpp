@@ -45,7 +45,7 @@ TEST_F(SignallingModes, EyeModeTestsItsBitAndWritesBitZero) {
         uint64_t bit;
         bool nrzBit;
     } rows[] = {{0, 0x10, false}, {1, 0x08, true}, {2, 0x02, false}, {3, 0x01, true}, {-1, 0x10, true}};
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(row.mode));
             // Refused when every other bit is offered: nothing sent, nothing stored.
@@ -74,7 +74,7 @@ TEST_F(SignallingModes, EyeModeFourTestsBitSixtyThreeAndIsRefused) {
 }
 
 TEST_F(SignallingModes, EveryModelReportsATransportFailureAsFailed) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = Make(model, Words({{FWOPT_EYE_MODES, 0x10}}));
         EXPECT_FALSE(s->SetEyeMode(NRZ, false)); // leaves 8 behind
@@ -122,7 +122,7 @@ const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_DSP_MODES, 0xF
                                                 {FWOPT_FEC_AVAILABLE, 1}, {FWOPT_SHALLOW_LOOPBACK, 1}});
 
 TEST_F(SignallingModes, ApplyCommitsAroundTheReApplication) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         if (model.id == ModelId::MapleE) {
             continue; // its own re-application is not virtual: below
         }
@@ -180,7 +180,7 @@ TEST_F(SignallingModes, GrayCodingNeedsItsBitAndAnActivePam4) {
         uint64_t eyeWord;
         bool accepted;
     } rows[] = {{PAM4, 0x02, true}, {PAM4, 0xFFFD, false}, {NRZ, 0xFFFF, false}, {IBERT_EYEMODE_POPLAR(2), 0xFFFF, false}};
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(model.name) + " eye " + std::to_string(row.active));
             Subject s = Make(model, Words({{FWOPT_EYE_MODES, row.eyeWord}}));
@@ -237,7 +237,7 @@ TEST_F(SignallingModes, TapsModeSetsBitNineForEveryModeButThreeTaps) {
         uint16_t preset, written;
     } rows[] = {{0, 0xFFFF, 0xFDFF}, {1, 0x0000, 0x0B00}, {2, 0x0000, 0x0B00}, {3, 0x0000, 0x0B00},
                 {4, 0x0000, 0x0B00}, {99, 0x0000, 0x0B00}, {-1, 0x0200, 0x0B00}};
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(model.name) + " taps " + std::to_string(row.mode));
             Subject s = Make(model, Words({}));
@@ -266,7 +266,7 @@ TEST_F(SignallingModes, AfeTrimIsRealOnlyOnTheDModels) {
         int32_t option;
         uint16_t preset, written;
     } rows[] = {{0, 0x00FF, 0x093F}, {2, 0x0000, 0x0980}, {3, 0x0000, 0x09C0}, {5, 0x00C1, 0x0941}, {-1, 0, 0x09C0}};
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         const bool real = model.id == ModelId::AlderD || model.id == ModelId::MapleD;
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(model.name) + " option " + std::to_string(row.option));
@@ -310,7 +310,7 @@ TEST_F(SignallingModes, AfeTrimWithApplyCommitsAfterTheReApplication) {
 // ---- Shallow loopback -------------------------------------------------------------------------
 
 TEST_F(SignallingModes, ShallowLoopbackIsAlderENsOnly) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         if (model.id == ModelId::AlderEN) {
             continue;
         }
@@ -365,7 +365,7 @@ TEST_F(SignallingModes, ShallowLoopbackApplyReAppliesByItsNewValue) {
 // ---- DSP mode ---------------------------------------------------------------------------------
 
 TEST_F(SignallingModes, DspModesRefusedWhateverTheWordHolds) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         for (int32_t mode : {5, 6, 12, 14, 16, -1, INT_MIN}) {
             SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(mode));
             Subject s = Make(model, Words({{FWOPT_DSP_MODES, kAllBits}}));
@@ -393,7 +393,7 @@ TEST_F(SignallingModes, DspModeNeedsItsOwnBit) {
 }
 
 TEST_F(SignallingModes, DspModeWithoutApplySendsTheRegisterThenAnEmptyRequest) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = Make(model, Words({{FWOPT_DSP_MODES, 0xFFFF}}));
         ASSERT_TRUE(s->SetDSPmode(3, IBERT_DSPMODE(9), false));
@@ -431,7 +431,7 @@ TEST_F(SignallingModes, DspModeChannelsAndFailedRequests) {
 // ---- CTLE -------------------------------------------------------------------------------------
 
 TEST_F(SignallingModes, CtleOnTheBModelsOnly) {
-    for (const ModelCase& model : FamilyOneModels()) {
+    for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         const bool has = model.id == ModelId::AlderB || model.id == ModelId::BirchB;
         Subject s = Make(model, Words({}));
