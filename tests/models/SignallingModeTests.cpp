@@ -3,6 +3,7 @@
 #include "link/ConfigBlock.h"
 #include "models/SignallingModes.h"
 #include "tests/models/ModeSetterFixture.h"
+#include "tests/support/InstanceFixture.h"
 
 #include <climits>
 
@@ -457,6 +458,42 @@ TEST_F(SignallingModes, CtleOnTheBModelsOnly) {
         EXPECT_EQ(s.pending->ctle[2], 7);
         EXPECT_EQ(s.active->ctle[2], 0);
     }
+}
+
+} // namespace
+
+// ---- Through the exported functions -------------------------------------------------------------
+
+namespace {
+
+class SignallingExports : public zttest::InstanceTest {};
+
+TEST_F(SignallingExports, HostCallsReachTheModelsBodies) {
+    ztsim::Profile profile;
+    profile.boardId = 8112; // AlderE
+    profile.capabilityWords[FWOPT_EYE_MODES] = 0x18;
+    profile.capabilityWords[FWOPT_DSP_MODES] = 0xFFFF;
+    profile.capabilityWords[FWOPT_FEC_AVAILABLE] = 1;
+    profile.capabilityWords[FWOPT_FEC_MODES_PAM4_LOW] = kAllBits;
+    Restart(profile);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    Sim().SetWord(Reg::kModeRegister, 0x0000);
+
+    EXPECT_EQ(ztbertmgr_setEyeMode(instance_, BERTMGR_SIGMODULATION(1), false), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(Reg::kModeRegister), 0x0901);
+    bool gray = false;
+    EXPECT_EQ(ztbertmgr_getGrayCoding(instance_, &gray), BERTMGR_NOT_SUPPORTED); // NRZ is active now
+    EXPECT_EQ(ztbertmgr_setFECMode(instance_, BERTMGR_FECMODE(0), BERTMGR_FECPATTERN(0), false),
+              BERTMGR_NOT_SUPPORTED);
+    EXPECT_EQ(ztbertmgr_setFECMode(instance_, BERTMGR_FECMODE(-1), BERTMGR_FECPATTERN(0), false), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_setTapsMode(instance_, BERTMGR_TAPSMODE(1), false), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_setDSPmode(instance_, 0, BERTMGR_DSPMODE(5), false), BERTMGR_NOT_SUPPORTED);
+    EXPECT_EQ(ztbertmgr_setDSPMode(instance_, 0, BERTMGR_DSPMODE(4), false), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_setDSPmode(instance_, 16, BERTMGR_DSPMODE(4), false), BERTMGR_OUT_OF_RANGE);
+    EXPECT_EQ(ztbertmgr_setCTLE(instance_, 0, 3, false), BERTMGR_NOT_SUPPORTED);
+    EXPECT_EQ(ztbertmgr_setShallowLoopback(instance_, true, false), BERTMGR_NOT_SUPPORTED);
+    EXPECT_EQ(ztbertmgr_setAFETrim(instance_, BERTMGR_AFETRIM_OPT(2), false), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(Reg::kModeRegister), 0x0B01);
 }
 
 } // namespace
