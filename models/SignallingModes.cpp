@@ -20,9 +20,6 @@ const SignallingRow kSignalling[] = {
     {ModelId::MapleE, false, false, false},
 };
 
-// A model without a row offers none of the per-model controls.
-constexpr SignallingRow kNoSignalling{ModelId::AlderB, false, false, false};
-
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
 struct EyeModeBit {
     int32_t mode;
@@ -39,6 +36,12 @@ constexpr int kShallowLoopbackBit = 0;
 // MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
 constexpr int32_t kDspReApplySettle = 100;
 
+// Whether the model's row offers the control `offered`.
+bool Offers(const ModelView& m, bool SignallingRow::*offered) {
+    const SignallingRow* row = SignallingOf(m.traits.id);
+    return row != nullptr && row->*offered;
+}
+
 bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value) {
     ConfigBlock block(m.connection);
     return block.AddWriteWord(registerNumber, value, channel) && block.Send();
@@ -46,13 +49,13 @@ bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsig
 
 } // namespace
 
-const SignallingRow& SignallingOf(ModelId model) {
+const SignallingRow* SignallingOf(ModelId model) {
     for (const SignallingRow& row : kSignalling) {
         if (row.model == model) {
-            return row;
+            return &row;
         }
     }
-    return kNoSignalling;
+    return nullptr;
 }
 
 int EyeModeOptionBit(int32_t mode) {
@@ -122,7 +125,7 @@ bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
 
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
     m.errorStatus = kStatusFailed;
-    if (!SignallingOf(m.traits.id).afeTrim) {
+    if (!Offers(m, &SignallingRow::afeTrim)) {
         return true;
     }
     uint16_t word = 0;
@@ -137,7 +140,7 @@ bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
 }
 
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
-    if (!SignallingOf(m.traits.id).shallowLoopback) {
+    if (!Offers(m, &SignallingRow::shallowLoopback)) {
         m.errorStatus = kStatusNotSupported;
         return false;
     }
@@ -182,7 +185,7 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
 }
 
 bool SetCTLEBody(const ModelView& m, int channel, int value) {
-    if (!SignallingOf(m.traits.id).ctle) {
+    if (!Offers(m, &SignallingRow::ctle)) {
         m.errorStatus = kStatusNotSupported;
         return false;
     }

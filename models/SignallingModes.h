@@ -20,7 +20,8 @@ struct SignallingRow {
     bool shallowLoopback; // mode-register bit 12 behind capability word 39; else refused
 };
 
-const SignallingRow& SignallingOf(ModelId model);
+// Null for a model that offers none of them.
+const SignallingRow* SignallingOf(ModelId model);
 
 // The bit of the eye-mode capability word that allows `mode`.
 int EyeModeOptionBit(int32_t mode);
