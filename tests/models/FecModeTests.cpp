@@ -297,7 +297,6 @@ TEST_F(FecModes, ApplyCommitsOnlyAfterASuccessfulReApplication) {
             EXPECT_EQ(Sim().CountWrites(Reg::kApplyStrobe), 1);
             if (direct) {
                 EXPECT_TRUE(s.reApplies->empty());
-                if (reApplies) continue; // the success path needs the channel writer
             } else {
                 ASSERT_EQ(s.reApplies->size(), 1u);
                 EXPECT_EQ(s.reApplies->front().mask, 0xFFFF);

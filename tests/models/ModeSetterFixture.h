@@ -112,20 +112,49 @@ inline std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint6
 }
 
 class ModeSetterTest : public ModelTest {
-protected:
-    // A fresh object of the model on an instrument that offers `words`, the log cleared once
-    // the object has read them.
-    Subject Make(const ModelCase& model, const std::array<uint64_t, 65>& words) {
+private:
+    void Offer(const ModelCase& model, const std::array<uint64_t, 65>& words) {
         ztsim::Profile profile = BoardProfile(model.board, model.channels);
         profile.capabilityWords = words;
         Sim().SetProfile(profile);
         Sim().ClearFaults();
+    }
+    void Ready(zb::IBert& device, const ModelCase& model) {
+        unsigned long copy[zb::kFWOptionWordCount] = {};
+        EXPECT_TRUE(device.ReadFWOptions(copy, false)) << model.name;
+        Sim().ClearLog();
+    }
+
+protected:
+    // A fresh object of the model on an instrument that offers `words`, the log cleared once
+    // the object has read them.
+    Subject Make(const ModelCase& model, const std::array<uint64_t, 65>& words) {
+        Offer(model, words);
         Subject subject;
         model.make(Connection(), subject);
-        unsigned long copy[zb::kFWOptionWordCount] = {};
-        EXPECT_TRUE(subject->ReadFWOptions(copy, false)) << model.name;
-        Sim().ClearLog();
+        Ready(*subject.device, model);
         return subject;
+    }
+
+    // The same with the model's own re-application.
+    ModelHandle MakeReal(const ModelCase& model, const std::array<uint64_t, 65>& words) {
+        Offer(model, words);
+        ModelHandle handle = FamilyOne(model.id).open(Connection());
+        Ready(*handle, model);
+        return handle;
+    }
+
+    // Every access of the requests after the apply strobe's.
+    std::vector<ztsim::RegisterAccess> AccessesAfterStrobe() {
+        std::vector<ztsim::RegisterAccess> after;
+        bool strobed = false;
+        for (const auto& request : Requests()) {
+            if (strobed) {
+                after.insert(after.end(), request.blocks.begin(), request.blocks.end());
+            }
+            strobed = strobed || request.Has(zb::Reg::kApplyStrobe);
+        }
+        return after;
     }
 
     uint16_t ModeRegister() { return Sim().Word(zb::Reg::kModeRegister); }

@@ -148,17 +148,82 @@ TEST_F(SignallingModes, ApplyCommitsAroundTheReApplication) {
     }
 }
 
-TEST_F(SignallingModes, MapleEReApplicationFailureKeepsTheSameCommitPoints) {
-    for (const CommitCase& c : CommitCases()) {
-        SCOPED_TRACE(c.setter);
-        Subject s = Make(ModelNamed("MapleE"), kEverything);
-        FailReApply();
-        c.prepare(s);
-        EXPECT_FALSE(c.run(s));
-        EXPECT_TRUE(s.reApplies->empty()); // never through the virtual table
-        EXPECT_EQ(c.holdsNew(*s.active), c.newBeforeReApply);
-        EXPECT_TRUE(c.holdsNew(*s.pending));
-        EXPECT_EQ(Sim().CountWrites(Reg::kApplyStrobe), 1);
+TEST_F(SignallingModes, MapleEsOwnReApplicationKeepsTheSameCommitPoints) {
+    for (bool reApplies : {true, false}) {
+        for (const CommitCase& c : CommitCases()) {
+            SCOPED_TRACE(std::string(c.setter) + (reApplies ? " re-applied" : " re-apply fails"));
+            Subject s = Make(ModelNamed("MapleE"), kEverything);
+            const int fault = reApplies ? -1 : FailReApply();
+            c.prepare(s);
+            EXPECT_EQ(c.run(s), reApplies);
+            EXPECT_TRUE(s.reApplies->empty()); // never through the virtual table
+            EXPECT_EQ(Sim().FaultFired(fault), reApplies ? 0 : 1);
+            EXPECT_EQ(c.holdsNew(*s.active), reApplies || c.newBeforeReApply);
+            EXPECT_TRUE(c.holdsNew(*s.pending));
+            EXPECT_EQ(Sim().CountWrites(Reg::kApplyStrobe), 1);
+        }
+    }
+}
+
+// ---- The model's own re-application on the wire ----------------------------------------------
+
+// Whether some access after the strobe writes register `reg` of `channel`.
+bool Rewritten(const std::vector<ztsim::RegisterAccess>& accesses, int reg, int channel) {
+    for (const auto& access : accesses) {
+        if (access.write && access.perChannel && access.registerNumber == reg && access.channel == channel) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(SignallingModes, EyeModeApplyReAppliesWithTheEyeModeItReplaces) {
+    const struct {
+        IBERT_EYEMODE_POPLAR from, to;
+        bool levels; // the PAM4 eye levels 0x203/0x204 are rewritten
+    } rows[] = {{PAM4, NRZ, true}, {NRZ, PAM4, false}};
+    for (const ModelCase& model : ModelCases()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(model.name) + " to " + std::to_string(row.to));
+            ModelHandle h = MakeReal(model, Words({{FWOPT_EYE_MODES, 0x18}}));
+            h.active->eyeMode = h.pending->eyeMode = row.from;
+            ASSERT_TRUE(h->SetEyeMode(row.to, true));
+            const auto after = AccessesAfterStrobe();
+            for (int c = 0; c < model.channels; ++c) {
+                EXPECT_TRUE(Rewritten(after, Reg::kScalingLevel, c)) << c;
+                EXPECT_EQ(Rewritten(after, Reg::kInnerEyeLevel, c), row.levels) << c;
+                EXPECT_EQ(Rewritten(after, Reg::kOuterEyeLevel, c), row.levels) << c;
+            }
+            EXPECT_EQ(h.active->eyeMode, row.to);
+        }
+    }
+}
+
+TEST_F(SignallingModes, TapsModeApplyReAppliesTheNewTaps) {
+    for (const ModelCase& model : ModelCases()) {
+        SCOPED_TRACE(model.name);
+        ModelHandle h = MakeReal(model, Words({}));
+        ASSERT_TRUE(h->SetTapsMode(_7TAPS, true));
+        const auto after = AccessesAfterStrobe();
+        for (int c = 0; c < model.channels; ++c) {
+            EXPECT_TRUE(Rewritten(after, Reg::kSevenTaps, c)) << c;
+            EXPECT_FALSE(Rewritten(after, Reg::kPreEmphasis, c)) << c;
+        }
+    }
+}
+
+TEST_F(SignallingModes, ShallowLoopbackApplyLeavesTheGeneratorPatternsWhileOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ModelHandle h = MakeReal(ModelNamed("AlderEN"), Words({{FWOPT_SHALLOW_LOOPBACK, 1}}));
+        h.active->shallowLoopback = h.pending->shallowLoopback = !on;
+        ASSERT_TRUE(h->SetShallowLoopback(on, true));
+        const auto after = AccessesAfterStrobe();
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(Rewritten(after, Reg::kTxPattern, c), !on) << c;
+            EXPECT_TRUE(Rewritten(after, Reg::kRxPattern, c)) << c;
+        }
+        EXPECT_EQ(h.active->shallowLoopback, on);
     }
 }
 
