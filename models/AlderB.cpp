@@ -5,12 +5,15 @@
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
+#include "models/DefaultConfiguration.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -193,6 +196,14 @@ bool AlderB::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, b
 }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool AlderB::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool AlderB::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
+
+bool AlderB::ResetConfigToDefault(bool) { return ResetConfigToDefaultBody(View()); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -82,6 +82,8 @@ public:
     bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override;
 
     // ---- Read-back, whole-configuration apply and defaults
+    bool GetActiveConfig(ConfigurationSettings& config, bool read) override;
+    bool SetActiveConfig(ConfigurationSettings config, bool apply) override;
 
 private:
     ModelView View() { return ModelView(*this, ModelId::AlderD); }

@@ -5,12 +5,14 @@
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -187,6 +189,12 @@ bool AlderE::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, b
 int InversePolynomial(double* coefficients, double y) { return InverseCubic(coefficients, y); }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool AlderE::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool AlderE::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -5,6 +5,7 @@
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
@@ -12,6 +13,7 @@
 #include "models/NoiseGenerator.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -204,6 +206,12 @@ bool AlderEN::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, 
 }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool AlderEN::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool AlderEN::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -5,12 +5,14 @@
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -202,6 +204,12 @@ bool BirchB::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, b
 }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool BirchB::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool BirchB::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -5,12 +5,14 @@
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -189,6 +191,12 @@ bool MapleD::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, b
 }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool MapleD::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool MapleD::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

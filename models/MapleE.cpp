@@ -1,16 +1,20 @@
 #include "models/MapleE.h"
 
+#include "core/ConfigurationFileReader.h"
 #include "models/AmplitudeTaps.h"
 #include "models/ApplyToAll.h"
 #include "models/CalibrationStore.h"
 #include "models/ChannelPatterns.h"
 #include "models/ClockSetters.h"
+#include "models/ConfigurationWriter.h"
+#include "models/DefaultConfiguration.h"
 #include "models/ErrorInsertion.h"
 #include "models/FecModeSelection.h"
 #include "models/LineRatePlan.h"
 #include "models/ModelQueries.h"
 #include "models/PatternCodes.h"
 #include "models/ReApplyWriter.h"
+#include "models/ReadBackDecoder.h"
 #include "models/SetterConvention.h"
 #include "models/SignallingModes.h"
 
@@ -183,6 +187,18 @@ bool MapleE::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, b
 }
 
 // ---- Read-back, whole-configuration apply and defaults
+
+bool MapleE::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    return GetActiveConfigBody(View(), config, read);
+}
+
+bool MapleE::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
+
+bool MapleE::ResetConfigToDefault(bool) { return ResetConfigToDefaultBody(View()); }
+
+bool MapleE::LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool) {
+    return LoadConfigurationFile(*this, path, config);
+}
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -81,6 +81,10 @@ public:
     bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override;
 
     // ---- Read-back, whole-configuration apply and defaults
+    bool GetActiveConfig(ConfigurationSettings& config, bool read) override;
+    bool SetActiveConfig(ConfigurationSettings config, bool apply) override;
+    bool ResetConfigToDefault(bool apply) override;
+    bool LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool apply) override;
 
 private:
     ModelView View() { return ModelView(*this, ModelId::MapleE); }
