@@ -5,6 +5,7 @@
 #include "models/ConfigurationWriter.h"
 #include "models/RegisterMap.h"
 #include "tests/support/FamilyOneModels.h"
+#include "tests/support/FixedAmplitudeModel.h"
 #include "tests/support/ModelFixture.h"
 
 #include <functional>
@@ -324,23 +325,6 @@ TEST_F(Apply, EachFailedRequestLeavesItsSplit) {
 
 // ---- Completion -----------------------------------------------------------------------------------------
 
-// A model whose taps give a fixed amplitude, with its calibration flags under the test's control.
-template <typename Model>
-class FixedAmplitude : public OpenModel<Model> {
-public:
-    explicit FixedAmplitude(ztconnection* connection) : OpenModel<Model>(connection) {}
-    int32_t CalculateAmplitude(AdvancedAmplitude, int, IBERT_CALIBRATION_MODES mode) override {
-        askedMode = mode;
-        return computed;
-    }
-    void Calibration(bool loaded, bool valid) {
-        this->calibrationLoaded = loaded;
-        this->calibrationValid = valid;
-    }
-    int32_t computed = 0;
-    int32_t askedMode = -1;
-};
-
 TEST(ApplyCalibration, CalibratedModeRule) {
     struct Case {
         const char* name;
@@ -390,7 +374,7 @@ TEST_F(Apply, CalibrationModeOfEachChannelAfterTheApply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart(BoardProfile(8115, 8));
-        auto model = std::make_unique<FixedAmplitude<MapleE>>(Connection());
+        auto model = std::make_unique<FixedAmplitudeModel<MapleE>>(Connection());
         model->computed = c.computed;
         model->Calibration(true, c.valid);
         for (int ch = 0; ch < 8; ++ch) {
