@@ -5,17 +5,57 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+void PrintConfiguration(const ConfigurationSettings& config) {
+    std::printf("configuration read back:\n");
+    std::printf("  line rate:     %.4f GBd\n", config.lineRate);
+    std::printf("  eye mode:      %s, Gray coding %s\n", config.eyeMode == BERTMGR_SIGMODULATION_NRZ ? "NRZ" : "PAM4",
+                config.grayCoding ? "on" : "off");
+    std::printf("  clock:         source %d, mode %d, divider %d\n", static_cast<int>(config.clockSource),
+                static_cast<int>(config.clockMode), config.divider);
+    std::printf("  FEC mode:      %d\n", static_cast<int>(config.fecMode));
+    std::printf("  taps mode:     %d\n", static_cast<int>(config.tapsMode));
+    std::printf("  channel  tx pattern  rx pattern  taps (pre, main, post or seven)\n");
+    for (int c = 0; c < 4; ++c) {
+        const AdvancedAmplitude& taps = config.advancedAmplitude[c];
+        std::printf("  %7d  %10d  %10d  ", c, config.txPattern[c], config.rxPattern[c]);
+        if (config.tapsMode == BERTMGR_TAPSMODE_3TAPS) {
+            std::printf("%d %d %d\n", taps.preEmphasis, taps.mainTap, taps.postEmphasis);
+        } else {
+            for (int i = 0; i < 7; ++i) {
+                std::printf("%d%s", taps.taps[i], i < 6 ? " " : "\n");
+            }
+        }
+    }
+}
+
+} // namespace
+
 int RunConfigurationStep(ztbertmgr* instance) {
+    double rate = 26.5625;
+    BERTMGR_STATUS status = ztbertmgr_setLinerate(instance, &rate, false);
+    std::printf("line rate %.4f GBd: status %d\n", rate, static_cast<int>(status));
+    if (status != BERTMGR_SUCCESS) {
+        return 1;
+    }
+
     // Value-initialised: the library writes the record only when the load succeeds.
     ConfigurationSettings config{};
     const std::string path = getExecutableDir() + "/config/sample.xml";
-    const BERTMGR_STATUS status = ztbertmgr_LoadConfigurationFromFile(instance, path.c_str(), &config, true);
-    if (status == BERTMGR_SUCCESS) {
-        std::printf("configuration %s loaded: %.4f Gb/s, eye mode %d, channel 0 pattern %d\n", path.c_str(),
-                    config.lineRate, static_cast<int>(config.eyeMode), config.txPattern[0]);
-    } else {
-        // Only the models that read configuration files accept one.
-        std::printf("configuration %s not loaded: status %d\n", path.c_str(), static_cast<int>(status));
+    status = ztbertmgr_LoadConfigurationFromFile(instance, path.c_str(), &config, true);
+    std::printf("configuration %s loaded: status %d\n", path.c_str(), static_cast<int>(status));
+    if (status != BERTMGR_SUCCESS) {
+        return 1;
     }
+
+    // Read from the instrument itself, not from the library's copy.
+    ConfigurationSettings active{};
+    status = ztbertmgr_GetActiveConfig(instance, &active);
+    if (status != BERTMGR_SUCCESS) {
+        std::fprintf(stderr, "configuration read-back: status %d\n", static_cast<int>(status));
+        return 1;
+    }
+    PrintConfiguration(active);
     return 0;
 }

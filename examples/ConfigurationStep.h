@@ -3,8 +3,9 @@
 
 #include "BertAcquisitionManagerLib.h"
 
-// Loads the sample configuration file shipped beside the example host into the connected
-// instrument and reports the result. Answers 0: instruments without a file reader refuse it.
+// Sets a line rate, loads the sample configuration file shipped beside the example host into the
+// connected instrument, reads the configuration back from the instrument and prints its main
+// fields. Returns 0 when every step succeeded.
 int RunConfigurationStep(ztbertmgr* instance);
 
 #endif

@@ -1,5 +1,6 @@
 // A minimal host: connects an instance to an instrument, initialises it, prints its board
-// information and capability words, reads its monitor and module, runs a short BER acquisition
+// information and capability words, sets a line rate, loads the sample configuration file and
+// prints the configuration read back, reads its monitor and module, runs a short BER acquisition
 // with per-channel results, and disconnects.
 //   example_host <instrument IPv4 address>
 #include "AcquisitionStep.h"

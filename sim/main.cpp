@@ -1,4 +1,5 @@
-// Runs a simulated instrument until interrupted.
+// Runs a simulated instrument until interrupted. Without --board it plays an eight-channel MapleE
+// (board 8115), the model the example host drives.
 //   ztsim [--address 127.0.0.2] [--board ID] [--bridge] [--bridge-only] [--char-mode]
 #include "sim/SimBerGenerator.h"
 #include "sim/Simulator.h"
@@ -18,6 +19,7 @@ void OnSignal(int) { g_stop = 1; }
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2";
     ztsim::Profile profile;
+    profile.boardId = 8115;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--address" && i + 1 < argc) {
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
                          argv[0]);
             return 2;
         }
+    }
+    if (profile.boardId == 8115) {
+        profile.channelCount = 8;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
