@@ -53,14 +53,39 @@ unsigned short Low16(int32_t value) { return static_cast<unsigned short>(value &
 
 void Word(ConfigBlock& block, int reg, int c, int32_t value) { QueueChannelWord(block, reg, c, value); }
 
-void QueueTaps(const ApplyRow& row, ConfigurationSettings& p, const ConfigurationSettings& record, ConfigBlock& block,
-               int c) {
-    AdvancedAmplitude& to = p.advancedAmplitude[c];
-    const AdvancedAmplitude& from = record.advancedAmplitude[c];
-    if (p.tapsMode == _3TAPS) {
+// The fields the common configuration registers carry.
+void CopyCommonRegisterFields(ConfigurationSettings& to, const ConfigurationSettings& from) {
+    to.clockSource = from.clockSource;
+    to.clockMode = from.clockMode;
+    to.divider = from.divider;
+    to.eyeMode = from.eyeMode;
+    to.grayCoding = from.grayCoding;
+    to.tapsMode = from.tapsMode;
+}
+
+// The taps fields the apply writes and keeps: the three taps in taps mode 0, the seven in mode 1,
+// the eye levels in PAM4 and the scaling level always.
+void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, IBERT_TAPSMODE taps,
+                     IBERT_EYEMODE_POPLAR eye) {
+    if (taps == _3TAPS) {
         to.preEmphasis = from.preEmphasis;
         to.postEmphasis = from.postEmphasis;
         to.mainTap = from.mainTap;
+    } else if (taps == _7TAPS) {
+        std::copy(from.taps, from.taps + 7, to.taps);
+    }
+    if (eye == PAM4) {
+        to.innerLevel = from.innerLevel;
+        to.outterLevel = from.outterLevel;
+    }
+    to.scalingLevel = from.scalingLevel;
+}
+
+void QueueTaps(const ApplyRow& row, ConfigurationSettings& p, const ConfigurationSettings& record, ConfigBlock& block,
+               int c) {
+    AdvancedAmplitude& to = p.advancedAmplitude[c];
+    CopyAppliedTaps(to, record.advancedAmplitude[c], p.tapsMode, p.eyeMode);
+    if (p.tapsMode == _3TAPS) {
         if (row.threeWordTaps) {
             block.AddWriteWords(Reg::kPreEmphasis, {Low16(to.preEmphasis), Low16(to.postEmphasis), Low16(to.mainTap)},
                                 c);
@@ -72,18 +97,14 @@ void QueueTaps(const ApplyRow& row, ConfigurationSettings& p, const Configuratio
     } else if (p.tapsMode == _7TAPS) {
         unsigned short taps[7];
         for (int i = 0; i < 7; ++i) {
-            to.taps[i] = from.taps[i];
             taps[i] = SignedToWord(to.taps[i]);
         }
         block.AddWriteBlock(Reg::kSevenTaps, taps, 7, c);
     }
     if (p.eyeMode == PAM4) {
-        to.innerLevel = from.innerLevel;
-        to.outterLevel = from.outterLevel;
         Word(block, Reg::kInnerEyeLevel, c, to.innerLevel);
         Word(block, Reg::kOuterEyeLevel, c, to.outterLevel);
     }
-    to.scalingLevel = from.scalingLevel;
     Word(block, Reg::kScalingLevel, c, to.scalingLevel);
 }
 
@@ -135,20 +156,7 @@ void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
     a.rxPattern[c] = p.rxPattern[c];
     a.txEnable[c] = p.txEnable[c];
     a.rxInvert[c] = p.rxInvert[c];
-    AdvancedAmplitude& to = a.advancedAmplitude[c];
-    const AdvancedAmplitude& from = p.advancedAmplitude[c];
-    if (a.tapsMode == _3TAPS) {
-        to.mainTap = from.mainTap;
-        to.postEmphasis = from.postEmphasis;
-        to.preEmphasis = from.preEmphasis;
-    } else if (a.tapsMode == _7TAPS) {
-        std::copy(from.taps, from.taps + 7, to.taps);
-    }
-    if (a.eyeMode == PAM4) {
-        to.innerLevel = from.innerLevel;
-        to.outterLevel = from.outterLevel;
-    }
-    to.scalingLevel = from.scalingLevel;
+    CopyAppliedTaps(a.advancedAmplitude[c], p.advancedAmplitude[c], a.tapsMode, a.eyeMode);
     a.amplitude[c] = p.amplitude[c];
     a.errorInsertionIndex[c] = p.errorInsertionIndex[c];
     a.errorInsertionMode[c] = p.errorInsertionMode[c];
@@ -173,12 +181,7 @@ void StoreGlobalFields(ConfigurationSettings& p, const ConfigurationSettings& so
     if (fecPattern) {
         p.fecPattern = source.fecPattern;
     }
-    p.clockSource = source.clockSource;
-    p.clockMode = source.clockMode;
-    p.divider = source.divider;
-    p.eyeMode = source.eyeMode;
-    p.grayCoding = source.grayCoding;
-    p.tapsMode = source.tapsMode;
+    CopyCommonRegisterFields(p, source);
 }
 
 uint16_t WholeModeWord(const ConfigurationSettings& s, double rateThreshold) {
@@ -286,12 +289,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, const Configurati
     if (!WriteCommonWords(m, writes)) {
         return false;
     }
-    a.clockSource = p.clockSource;
-    a.clockMode = p.clockMode;
-    a.divider = p.divider;
-    a.eyeMode = p.eyeMode;
-    a.grayCoding = p.grayCoding;
-    a.tapsMode = p.tapsMode;
+    CopyCommonRegisterFields(a, p);
     // The whole mode word cleared the AFE trim and shallow-loopback bits; both copies say so, or an
     // AlderEN re-apply would still skip the generator patterns.
     for (ConfigurationSettings* copy : {&p, &a}) {

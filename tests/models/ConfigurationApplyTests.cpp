@@ -81,20 +81,10 @@ protected:
         return h;
     }
 
-    // The requests after the synthesizer program.
-    std::vector<ztsim::RegisterRequest> AfterProgram() {
-        const auto requests = Requests();
-        size_t at = 0;
-        for (size_t i = 0; i < requests.size(); ++i) {
-            if (requests[i].write && requests[i].Has(0xCAA)) at = i + 1;
-        }
-        return std::vector<ztsim::RegisterRequest>(requests.begin() + static_cast<long>(at), requests.end());
-    }
-
-    // The per-channel registers of `channel` written, in order.
+    // The per-channel registers of `channel` written after the synthesizer, in order (DSP aside).
     std::vector<int> ChannelRegisters(int channel) {
         std::vector<int> registers;
-        for (const auto& request : AfterProgram()) {
+        for (const auto& request : RequestsAfterProgram()) {
             for (const auto& block : request.blocks) {
                 if (block.write && block.perChannel && block.channel == channel && block.registerNumber != Dsp) {
                     registers.push_back(block.registerNumber);
@@ -104,11 +94,7 @@ protected:
         return registers;
     }
 
-    static std::vector<int> Addresses(const ztsim::RegisterRequest& request) {
-        std::vector<int> addresses;
-        for (const auto& block : request.blocks) addresses.push_back(block.registerNumber);
-        return addresses;
-    }
+    // The requests after the synthesizer program.
 };
 
 // ---- The requests ---------------------------------------------------------------------------------------
@@ -152,16 +138,16 @@ TEST_F(Apply, RequestsInOrderWithTheirValues) {
             r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;
             ASSERT_TRUE(h->SetActiveConfig(r, flag));
             EXPECT_TRUE(pacing_.Pauses().empty());
-            const auto requests = AfterProgram();
+            const auto requests = RequestsAfterProgram();
             const size_t channelSends = kind.channels > 5 ? 2 : 1;
             ASSERT_EQ(requests.size(), 4 + channelSends);
-            EXPECT_EQ(Addresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
+            EXPECT_EQ(BlockAddresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
             EXPECT_EQ(requests[0].blocks[0].Value(), 7);
             EXPECT_EQ(requests[0].blocks[1].Value(), 3);
-            EXPECT_EQ(Addresses(requests[1]), std::vector<int>{0x9E});
+            EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{0x9E});
             EXPECT_EQ(requests[2].blocks.size(), static_cast<size_t>(kind.channels));
             EXPECT_EQ(requests[2].Find(Dsp, 3)->Value(), 3);
-            EXPECT_EQ(Addresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
+            EXPECT_EQ(BlockAddresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
             std::vector<uint16_t> values;
             for (const auto& block : requests[3].blocks) values.push_back(block.Value());
             // Gray coding, FEC on, and both rates above their model's threshold.
@@ -215,7 +201,7 @@ TEST_F(Apply, ChannelRegistersByTapsEyeModeAndModel) {
         if (c.change) c.change(r);
         ASSERT_TRUE(h->SetActiveConfig(r, false));
         EXPECT_EQ(ChannelRegisters(0), c.channel0);
-        const auto requests = AfterProgram();
+        const auto requests = RequestsAfterProgram();
         const uint16_t mode = requests[3].Find(0x1402)->Value();
         EXPECT_EQ(mode & ~Reg::kModeHighRate, 0x0900 | c.modeBits);
         const ztsim::RegisterRequest& channels = requests[4];
@@ -243,7 +229,7 @@ TEST_F(Apply, EightChannelsInTwoSendsFourInOne) {
         SCOPED_TRACE(FamilyOne(c.model).name);
         ModelHandle h = Start(c.model);
         ASSERT_TRUE(h->SetActiveConfig(Record(c.model), false));
-        const auto requests = AfterProgram();
+        const auto requests = RequestsAfterProgram();
         ASSERT_EQ(requests.size(), 4 + c.sends.size());
         for (size_t s = 0; s < c.sends.size(); ++s) {
             std::vector<int> seen;
@@ -410,7 +396,7 @@ TEST_F(Apply, CopiesMendedAndNoiseCodesFromOneTable) {
     r.noiseTxPattern[2] = SSPRQ;
     r.noiseTxPattern[3] = SQ16;
     ASSERT_TRUE(h->SetActiveConfig(r, false));
-    const auto requests = AfterProgram();
+    const auto requests = RequestsAfterProgram();
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[4].Find(NoisePat, 0)->Value(), 0);
     EXPECT_EQ(requests[4].Find(NoisePat, 1)->Value(), 16);

@@ -59,21 +59,6 @@ protected:
         return h;
     }
 
-    std::vector<ztsim::RegisterRequest> AfterProgram() {
-        const auto requests = Requests();
-        size_t at = 0;
-        for (size_t i = 0; i < requests.size(); ++i) {
-            if (requests[i].write && requests[i].Has(0xCAA)) at = i + 1;
-        }
-        return std::vector<ztsim::RegisterRequest>(requests.begin() + static_cast<long>(at), requests.end());
-    }
-
-    static std::vector<int> Addresses(const ztsim::RegisterRequest& request) {
-        std::vector<int> addresses;
-        for (const auto& block : request.blocks) addresses.push_back(block.registerNumber);
-        return addresses;
-    }
-
     // (register, value) of each block of one channel in a request.
     static std::vector<std::pair<int, uint16_t>> ChannelWrites(const ztsim::RegisterRequest& request, int channel) {
         std::vector<std::pair<int, uint16_t>> writes;
@@ -119,25 +104,25 @@ TEST_F(Reset, AlderBWritesItsDefaultsToEveryChannelAndClosesWithTheRateBandCode)
         ASSERT_EQ(chip.Programs().size(), 1u);
         EXPECT_NEAR(chip.Programs()[0].OutputMHz(156.25, 0x0515, 0), 26562.5 / 165, 1e-6);
 
-        const auto requests = AfterProgram();
+        const auto requests = RequestsAfterProgram();
         ASSERT_EQ(requests.size(), 6u);
-        EXPECT_EQ(Addresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
+        EXPECT_EQ(BlockAddresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
         EXPECT_EQ(requests[0].blocks[0].Value(), 0xFF);
-        EXPECT_EQ(Addresses(requests[1]), std::vector<int>{0x9E});
+        EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{0x9E});
         EXPECT_EQ(requests[2].blocks.size(), 4u);
         std::vector<uint16_t> common;
         for (const auto& block : requests[3].blocks) common.push_back(block.Value());
-        EXPECT_EQ(Addresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
+        EXPECT_EQ(BlockAddresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
         EXPECT_EQ(common, (std::vector<uint16_t>{0, 2, 340, 0x0902, 1}));
         const std::vector<std::pair<int, uint16_t>> defaults = {{0x206, 0}, {0x209, 0}, {0x20B, 0}, {0x205, 1},
                                                                 {0x200, 0}, {0x201, 0}, {0x202, 1000}};
         for (int c = 0; c < 4; ++c) EXPECT_EQ(ChannelWrites(requests[4], c), defaults) << c;
         // The closing request re-sends the line rate the block still holds.
-        EXPECT_EQ(Addresses(requests[5]), (std::vector<int>{0x9E, 0x1416}));
+        EXPECT_EQ(BlockAddresses(requests[5]), (std::vector<int>{0x9E, 0x1416}));
         EXPECT_EQ(requests[5].blocks[1].Value(), 38);
         std::vector<int> all;
         for (const auto& request : requests) {
-            const auto addresses = Addresses(request);
+            const auto addresses = BlockAddresses(request);
             all.insert(all.end(), addresses.begin(), addresses.end());
         }
         traffic.push_back(all);
@@ -215,7 +200,7 @@ TEST_F(Reset, AlderBReportsEveryFailureAndStillCloses) {
         if (!c.closing.empty()) {
             const auto requests = Requests();
             ASSERT_FALSE(requests.empty());
-            EXPECT_EQ(Addresses(requests.back()), c.closing);
+            EXPECT_EQ(BlockAddresses(requests.back()), c.closing);
         }
     }
 }
@@ -245,7 +230,7 @@ TEST_F(Reset, MapleESendsEachChannelCumulativelyWithItsPauses) {
         expected.insert(expected.end(), 8, 200ms);
         EXPECT_EQ(pacing_.Pauses(), expected);
 
-        const auto requests = AfterProgram();
+        const auto requests = RequestsAfterProgram();
         ASSERT_EQ(requests.size(), 4u + 8u);
         EXPECT_EQ(requests[3].Find(0x1402)->Value(), 0x0900);  // 26.5625 is below MapleE's threshold
         const std::vector<std::vector<int>> sends = {{0},    {0, 1},    {0, 1, 2}, {0, 1, 2, 3},

@@ -104,20 +104,6 @@ TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
 // ---- SetLinerate on the simulated instrument --------------------------------------------------------
 
 
-// The line-rate register's bytes as the instrument receives them: the binary64 image in four
-// words, least significant word first, each word high byte first.
-std::vector<uint8_t> RateBytes(double rate) {
-    uint64_t image = 0;
-    std::memcpy(&image, &rate, sizeof image);
-    std::vector<uint8_t> bytes;
-    for (int word = 0; word < 4; ++word) {
-        const auto w = static_cast<uint16_t>(image >> (16 * word));
-        bytes.push_back(static_cast<uint8_t>(w >> 8));
-        bytes.push_back(static_cast<uint8_t>(w));
-    }
-    return bytes;
-}
-
 class LineRate : public zttest::ModelTest {
 protected:
     ModelHandle Start(ModelId model, uint16_t modeWord = 0) {
@@ -198,7 +184,7 @@ TEST_F(LineRate, RequestsInOrderFromSynthesizerToRateRegister) {
         EXPECT_EQ(requests[at].blocks[0].Value(), c.modeAfter);
         ++at;
         EXPECT_EQ(Addresses(requests[at]), std::vector<int>{0x9E});
-        EXPECT_EQ(requests[at].blocks[0].bytes, RateBytes(c.rate));
+        EXPECT_EQ(requests[at].blocks[0].bytes, DoubleRegisterBytes(c.rate));
         ++at;
         // With apply, the clock-mode request and the channels follow; without it nothing.
         EXPECT_EQ(requests.size(), at + c.reApplyRequests);
@@ -216,8 +202,8 @@ TEST_F(LineRate, RequestsInOrderFromSynthesizerToRateRegister) {
 }
 
 TEST_F(LineRate, RateRegisterBytesOfTheWorkedExamples) {
-    EXPECT_EQ(RateBytes(53.125), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x4A}));
-    EXPECT_EQ(RateBytes(26.5625), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x3A}));
+    EXPECT_EQ(DoubleRegisterBytes(53.125), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x4A}));
+    EXPECT_EQ(DoubleRegisterBytes(26.5625), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x3A}));
 }
 
 struct ModeCase {

@@ -36,14 +36,7 @@ public:
 
 template <typename Model>
 ModelHandle OpenCalibrated(ztconnection* connection) {
-    auto made = std::make_unique<CalibratedModel<Model>>(connection);
-    ModelHandle handle;
-    handle.pending = &made->pendingConfig;
-    handle.active = &made->activeConfig;
-    handle.errorStatus = &made->errorStatus;
-    handle.channels = &made->numberOfChannels;
-    handle.object = std::move(made);
-    return handle;
+    return HandleOf(std::make_unique<CalibratedModel<Model>>(connection));
 }
 
 ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
@@ -59,18 +52,6 @@ ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
     return {};
 }
 
-std::vector<uint8_t> DoubleImage(double value) {
-    uint64_t image = 0;
-    std::memcpy(&image, &value, sizeof image);
-    std::vector<uint8_t> bytes;
-    for (int word = 0; word < 4; ++word) {
-        const auto w = static_cast<uint16_t>(image >> (16 * word));
-        bytes.push_back(static_cast<uint8_t>(w >> 8));
-        bytes.push_back(static_cast<uint8_t>(w));
-    }
-    return bytes;
-}
-
 class ReadBack : public ModelTest {
 protected:
     // A model on its board, with its board information read (the read-back's precondition).
@@ -83,7 +64,7 @@ protected:
         return h;
     }
 
-    void SetRate(double rate) { Sim().WriteMemory(0x9E, DoubleImage(rate)); }
+    void SetRate(double rate) { Sim().WriteMemory(0x9E, DoubleRegisterBytes(rate)); }
     void SetChannelWord(int reg, int channel, uint16_t value) {
         Sim().SetWord(ztsim::ChannelRegisterAddress(reg, channel), value);
     }
@@ -520,7 +501,7 @@ TEST_F(ReadBack, AlderENNoiseGenerator) {
     for (const Globals& g : globals) {
         SCOPED_TRACE(g.name);
         PlainCommon(26.0);
-        Sim().WriteMemory(0xBA, DoubleImage(g.noiseRate));
+        Sim().WriteMemory(0xBA, DoubleRegisterBytes(g.noiseRate));
         Sim().WriteMemory(0xC2, {g.status});
         Sim().SetWord(0x1410, g.modeWord);
         SetChannelWord(0x421, 1, 0xFFF0);

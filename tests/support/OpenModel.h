@@ -33,10 +33,9 @@ struct ModelHandle {
     ZT::BertAcquisitionManager::IBert& operator*() { return *object; }
 };
 
-// Makes a model class with its protected state reachable through the handle.
-template <typename Model>
-ModelHandle OpenFamilyOne(ztconnection* connection) {
-    auto made = std::make_unique<OpenModel<Model>>(connection);
+// The handle of a model object made open (an OpenModel or a class derived from one).
+template <typename Open>
+ModelHandle HandleOf(std::unique_ptr<Open> made) {
     ModelHandle handle;
     handle.pending = &made->pendingConfig;
     handle.active = &made->activeConfig;
@@ -44,6 +43,12 @@ ModelHandle OpenFamilyOne(ztconnection* connection) {
     handle.channels = &made->numberOfChannels;
     handle.object = std::move(made);
     return handle;
+}
+
+// Makes a model class with its protected state reachable through the handle.
+template <typename Model>
+ModelHandle OpenFamilyOne(ztconnection* connection) {
+    return HandleOf(std::make_unique<OpenModel<Model>>(connection));
 }
 
 } // namespace zttest
