@@ -220,18 +220,21 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
     return ratio >= kCalibratedRatio ? k.mode : kNoCalibrationMode;
 }
 
+IBERT_CALIBRATION_MODES ActiveCalibrationMode(const ModelView& m) {
+    const bool high = m.rateThreshold <= m.active.lineRate;
+    return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
+}
+
 void DecideCalibrationMode(const ModelView& m, int c, int32_t minimum, int32_t maximum) {
     ConfigurationSettings& a = m.active;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
     if (!m.calibrationLoaded || !m.calibrationValid) {
         return;
     }
-    const bool high = m.rateThreshold <= a.lineRate;
-    const int32_t mode = high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode;
+    const IBERT_CALIBRATION_MODES mode = ActiveCalibrationMode(m);
     CalibrationCheck check{};
     check.mode = mode;
-    check.computed =
-        m.self.CalculateAmplitude(a.advancedAmplitude[c], c, static_cast<IBERT_CALIBRATION_MODES>(mode));
+    check.computed = m.self.CalculateAmplitude(a.advancedAmplitude[c], c, mode);
     check.amplitude = a.amplitude[c];
     check.minimum = minimum;
     check.maximum = maximum;

@@ -3,6 +3,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
+#include "models/ConfigurationWriter.h"
 #include "models/NoisePatternCode.h"
 #include "models/RegisterMap.h"
 #include "models/WireCodec.h"
@@ -340,9 +341,7 @@ bool ReadChannels(const ModelView& m, ModelId model) {
 }
 
 void RefreshAmplitudeRanges(const ModelView& m) {
-    const bool high = m.rateThreshold <= m.active.lineRate;
-    const auto mode =
-        static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
+    const IBERT_CALIBRATION_MODES mode = ActiveCalibrationMode(m);
     for (int c = 0; c < ChannelCount(m); ++c) {
         m.active.amplitudeRange[c] = m.self.GetAmplitudeRange(mode, c);
     }
