@@ -1,6 +1,7 @@
 #include "models/ConfigurationWriter.h"
 
 #include "core/Pacing.h"
+#include "models/CalibrationStore.h"
 #include "models/LineRatePlan.h"
 #include "models/NoisePatternCode.h"
 #include "models/PatternCodes.h"
@@ -220,18 +221,13 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
     return ratio >= kCalibratedRatio ? k.mode : kNoCalibrationMode;
 }
 
-IBERT_CALIBRATION_MODES ActiveCalibrationMode(const ModelView& m) {
-    const bool high = m.rateThreshold <= m.active.lineRate;
-    return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
-}
-
 void DecideCalibrationMode(const ModelView& m, int c, int32_t minimum, int32_t maximum) {
     ConfigurationSettings& a = m.active;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
     if (!m.calibrationLoaded || !m.calibrationValid) {
         return;
     }
-    const IBERT_CALIBRATION_MODES mode = ActiveCalibrationMode(m);
+    const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
     CalibrationCheck check{};
     check.mode = mode;
     check.computed = m.self.CalculateAmplitude(a.advancedAmplitude[c], c, mode);

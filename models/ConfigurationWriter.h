@@ -31,10 +31,6 @@ struct CalibrationCheck {
 };
 int32_t CalibratedMode(const CalibrationCheck& check);
 
-// The calibration mode of the active line rate: the model's high mode from its rate threshold up,
-// else its low mode.
-IBERT_CALIBRATION_MODES ActiveCalibrationMode(const ModelView& m);
-
 // Sets the active calibration mode of channel `c` from its active taps and amplitude, against the
 // range `minimum`..`maximum`; -1 without a loaded and valid calibration.
 void DecideCalibrationMode(const ModelView& m, int c, int32_t minimum, int32_t maximum);

@@ -3,7 +3,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
-#include "models/ConfigurationWriter.h"
+#include "models/CalibrationStore.h"
 #include "models/NoisePatternCode.h"
 #include "models/RegisterMap.h"
 #include "models/WireCodec.h"
@@ -248,7 +248,7 @@ void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
         a.noiseLineRate = std::isnan(noiseRate) ? kNoiseLineRateNotSet : noiseRate;
         a.noiseStatus = f.Byte(Reg::kNoiseStatus) == 1;
         // Bit 0, where the noise eye-mode setter writes it.
-        a.noiseEyeMode = (f.Word(Reg::kNoiseModeRegister) & 1u) != 0 ? NRZ : PAM4;
+        a.noiseEyeMode = (f.Word(Reg::kNoiseModeRegister) & Reg::kNoiseModeNrz) != 0 ? NRZ : PAM4;
     }
 }
 
@@ -341,7 +341,7 @@ bool ReadChannels(const ModelView& m, ModelId model) {
 }
 
 void RefreshAmplitudeRanges(const ModelView& m) {
-    const IBERT_CALIBRATION_MODES mode = ActiveCalibrationMode(m);
+    const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
     for (int c = 0; c < ChannelCount(m); ++c) {
         m.active.amplitudeRange[c] = m.self.GetAmplitudeRange(mode, c);
     }

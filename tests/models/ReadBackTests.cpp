@@ -2,10 +2,13 @@
 // is decoded from the instrument's registers (not-set values included), the model differences,
 // the amplitude ranges and what a failed request leaves behind.
 
+#include "core/FWOptions.h"
 #include "models/ReadBackDecoder.h"
 #include "tests/support/FamilyOneModels.h"
+#include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -518,6 +521,18 @@ TEST_F(ReadBack, AlderENNoiseGenerator) {
         EXPECT_EQ(out.noiseUserPattern[1].firstWord, 0x42u);
         EXPECT_EQ(out.noiseUserPattern[1].secondByte, 0x17);
     }
+
+    // The eye mode reads back from the bit its setter writes, whatever else the register holds.
+    PlainCommon(26.0);
+    Sim().SetWord(0x1410, 0x0100);
+    for (IBERT_EYEMODE_POPLAR eye : {NRZ, PAM4, NRZ}) {
+        SCOPED_TRACE(eye);
+        ASSERT_TRUE(h->SetNoiseEyeMode(eye, false));
+        Settings out;
+        ASSERT_TRUE(h->GetActiveConfig(out, true));
+        EXPECT_EQ(out.noiseEyeMode, eye);
+        EXPECT_EQ(Sim().Word(0x1410) & 0x0100, 0x0100);
+    }
 }
 
 // ---- Amplitude ranges and the unforced read ------------------------------------------------------------
@@ -617,6 +632,43 @@ TEST_F(ReadBack, FailedRequestsLeaveWhatTheyMust) {
     EXPECT_EQ(h.active->amplitudeRange[0].maximum, 2);
     EXPECT_EQ(h.pending->lineRate, 11.0);
     EXPECT_EQ(out.lineRate, 12.5);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+using namespace zttest;
+
+class ReadBackInstance : public InstanceTest {};
+
+// The instance initialisation reads the configuration back and sets the noise eye mode to NRZ only
+// when the read-back says otherwise: once set, a second initialisation leaves it alone.
+TEST_F(ReadBackInstance, InitialisationSetsTheNoiseEyeModeOnce) {
+    ztsim::Profile profile;
+    profile.boardId = 8113;
+    profile.firmwareVersion = 0x000104;
+    profile.capabilityWords[FWOPT_NOISE_GENERATOR] = 1;
+    Restart(profile);
+    Sim().SetWord(0x1410, 0x0100);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    InstanceParams params{};
+    const auto setsNoise = [this] {
+        const auto messages = logs_.Messages();
+        return std::find(messages.begin(), messages.end(), "SetNoiseEyeMode started") != messages.end();
+    };
+    logs_.Clear();
+    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, params), BERTMGR_SUCCESS);
+    EXPECT_TRUE(setsNoise());
+    EXPECT_EQ(Sim().Word(0x1410), 0x0101);
+
+    logs_.Clear();
+    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, params), BERTMGR_SUCCESS);
+    EXPECT_FALSE(setsNoise());
+    ::ConfigurationSettings host{};
+    ASSERT_EQ(ztbertmgr_GetActiveConfig(instance_, &host), BERTMGR_SUCCESS);
+    EXPECT_EQ(host.noiseEyeMode, BERTMGR_SIGMODULATION_NRZ);
 }
 
 } // namespace
