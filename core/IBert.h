@@ -233,8 +233,8 @@ protected:
         errorStatus = kStatusNotSupported;
         return false;
     }
-    // Checks a channel index against the per-channel arrays and the model's channel count:
-    // status 4 and false when it is outside.
+    // Checks a channel index against the 16-entry per-channel records (and the addresses formed
+    // from it): status 4 and false when it is outside 0 to 15.
     bool CheckChannel(int channel);
     // Fills in the FEC figures a parsed snapshot lacks: bits per codeword count, link starts and
     // link locks, from the active FEC mode and line rate.
