@@ -223,12 +223,14 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             std::vector<Snapshot> batch;
             bool captured = false;
             bool present = true;
-            for (int attempt = 0; attempt < kCaptureAttempts && !captured && present && !record.stopRequested;
-                 ++attempt) {
+            bool lost = false;
+            for (int attempt = 0;
+                 attempt < kCaptureAttempts && !captured && present && !lost && !record.stopRequested; ++attempt) {
                 present = WithDevice(record, [&](IBert& device) {
                     LogInfo(site, "CaptureBERData started");
                     captured = device.CaptureBERData(batch);
                     LogInfo(site, Text("CaptureBERData Finished", captured));
+                    lost = !captured && device.CaptureLostInstrument();
                 });
             }
             if (record.stopRequested) {

@@ -223,6 +223,9 @@ public:
     // Lets a capture end early: checked between packet reads, so a stop request is honoured
     // within one exchange even when the instrument has stopped answering. The flag is the caller's.
     void SetCaptureAbort(const std::atomic<bool>* flag) { captureAbort = flag; }
+    // Whether the last capture lost the instrument: a packet read got no (whole) reply within
+    // its time-out. Unlike a damaged packet, that is not worth another attempt.
+    bool CaptureLostInstrument() const { return captureLostInstrument; }
     // The configuration as the instrument last accepted it (the exported functions seed their
     // records from it).
     const ConfigurationSettings& ActiveConfiguration() const { return activeConfig; }
@@ -285,6 +288,7 @@ protected:
     bool nrzMode = false;
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
     const std::atomic<bool>* captureAbort = nullptr;
+    bool captureLostInstrument = false;
 };
 
 // Kept for hosts of the free function; it changes nothing and reports false.
