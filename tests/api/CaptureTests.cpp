@@ -337,6 +337,50 @@ TEST_F(Capture, StartWithoutAConnectionLeavesNoMark) {
     EXPECT_FALSE(Record().captureStarted);
 }
 
+// The instrument goes silent in the middle of a capture: the first packet read that times out
+// ends the capture as a lost connection, so a waiting consumer hears of the end within about
+// one time-out (not after every retry of every attempt), and stop and close each cost one more.
+TEST_F(Capture, SilentInstrumentEndsTheCaptureWithinOneTimeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = zttest::ShortTimeouts::Timeout();
+    ztsim::SimBerGenerator::Settings settings;
+    settings.packetDelayMs = 1;
+    Generate(settings);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    BERTMGR_STATUS runStatus = BERTMGR_SUCCESS;
+    std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, false); });
+    ASSERT_GE(Collect(1).size(), 1u);
+
+    const int rule = Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 0});
+    const auto silent = Clock::now();
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    BERTMGR_STATUS status = BERTMGR_SUCCESS;
+    // Snapshots queued before the silence may still come first.
+    while ((status = ztbertmgr_getAvailableBERData(instance_, buffer.data(), count)) == BERTMGR_SUCCESS) {
+    }
+    const auto ended = Clock::now() - silent;
+    EXPECT_EQ(status, BERTMGR_FAILED);
+    EXPECT_EQ(count, -1);
+    host.join();
+    EXPECT_EQ(runStatus, BERTMGR_FAILED); // the transport's failure, not success
+    // Exactly one request went unanswered, so one time-out was waited: no packet read was
+    // repeated into the silence (the retries would wait 60). The clock only bounds it loosely,
+    // as a loaded host schedules late.
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    EXPECT_LT(ended, 5 * timeout);
+
+    auto started = Clock::now();
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_FAILED); // the stop write goes unanswered
+    EXPECT_EQ(Sim().FaultFired(rule), 2);
+    EXPECT_LT(Clock::now() - started, 5 * timeout);
+    started = Clock::now();
+    ztbertmgr_closeConnection(instance_);
+    EXPECT_EQ(Sim().FaultFired(rule), 3); // its own stop write, and nothing else
+    EXPECT_LT(Clock::now() - started, 5 * timeout);
+    EXPECT_EQ(Record().device, nullptr);
+}
+
 // ---- One capture per record format, from the generator to the host's record ----------------
 
 // An 8-channel instrument with four FEC links whose active FEC settings a test chooses.

@@ -4,6 +4,7 @@
 #include "link/Ethernet.h"
 #include "link/FPGA.h"
 #include "link/connectionapi.h"
+#include "link/socket.h"
 #include "tests/support/RawPeer.h"
 #include "tests/support/SimFixture.h"
 
@@ -374,6 +375,27 @@ TEST_F(Transport, ShortReplyFailsAndTheNextReadGetsItsOwn) {
     reply[0] = reply[1] = 0;
     EXPECT_TRUE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
     EXPECT_EQ(Bytes(reply, reply + 2), (Bytes{0x0F, 0x15}));
+}
+
+// A connect that fails at once (the loopback network's broadcast address is unreachable) or
+// is refused (nothing listens) is a failure, never a connection: a socket whose connect failed at
+// once polls writable with no pending error left to read.
+TEST_F(Transport, ConnectThatFailsIsNoConnection) {
+    ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, false));
+    for (const std::string& address : {std::string("127.255.255.255"), Address()}) {
+        SCOPED_TRACE(address);
+        const int fd = korvex::connectivity::createSocket();
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(korvex::connectivity::bindAndConnect(fd, address.c_str(), ztsim::kBlockStreamPort, nullptr, 0,
+                                                       korvex::connectivity::kTimeoutSeconds),
+                  0);
+        korvex::connectivity::disconnectSocket(fd);
+        korvex::EthernetConnection connection(address.c_str());
+        EXPECT_FALSE(connection.connect());
+        EXPECT_FALSE(connection.isConnected());
+        connection.disconnect();
+        EXPECT_EQ(ztconnection_createInstance(address.c_str()), nullptr);
+    }
 }
 
 TEST_F(Transport, RefusedConnectionsAfterListeningStops) {
