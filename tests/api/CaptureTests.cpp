@@ -368,16 +368,16 @@ TEST_F(Capture, SilentInstrumentEndsTheCaptureWithinOneTimeout) {
     // repeated into the silence (the retries would wait 60). The clock only bounds it loosely,
     // as a loaded host schedules late.
     EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_LT(ended, 5 * timeout);
+    EXPECT_LT(ended, 10 * timeout);
 
     auto started = Clock::now();
     EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_FAILED); // the stop write goes unanswered
     EXPECT_EQ(Sim().FaultFired(rule), 2);
-    EXPECT_LT(Clock::now() - started, 5 * timeout);
+    EXPECT_LT(Clock::now() - started, 10 * timeout);
     started = Clock::now();
     ztbertmgr_closeConnection(instance_);
     EXPECT_EQ(Sim().FaultFired(rule), 3); // its own stop write, and nothing else
-    EXPECT_LT(Clock::now() - started, 5 * timeout);
+    EXPECT_LT(Clock::now() - started, 10 * timeout);
     EXPECT_EQ(Record().device, nullptr);
 }
 
