@@ -52,19 +52,17 @@ bool ReleaseTransport(ztbertmgr& instance, const CallSite& site) {
 
 // Everything the record holds for a connection goes: the acquisition is stopped and its thread
 // joined first, then the objects are deleted under both mutexes, so a host call that waited for
-// the API mutex finds them gone instead of deleted under its feet.
+// the API mutex finds them gone instead of deleted under its feet. No start may slip in anywhere
+// from the stop to the deletion: its thread would run unstopped, or read what is deleted.
 bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
-    {
-        // No start may slip in between the stop and the join: it would run on unstopped.
-        std::lock_guard<std::mutex> thread(instance.threadMutex);
-        if (instance.device != nullptr) {
-            LogInfo(site, "ztbertmgr_stopBER started");
-            ztbertmgr_stopBER(&instance);
-            LogInfo(site, "ztbertmgr_stopBER finished");
-        }
-        if (instance.captureThread.joinable()) {
-            instance.captureThread.join();
-        }
+    std::lock_guard<std::mutex> thread(instance.threadMutex);
+    if (instance.device != nullptr) {
+        LogInfo(site, "ztbertmgr_stopBER started");
+        ztbertmgr_stopBER(&instance);
+        LogInfo(site, "ztbertmgr_stopBER finished");
+    }
+    if (instance.captureThread.joinable()) {
+        instance.captureThread.join();
     }
     std::lock_guard<std::mutex> queue(instance.queueMutex);
     ZT::api::ApiLock api(instance);
@@ -155,6 +153,8 @@ bool Connect(ztbertmgr& instance, const char* address, const CallSite& site) {
         instance.transceiver != nullptr || !instance.transceivers.empty()) {
         ReleaseConnection(instance, site);
     }
+    // Whether a capture ever started is a property of this connection.
+    instance.captureStarted = false;
     LogInfo(site, "ztconnection_createInstance started");
     instance.connection = ztconnection_createInstance(address);
     LogInfo(site, "ztconnection_createInstance Finished");

@@ -93,6 +93,15 @@ Arguments RequireArray(const Element* values, int count) {
     }
     return Arguments{count > 0 && values == nullptr ? BERTMGR_FAILED : BERTMGR_SUCCESS};
 }
+// The same, for an array the operation can hold at most `limit` elements of: a larger count is
+// refused with 4 before a single element is read.
+template <typename Element>
+Arguments RequireArray(const Element* values, int count, int limit) {
+    if (count > limit) {
+        return Arguments{BERTMGR_OUT_OF_RANGE};
+    }
+    return RequireArray(values, count);
+}
 
 // One instrument call of a composite export in its own pair of records: "<name> started", then
 // "<name>", `finished` and the call's result.

@@ -10,8 +10,10 @@
 #include "core/Pacing.h"
 #include "core/Talon_FECAccumulator.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace ZT::BertAcquisitionManager;
 using ZT::api::ApiLock;
@@ -29,6 +31,26 @@ constexpr int kQueueLimit = 1024;
 constexpr uint16_t kElnBoard = 8121;
 constexpr uint16_t kCodewordTimeBaseBoard = 8122;
 constexpr auto kElnSettle = std::chrono::milliseconds(1500);
+
+// Set on a capture thread that ztbertmgr_startBER launched, for its run of the loop: such a run
+// leaves the stop request as it finds it, so a stop that arrives before the thread runs is not
+// lost. Belonging to the thread, the mark cannot outlive it.
+thread_local bool tLaunchedByStart = false;
+
+std::atomic<ZT::api::CaptureThreadHook> gCaptureThreadHook{nullptr};
+
+// Runs `action` on the instrument object under the API mutex; false when the record has none
+// (closing deletes it under that mutex).
+template <typename Action>
+bool WithDevice(ztbertmgr& record, Action&& action) {
+    ApiLock lock(record);
+    IBert* device = record.device;
+    if (device == nullptr) {
+        return false;
+    }
+    action(*device);
+    return true;
+}
 
 // Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
 void RequestStop(ztbertmgr& instance) {
@@ -55,6 +77,10 @@ std::unique_ptr<IMeasurementAccumulator> ChooseAccumulator(IBert& device, const 
         return std::make_unique<FECAccumulator>(config, boardId == kCodewordTimeBaseBoard);
     }
     return std::make_unique<Talon_FECAccumulator>(config);
+}
+
+CaptureThreadHook SetCaptureThreadHook(CaptureThreadHook hook) {
+    return gCaptureThreadHook.exchange(hook);
 }
 
 void JoinCaptureThread(ztbertmgr& instance) {
@@ -84,11 +110,18 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
             instance->captureThread.join();
         }
         instance->stopRequested = false;
-        instance->launchedByStart = true;
-        instance->captureStarted = true;
+        // An unconnected record gets a thread that ends at once: no capture starts on it.
+        if (instance->device != nullptr) {
+            instance->captureStarted = true;
+        }
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
-        instance->captureThread =
-            std::thread(ztbertmgr_startBERCaptureLoopDataManager, instance, channelMask, keepBacklog);
+        instance->captureThread = std::thread([instance, channelMask, keepBacklog] {
+            if (const ZT::api::CaptureThreadHook hook = gCaptureThreadHook.load()) {
+                hook(instance);
+            }
+            tLaunchedByStart = true;
+            ztbertmgr_startBERCaptureLoopDataManager(instance, channelMask, keepBacklog);
+        });
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager finished");
         return 0;
     });
@@ -97,19 +130,25 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
 BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ushort channelMask, bool keepBacklog) {
     const CallSite site = ZT_SITE();
     return ZT::api::Barrier(site, __func__, BERTMGR_FAILED, [&] {
+        // Consumed on every way out: a later run on this thread is a direct one.
+        const bool launchedByStart = std::exchange(tLaunchedByStart, false);
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
         }
-        if (instance->device == nullptr) {
+        ztbertmgr& record = *instance;
+        // The instrument object is touched only under the API mutex: closing deletes it there.
+        const bool connected = WithDevice(record, [&](IBert&) {
+            record.captureStarted = true;
+            if (!launchedByStart) {
+                record.stopRequested = false;
+            }
+        });
+        if (!connected) {
             return BERTMGR_NOT_CONNECTED;
         }
-        ztbertmgr& record = *instance;
-        if (!record.launchedByStart.exchange(false)) {
-            record.stopRequested = false;
-        }
         LogInfo(site, "PopAcquisitionData started");
-        record.device->PopAcquisitionData(kQueueLimit);
+        WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
         LogInfo(site, "PopAcquisitionData Finished");
 
         // Set-up, under the API mutex.
@@ -183,15 +222,22 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             std::unique_lock<std::mutex> queue(record.queueMutex);
             std::vector<Snapshot> batch;
             bool captured = false;
-            for (int attempt = 0; attempt < kCaptureAttempts && !captured && !record.stopRequested; ++attempt) {
-                ApiLock lock(record);
-                LogInfo(site, "CaptureBERData started");
-                captured = record.device->CaptureBERData(batch);
-                LogInfo(site, Text("CaptureBERData Finished", captured));
+            bool present = true;
+            bool lost = false;
+            for (int attempt = 0;
+                 attempt < kCaptureAttempts && !captured && present && !lost && !record.stopRequested; ++attempt) {
+                present = WithDevice(record, [&](IBert& device) {
+                    LogInfo(site, "CaptureBERData started");
+                    captured = device.CaptureBERData(batch);
+                    LogInfo(site, Text("CaptureBERData Finished", captured));
+                    lost = !captured && device.CaptureLostInstrument();
+                });
             }
             if (record.stopRequested) {
+                // The end was asked for: an attempt the stop cut short is no failure of the run,
+                // whether or not the stop has reached the instrument yet.
                 record.queueCondition.notify_all();
-                outcome = captured;
+                outcome = true;
                 break;
             }
             if (!captured) {
@@ -201,13 +247,15 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             for (auto& snapshot : batch) {
                 snapshot = accumulator->update(snapshot);
             }
-            record.device->QueueAcquisitionData(batch);
+            WithDevice(record, [&](IBert& device) { device.QueueAcquisitionData(batch); });
             record.queueCondition.notify_all();
             record.queueCondition.wait(queue, [&] {
-                return !record.consumerWaiting || record.stopRequested || record.device->GetQueueSize() == 0;
+                int queued = 0;
+                const bool held = WithDevice(record, [&](IBert& device) { queued = device.GetQueueSize(); });
+                return !held || !record.consumerWaiting || record.stopRequested || queued == 0;
             });
             if (!keepBacklog) {
-                record.device->PopAcquisitionData(kQueueLimit);
+                WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
             }
         }
 

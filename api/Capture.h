@@ -9,6 +9,11 @@
 namespace ZT {
 namespace api {
 
+// Runs first on every capture thread that ztbertmgr_startBER launches, before the thread's first
+// step; lets a test hold the thread there. Null: none. Returns the previous hook.
+using CaptureThreadHook = void (*)(ztbertmgr* instance);
+CaptureThreadHook SetCaptureThreadHook(CaptureThreadHook hook);
+
 // Joins the record's capture thread if one was started and not yet joined. Safe against a
 // concurrent start or join from another host thread.
 void JoinCaptureThread(ztbertmgr& instance);

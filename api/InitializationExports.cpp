@@ -23,6 +23,10 @@ namespace {
 
 constexpr uint16_t kLargestUnshiftedBoardId = 10000;
 constexpr int kLastFormattableYear = 9999 - 1900; // years since 1900 that fit four digits
+// What the calibration store holds per channel and calibration mode: six optimal settings, and
+// up to nine calibration values on the largest model.
+constexpr int kOptimalSettingsPerEntry = 6;
+constexpr int kLargestCalibrationEntry = 9;
 
 // A host text of 256 bytes, copied bounded and always terminated.
 void CopyText(char (&to)[256], const char (&from)[256]) {
@@ -231,14 +235,16 @@ BERTMGR_STATUS ztbertmgr_loadJitterCalibrationFrequencies(ztbertmgr* instance, u
 
 BERTMGR_STATUS ztbertmgr_saveCalibrationValues(ztbertmgr* instance, int channel, int calibrationMode, double* values,
                                                int count, bool apply) {
-    return ZT::api::CallDevice(instance, ZT_FRAME(), ZT::api::RequireArray(values, count), [&](zb::IBert& d) {
+    return ZT::api::CallDevice(instance, ZT_FRAME(), ZT::api::RequireArray(values, count, kLargestCalibrationEntry),
+                               [&](zb::IBert& d) {
         return d.SaveCalibrationValues(channel, calibrationMode, ListOf(values, count), apply);
     });
 }
 
 BERTMGR_STATUS ztbertmgr_saveOptimalSettings(ztbertmgr* instance, int channel, int calibrationMode, int* values,
                                              int count, bool apply) {
-    return ZT::api::CallDevice(instance, ZT_FRAME(), ZT::api::RequireArray(values, count), [&](zb::IBert& d) {
+    return ZT::api::CallDevice(instance, ZT_FRAME(), ZT::api::RequireArray(values, count, kOptimalSettingsPerEntry),
+                               [&](zb::IBert& d) {
         return d.SaveOptimalSettings(channel, calibrationMode, ListOf(values, count), apply);
     });
 }

@@ -34,9 +34,10 @@ private:
 // The instance record behind every exported ztbertmgr_* and zttxvr_* call. It owns the
 // transport handle, the monitor, the instrument object and the module objects.
 //
-// Lock order: queueMutex before apiMutex; the instrument object's own queue mutex is innermost.
-// threadMutex guards only the capture thread handle (start, join) and is never held while
-// waiting for either of the others.
+// Lock order: threadMutex before queueMutex before apiMutex; the instrument object's own queue
+// mutex is innermost. threadMutex guards the capture thread handle: starting a thread, and
+// closing from its stop through the join to the deletion of the objects, so a start can never
+// launch a thread that outlives what it reads.
 struct ztbertmgr {
     AtomicPointer<ztconnection> connection;
     AtomicPointer<ZT::BertAcquisitionManager::IMonitor> monitor;
@@ -53,11 +54,9 @@ struct ztbertmgr {
     std::condition_variable queueCondition;
     std::thread captureThread;
     std::mutex threadMutex;
-    // A capture has been started on this record since it was connected.
+    // An acquisition has been started on this connection, by ztbertmgr_startBER or by a direct
+    // run of the capture loop; opening and closing clear it.
     std::atomic<bool> captureStarted{false};
-    // Set by ztbertmgr_startBER for the thread it launches, which then leaves the stop request
-    // as it finds it: a stop that arrives before the thread runs is not lost.
-    std::atomic<bool> launchedByStart{false};
 };
 
 #endif

@@ -21,7 +21,7 @@ MeasurementsData FECAccumulator::update(MeasurementsData data) {
         double dt = kUnlockedReadMs;
         if (fec.locked[e]) {
             ++t.lockedReads;
-            dt = codewordTimeBase ? kCodewordBits * fec.codewords[e] / (2.0 * lineRate * 1e6)
+            dt = codewordTimeBase ? MillisecondsFor(kCodewordBits * fec.codewords[e] / 2.0, lineRate)
                                   : MillisecondsFor(static_cast<double>(fec.fecBits[e]), lineRate);
             t.countA += fec.countA[e];
             t.countB += fec.countB[e];

@@ -48,7 +48,7 @@ IBert::~IBert() {
 }
 
 bool IBert::CheckChannel(int channel) {
-    if (channel < 0 || channel >= kMaxChannels || channel >= numberOfChannels) {
+    if (channel < 0 || channel >= kMaxChannels) {
         errorStatus = kStatusOutOfRange;
         return false;
     }

@@ -223,6 +223,9 @@ public:
     // Lets a capture end early: checked between packet reads, so a stop request is honoured
     // within one exchange even when the instrument has stopped answering. The flag is the caller's.
     void SetCaptureAbort(const std::atomic<bool>* flag) { captureAbort = flag; }
+    // Whether the last capture lost the instrument: a packet read got no (whole) reply within
+    // its time-out. Unlike a damaged packet, that is not worth another attempt.
+    bool CaptureLostInstrument() const { return captureLostInstrument; }
     // The configuration as the instrument last accepted it (the exported functions seed their
     // records from it).
     const ConfigurationSettings& ActiveConfiguration() const { return activeConfig; }
@@ -233,8 +236,8 @@ protected:
         errorStatus = kStatusNotSupported;
         return false;
     }
-    // Checks a channel index against the per-channel arrays and the model's channel count:
-    // status 4 and false when it is outside.
+    // Checks a channel index against the 16-entry per-channel records (and the addresses formed
+    // from it): status 4 and false when it is outside 0 to 15.
     bool CheckChannel(int channel);
     // Fills in the FEC figures a parsed snapshot lacks: bits per codeword count, link starts and
     // link locks, from the active FEC mode and line rate.
@@ -285,6 +288,7 @@ protected:
     bool nrzMode = false;
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
     const std::atomic<bool>* captureAbort = nullptr;
+    bool captureLostInstrument = false;
 };
 
 // Kept for hosts of the free function; it changes nothing and reports false.

@@ -110,16 +110,20 @@ PacketContent IBert::GetBERPacket() {
     for (int attempt = 0; attempt < kPacketAttempts; ++attempt) {
         CommonBlock block(connection);
         // Every attempt repeats the same request: the sequence number is kept.
-        if (block.ReadBERPacket(packet, sequence) != 0) {
-            IPacketFramesParsing::ParsingSettings settings;
-            settings.useCheckSum = UseCheckSum();
-            settings.useRequestAck = UseRequestAck();
-            settings.requestSequence = sequence;
+        if (block.ReadBERPacket(packet, sequence) == 0) {
+            // No reply within the time-out: the instrument is gone, and each retry would only
+            // wait out another time-out.
+            captureLostInstrument = true;
+            break;
+        }
+        IPacketFramesParsing::ParsingSettings settings;
+        settings.useCheckSum = UseCheckSum();
+        settings.useRequestAck = UseRequestAck();
+        settings.requestSequence = sequence;
+        result = splitter->ParsePacket(packet, IPacketFramesParsing::kPacketSize, settings, groups);
+        if (result.status == IPacketFramesParsing::kAcknowledgeMismatch && block.ReceiveBuffer(packet)) {
+            // The reply that was meant for this request, split the same way as the first.
             result = splitter->ParsePacket(packet, IPacketFramesParsing::kPacketSize, settings, groups);
-            if (result.status == IPacketFramesParsing::kAcknowledgeMismatch && block.ReceiveBuffer(packet)) {
-                // The reply that was meant for this request, split the same way as the first.
-                result = splitter->ParsePacket(packet, IPacketFramesParsing::kPacketSize, settings, groups);
-            }
         }
         if ((result.status != IPacketFramesParsing::kInvalid &&
              result.status != IPacketFramesParsing::kAcknowledgeMismatch) ||
@@ -132,6 +136,7 @@ PacketContent IBert::GetBERPacket() {
 
 bool IBert::CaptureBERData(std::vector<MeasurementsData>& batch) {
     errorStatus = kStatusFailed;
+    captureLostInstrument = false;
     std::vector<PacketFrames> packets;
     bool validSeen = false;
     for (int reads = 1;; ++reads) {

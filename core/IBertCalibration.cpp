@@ -18,6 +18,9 @@ constexpr int kCalibrationDateSize = 10;
 constexpr unsigned kNoDateRecord = 0xFFFF;
 // The generic instrument reads the level table's first column in mode 1.
 constexpr int32_t kGenericLowMode = 1;
+constexpr double kCloseAmplitudeShare = 0.95;
+constexpr int32_t kLargestAmplitude = 1000;
+constexpr int32_t kRangeScalingLevel = 80;
 
 bool ValidIndexes(int channel, int mode) {
     return channel >= 0 && channel < kMaxChannels && mode >= 0 && mode < kCalibrationModes;
@@ -37,6 +40,17 @@ int32_t IBert::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CAL
 
 AmplitudeRange IBert::GetAmplitudeRange(IBERT_CALIBRATION_MODES mode, int channel) {
     AmplitudeRange range{0, 0, -1};
+    if (channel >= 0 && channel < kMaxChannels) {
+        // The model's own amplitude of the active taps: when it comes close to the active
+        // amplitude without matching it, the pending range remembers the mode it was computed in.
+        const int32_t active = activeConfig.amplitude[channel];
+        const int32_t computed = CalculateAmplitude(activeConfig.advancedAmplitude[channel], channel, mode);
+        if (computed != active && computed >= kCloseAmplitudeShare * active && active >= 0 &&
+            active <= kLargestAmplitude && activeConfig.tapsMode != _7TAPS &&
+            activeConfig.advancedAmplitude[channel].scalingLevel == kRangeScalingLevel) {
+            pendingConfig.amplitudeRange[channel].calibrationMode = mode;
+        }
+    }
     if (!calibrationLoaded || !calibrationValid || !ValidIndexes(channel, mode)) {
         return range;
     }

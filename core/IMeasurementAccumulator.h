@@ -4,6 +4,8 @@
 #include "core/ConfigurationSettings.h"
 #include "core/MeasurementsData.h"
 
+#include <cmath>
+
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -21,8 +23,14 @@ public:
     // Time credited to an entry for a read that was not locked.
     static constexpr double kUnlockedReadMs = 100.0;
 
-    // Milliseconds that `bits` take at `lineRate` Gb/s.
-    static double MillisecondsFor(double bits, double lineRate) { return bits / (lineRate * 1e6); }
+    // Milliseconds that `bits` take at `lineRate` Gb/s. A board without a usable line rate (0,
+    // negative or not a number) credits no time rather than an infinite or NaN one.
+    static double MillisecondsFor(double bits, double lineRate) {
+        if (!std::isfinite(lineRate) || lineRate <= 0.0) {
+            return 0.0;
+        }
+        return bits / (lineRate * 1e6);
+    }
 
 protected:
     ConfigurationSettings configuration;

@@ -463,7 +463,9 @@ extern "C" {
 
 /* Switching monitor flags: 0 or 1. The bits 0x40 (needs bit 0 of capability word 1 and a
  * readable active configuration) and 0x200 (needs a non-zero capability word 11) are refused
- * without their capability, whether switched on or off and whatever other bits come with them. */
+ * without their capability, whether switched on or off. ztbertmgr_enableMonitor tests them in
+ * any mask that contains them; ztbertmgr_enableMonitorFlag tests only a flag that is exactly
+ * 0x40 or 0x200, and passes a combination of bits untested. */
 ZTBERT_API BERTMGR_STATUS ztbertmgr_enableMonitor(ztbertmgr* instance, int mask);
 ZTBERT_API BERTMGR_STATUS ztbertmgr_enableMonitorFlag(ztbertmgr* instance, BERTMGR_MONITOR_FLAGS flag, bool on);
 /* Monitor reads; they need the monitor only. `values` must hold what the flag(s) return. */

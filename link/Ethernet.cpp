@@ -2,6 +2,7 @@
 
 #include "link/socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvex {
@@ -155,9 +156,10 @@ bool EthernetConnection::streamWrite(unsigned char mode, int count, BlockInfo* b
         return false; // refused before a sequence number is spent
     }
     frame[length - 1] = TakeSequence(sequence);
-    if (!sendEthernetPacket(socketFd, reinterpret_cast<char*>(frame), length, kTimeoutSeconds)) {
+    if (!SendRequest(reinterpret_cast<char*>(frame), length)) {
         return false;
     }
+    // The write reply is not examined; whatever of it is left over goes before the next request.
     char scratch[kFrameSize];
     return receiveEthernetPacket(socketFd, scratch, kFrameSize, kTimeoutSeconds);
 }
@@ -170,25 +172,43 @@ bool EthernetConnection::streamRead(unsigned char mode, int count, BlockInfo* bl
     if (length < 0) {
         return false;
     }
+    // The reply carries the requested bytes of every block, and nothing else; the caller's
+    // buffer holds the first kFrameSize of them, the rest goes before the next request.
+    long long replyLength = 0;
+    for (int i = 0; i < count; ++i) {
+        replyLength += blocks[i].length;
+    }
+    replyLength = std::min<long long>(replyLength, kFrameSize);
     frame[length - 2] = TakeSequence(sequence);
-    if (!sendEthernetPacket(socketFd, reinterpret_cast<char*>(frame), length, kTimeoutSeconds)) {
+    if (!SendRequest(reinterpret_cast<char*>(frame), length)) {
         return false;
     }
-    return receiveEthernetPacket(socketFd, reinterpret_cast<char*>(reply), kFrameSize, kTimeoutSeconds);
+    lastReplyLength = static_cast<int>(replyLength);
+    return receiveExactly(socketFd, reinterpret_cast<char*>(reply), lastReplyLength, kTimeoutSeconds);
 }
 
 bool EthernetConnection::streamReceive(unsigned char* reply) {
     if (reply == nullptr) {
         return false;
     }
+    // A further reply to the last read, sent without a new request: it has that read's length.
+    if (lastReplyLength > 0) {
+        return receiveExactly(socketFd, reinterpret_cast<char*>(reply), lastReplyLength, kTimeoutSeconds);
+    }
     return receiveEthernetPacket(socketFd, reinterpret_cast<char*>(reply), kFrameSize, kTimeoutSeconds);
+}
+
+bool EthernetConnection::SendRequest(const char* frame, int length) {
+    // Bytes already waiting belong to an earlier request that failed (late, surplus or partial).
+    discardPending(socketFd);
+    return sendEthernetPacket(socketFd, frame, length, kTimeoutSeconds);
 }
 
 bool EthernetConnection::sendBuffer(char* data) {
     if (data == nullptr) {
         return false;
     }
-    return sendEthernetPacket(socketFd, data, kFrameSize, kTimeoutSeconds);
+    return SendRequest(data, kFrameSize);
 }
 
 bool EthernetConnection::receiveBuffer(char* data, char* reply) {
@@ -204,8 +224,7 @@ bool EthernetConnection::accessRegister(REGACCESS access, RegisterInfo reg, unsi
     }
     unsigned char frame[frames::kRegisterFrameSize];
     frames::BuildRegisterFrame(access, reg, access != REG_READ ? *data : 0, frame);
-    if (!sendEthernetPacket(socketFd, reinterpret_cast<char*>(frame), frames::kRegisterFrameSize,
-                            kTimeoutSeconds)) {
+    if (!SendRequest(reinterpret_cast<char*>(frame), frames::kRegisterFrameSize)) {
         return false;
     }
     // Receive into our own buffer and hand over only what arrived: a host that passed a single

@@ -2,6 +2,7 @@
 
 #include "link/Ethernet.h"
 #include "link/FPGA.h"
+#include "link/socket.h"
 
 #include <cstring>
 #include <new>
@@ -53,7 +54,8 @@ extern "C" {
 
 ztconnection* ztconnection_createInstance(const char* address) {
     return Guarded<ztconnection*>(nullptr, [&]() -> ztconnection* {
-        if (!korvex::Connection::AddressFits(address)) {
+        // Only a dotted IPv4 address is an instrument's address: nothing else is probed.
+        if (!korvex::Connection::AddressFits(address) || !korvex::connectivity::ParseDottedIPv4(address, nullptr)) {
             return nullptr;
         }
         korvex::CONNTYPE type = korvex::CONNTYPE_NONE;

@@ -47,6 +47,18 @@ void SetTimeoutSecondLength(std::chrono::milliseconds length) {
     g_secondLengthMs.store(length.count() > 0 ? length.count() : 1, std::memory_order_relaxed);
 }
 
+bool ParseDottedIPv4(const char* text, in_addr* address) {
+    in_addr parsed{};
+    // inet_pton takes exactly four decimal numbers 0 to 255 with dots between, nothing else.
+    if (text == nullptr || ::inet_pton(AF_INET, text, &parsed) != 1) {
+        return false;
+    }
+    if (address != nullptr) {
+        *address = parsed;
+    }
+    return true;
+}
+
 int createSocket() {
     return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 }
@@ -64,8 +76,11 @@ int bindAndConnect(int fd, const char* address, int port, const char* localAddre
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<uint16_t>(port));
-    // No name resolution: text that is not dotted IPv4 becomes the all-ones address and fails.
-    remote.sin_addr.s_addr = address ? inet_addr(address) : INADDR_NONE;
+    // No name resolution, and no guess: text that is not a dotted IPv4 address is not connected
+    // to at all (it used to become the all-ones address).
+    if (!ParseDottedIPv4(address, &remote.sin_addr)) {
+        return 1;
+    }
 
     if (timeoutSeconds == 0) {
         return ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 ? 0 : -1;
@@ -74,22 +89,28 @@ int bindAndConnect(int fd, const char* address, int port, const char* localAddre
     SetFlags(fd, true);
     int result = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) != 0) {
-        // poll rather than select: hosts with many open files have descriptors above 1023.
-        pollfd pfd{fd, POLLOUT, 0};
-        const long long timeoutMs = TimeoutMilliseconds(timeoutSeconds);
-        int ready;
-        do {
-            ready = ::poll(&pfd, 1, static_cast<int>(timeoutMs));
-        } while (ready < 0 && errno == EINTR);
-        if (ready > 0) {
-            int pending = 0;
-            socklen_t length = sizeof(pending);
-            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
-                pending = errno ? errno : 1;
-            }
-            result = pending;
+        if (errno != EINPROGRESS) {
+            // Refused, unreachable, not permitted...: failed at once. Waiting for the socket to
+            // become writable would find it so, with no pending error left to tell.
+            result = errno != 0 ? errno : 1;
         } else {
-            result = 1;
+            // poll rather than select: hosts with many open files have descriptors above 1023.
+            pollfd pfd{fd, POLLOUT, 0};
+            const long long timeoutMs = TimeoutMilliseconds(timeoutSeconds);
+            int ready;
+            do {
+                ready = ::poll(&pfd, 1, static_cast<int>(timeoutMs));
+            } while (ready < 0 && errno == EINTR);
+            if (ready > 0) {
+                int pending = 0;
+                socklen_t length = sizeof(pending);
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
+                    pending = errno ? errno : 1;
+                }
+                result = pending;
+            } else {
+                result = 1;
+            }
         }
     }
     SetFlags(fd, false);
@@ -136,6 +157,50 @@ bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutS
     }
     if (received) {
         *received = static_cast<int>(count);
+    }
+    return true;
+}
+
+void discardPending(int fd) {
+    if (fd < 0) {
+        return;
+    }
+    char scratch[1024];
+    ssize_t count;
+    do {
+        count = ::recv(fd, scratch, sizeof(scratch), MSG_DONTWAIT);
+    } while (count > 0 || (count < 0 && errno == EINTR));
+}
+
+bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds) {
+    if (fd < 0 || size < 0 || (size > 0 && buffer == nullptr)) {
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMilliseconds(timeoutSeconds));
+    int got = 0;
+    while (got < size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false; // the deadline passed, or the wait failed
+        }
+        // Never more than this reply: what follows it stays for the discard before the next request.
+        const ssize_t count = ::recv(fd, buffer + got, static_cast<size_t>(size - got), MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        if (count <= 0) {
+            return false; // an error, or the instrument closed the connection
+        }
+        got += static_cast<int>(count);
     }
     return true;
 }

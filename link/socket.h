@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include <netinet/in.h>
+
 namespace korvex {
 namespace connectivity {
 
@@ -13,6 +15,10 @@ constexpr unsigned int kTimeoutSeconds = 5;
 // costs a fraction of a second; nothing else changes it.
 std::chrono::milliseconds TimeoutSecondLength();
 void SetTimeoutSecondLength(std::chrono::milliseconds length);
+
+// Whether `text` is a dotted IPv4 address: four decimal numbers 0 to 255 and nothing else (no
+// host names, no ports). Stores the address when `address` is not null.
+bool ParseDottedIPv4(const char* text, in_addr* address);
 
 int createSocket();
 
@@ -31,6 +37,14 @@ bool sendEthernetPacket(int fd, const char* data, int length, unsigned int timeo
 // that an old buffer is never taken for a reply. `received` gets the byte count when not null.
 bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutSeconds,
                            int* received = nullptr);
+
+// Drops, without waiting, every byte already received on the socket: whatever an earlier
+// request left behind (a late, surplus or partial reply) is never taken for the next reply.
+void discardPending(int fd);
+
+// Receives exactly `size` bytes within one deadline of `timeoutSeconds`, however TCP splits
+// them. Fewer by the deadline, an error or a closed peer fail; nothing beyond `size` is read.
+bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds);
 
 } // namespace connectivity
 } // namespace korvex

@@ -10,6 +10,8 @@ constexpr uint32_t kMaskAddress = 0x13000;
 constexpr uint32_t kStartAddress = 0x13004;
 constexpr uint32_t kPacketAddress = 0x13A00;
 constexpr size_t kPacketSize = 1024;
+constexpr uint8_t kLockFlag = 0x20;    // FEC/SER and Talon records: bit 5 of the flags byte
+constexpr uint16_t kLinkWord = 0x0001; // any non-zero pair of link words reports a link
 
 Bytes Record(const SimBerGenerator::Settings& settings, const SimBerGenerator::ChannelCounts& c) {
     switch (settings.format) {
@@ -22,7 +24,10 @@ Bytes Record(const SimBerGenerator::Settings& settings, const SimBerGenerator::C
         fields.counterB = c.counterB;
         fields.bits = c.bits;
         fields.errors = c.errors;
+        // The link block is always there; the link words say whether it reports a link.
         fields.withLink = true;
+        fields.linkWord1 = c.carriesLink ? kLinkWord : 0;
+        fields.linkWord2 = c.carriesLink ? kLinkWord : 0;
         fields.linkA = c.countE;
         fields.linkB = c.countF;
         fields.linkC = c.codewords;
@@ -31,14 +36,14 @@ Bytes Record(const SimBerGenerator::Settings& settings, const SimBerGenerator::C
     case SimBerGenerator::Format::FecSer: {
         FecSerRecordFields fields;
         fields.base = settings.fecSerCountBase;
-        fields.flags = c.locked ? 0x20 : 0;
+        fields.flags = c.locked ? kLockFlag : 0;
         fields.countE = c.countE;
         fields.countF = c.countF;
         fields.codewords = c.codewords;
         return FecSerRecord(fields);
     }
     case SimBerGenerator::Format::Talon:
-        return TalonRecord(c.locked ? 1 : 0, c.countE, c.countF, c.codewords, 0);
+        return TalonRecord(c.locked ? kLockFlag : 0, c.countE, c.countF, c.codewords, 0);
     }
     return {};
 }

@@ -30,6 +30,7 @@ public:
         uint32_t codewords = 0;  // FEC formats
         uint32_t countE = 0;
         uint32_t countF = 0;
+        bool carriesLink = true; // extended FEC: the record reports a FEC link (its link words set)
     };
 
     struct Settings {

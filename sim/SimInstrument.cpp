@@ -201,6 +201,17 @@ void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
         case Fault::ShortReply:
             reply.bytes.resize(std::min<size_t>(reply.bytes.size(), static_cast<size_t>(std::max(rule.shortBytes, 1))));
             break;
+        case Fault::SurplusReply:
+            fired = reply.send && !reply.bytes.empty();
+            if (fired) reply.bytes.insert(reply.bytes.end(), static_cast<size_t>(std::max(rule.surplusBytes, 1)), 0xA5);
+            break;
+        case Fault::SplitReply:
+            fired = reply.send && reply.bytes.size() > 1;
+            if (fired) {
+                reply.splitAt = std::min<size_t>(static_cast<size_t>(std::max(rule.splitAt, 1)), reply.bytes.size() - 1);
+                reply.splitPauseMs = rule.delayMs;
+            }
+            break;
         case Fault::BadBridgeAck:
             fired = (request.kind == RequestKind::BridgeWrite || request.kind == RequestKind::BridgeRead) &&
                     !reply.bytes.empty();
@@ -234,6 +245,16 @@ bool SimInstrument::CarriesBlock(const FaultRule& rule, const Request& request) 
 void SimInstrument::NoteViolation(const std::string& problem) {
     std::lock_guard<std::mutex> lock(mutex_);
     violations_.push_back(problem);
+}
+
+void SimInstrument::NoteReplySent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++repliesSent_;
+}
+
+int SimInstrument::RepliesSent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return repliesSent_;
 }
 
 void SimInstrument::NoteConnection(int port, bool carriedData) {

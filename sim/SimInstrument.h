@@ -52,6 +52,8 @@ enum class Fault {
     LateReply,       // answer after `delayMs`
     ShortReply,      // send only the first `shortBytes` bytes of the reply
     BadBridgeAck,    // replace the bridge acknowledge byte 0xBA
+    SurplusReply,    // append `surplusBytes` bytes the request did not ask for
+    SplitReply,      // send the first `splitAt` bytes, pause `delayMs`, then send the rest
 };
 
 // Which stream requests a block-address rule matches.
@@ -74,6 +76,8 @@ struct FaultRule {
     // registers: ChannelRegisterAddress); kAnyBlockAddress matches every request.
     int64_t onBlockAddress = kAnyBlockAddress;
     BlockDirection onBlockDirection = BlockDirection::Any;
+    int surplusBytes = 0; // SurplusReply
+    int splitAt = 1;      // SplitReply
 };
 
 // What the simulator does with one request's reply.
@@ -83,6 +87,8 @@ struct Reply {
     bool send = true;
     bool closeConnection = false;
     int delayMs = 0;
+    size_t splitAt = 0;   // not 0: `bytes` goes out in two sends, split here...
+    int splitPauseMs = 0; // ...with this pause between them
 };
 
 // Memory-mapped behaviour behind an address range (packet generators, mailboxes, ...). Called
@@ -121,6 +127,9 @@ public:
     // Records a frame that could not be decoded.
     void NoteViolation(const std::string& problem);
     void NoteConnection(int port, bool carriedData);
+    // Counts a reply whose bytes were all sent (a late one included, once it went out).
+    void NoteReplySent();
+    int RepliesSent() const;
 
     // Memory and registers, each access under the state lock.
     void WriteMemory(uint32_t address, const std::vector<uint8_t>& bytes);
@@ -186,6 +195,7 @@ private:
     std::map<int, int> connections_;
     std::map<int, int> probes_;
     int requestCounter_ = 0;
+    int repliesSent_ = 0;
     int readinessReads_ = 0;
 };
 

@@ -264,8 +264,18 @@ void Simulator::Serve(int fd, int port, int connectionId) {
                 open = false;
                 break;
             }
-            if (reply.send && !reply.bytes.empty() && !SendAll(fd, reply.bytes)) {
-                open = false;
+            if (reply.send && !reply.bytes.empty()) {
+                if (reply.splitAt > 0 && reply.splitAt < reply.bytes.size()) {
+                    // Two TCP segments with a pause between: the receiver must reassemble them.
+                    const std::vector<uint8_t> first(reply.bytes.begin(), reply.bytes.begin() + static_cast<long>(reply.splitAt));
+                    const std::vector<uint8_t> rest(reply.bytes.begin() + static_cast<long>(reply.splitAt), reply.bytes.end());
+                    open = SendAll(fd, first) && InterruptibleDelay(reply.splitPauseMs) && SendAll(fd, rest);
+                } else {
+                    open = SendAll(fd, reply.bytes);
+                }
+                if (open) {
+                    instrument_.NoteReplySent();
+                }
             }
             for (const auto& extra : reply.extra) {
                 if (open && reply.send && !SendAll(fd, extra)) {

@@ -1,6 +1,7 @@
 // Captures alongside other threads: two instances at once, a consumer blocked while another
 // thread stops and closes, and host calls made during a capture.
 #include "api/CallFrame.h"
+#include "api/Capture.h"
 #include "sim/SimBerGenerator.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -120,6 +123,74 @@ TEST_F(CaptureConcurrency, StartAndCloseFromTwoThreads) {
         ztbertmgr_closeConnection(instance_);
         EXPECT_EQ(Record().device, nullptr);
     }
+}
+
+// Holds every capture thread that ztbertmgr_startBER launches before its first step until the
+// test opens the gate.
+class ThreadGate {
+public:
+    ThreadGate() {
+        open_ = false;
+        held_ = 0;
+        previous_ = ZT::api::SetCaptureThreadHook(&ThreadGate::Hold);
+    }
+    ~ThreadGate() {
+        Open();
+        ZT::api::SetCaptureThreadHook(previous_);
+    }
+    static void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    static int Held() { return held_.load(); }
+
+private:
+    static void Hold(ztbertmgr*) {
+        ++held_;
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [] { return open_; });
+    }
+    static inline std::mutex mutex_;
+    static inline std::condition_variable opened_;
+    static inline bool open_ = false;
+    static inline std::atomic<int> held_{0};
+    ZT::api::CaptureThreadHook previous_ = nullptr;
+};
+
+// A capture thread that has not taken its first step when another thread closes, and a start
+// that arrives while the close tears down: the close waits for the held thread, the late start
+// runs only once everything is gone, and neither thread reads a deleted instrument object.
+TEST_F(CaptureConcurrency, StartAndCloseWithTheNewThreadHeldBeforeItsFirstStep) {
+    ztsim::SimBerGenerator generator(Sim(), {});
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ThreadGate gate;
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    ASSERT_TRUE(Eventually([&] { return ThreadGate::Held() == 1; }));
+
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        EXPECT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+        closed = true;
+    });
+    // The close has asked the capture to stop and now waits for the held thread.
+    ASSERT_TRUE(Eventually([&] { return Record().stopRequested.load(); }));
+    std::thread starter([&] { ztbertmgr_startBER(instance_, 0x0001, true); });
+    EXPECT_FALSE(closed);
+    EXPECT_NE(Record().device, nullptr);
+    ThreadGate::Open();
+    closer.join();
+    starter.join();
+    ZT::api::JoinCaptureThread(Record());
+
+    EXPECT_EQ(Record().device, nullptr);
+    EXPECT_EQ(Record().connection, nullptr);
+    EXPECT_EQ(generator.Starts(), 0); // the stop came first: no capture was started
+    EXPECT_FALSE(Record().captureStarted);
+    std::vector<::MeasurementsData> buffer(1);
+    int count = 5;
+    EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, buffer.data(), count), BERTMGR_SUCCESS);
+    EXPECT_EQ(count, 0);
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -278,6 +280,255 @@ TEST_F(Capture, DestroyJoinsACaptureThatEndedByItself) {
     ztbertmgr_destroyInstance(instance_);
     instance_ = nullptr;
 }
+
+// A host may run the capture loop on a thread of its own: the consumer on another thread gets
+// every snapshot in order, and hears of the end after the stop.
+TEST_F(Capture, DirectRunOnAHostThreadHandsOverEverySnapshot) {
+    ztsim::SimBerGenerator::Settings settings;
+    settings.channels[0].bits = 1000;
+    settings.channels[0].errors = 1;
+    settings.packetDelayMs = 1;
+    Generate(settings);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    BERTMGR_STATUS runStatus = BERTMGR_FAILED;
+    std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, true); });
+    const auto records = Collect(8);
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+    host.join();
+    EXPECT_EQ(runStatus, BERTMGR_SUCCESS);
+    ASSERT_GE(records.size(), 8u);
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].berSection.bits[0], 1000u * (i + 1)) << i; // none lost, none twice
+        EXPECT_EQ(records[i].berSection.cumErrors[0], i + 1) << i;
+    }
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, buffer.data(), count), BERTMGR_FAILED);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(generator_->Starts(), 1);
+}
+
+// A start on an unconnected record leaves nothing behind: after an open and a stop, a direct run
+// configures and starts the capture, and until then no capture counts as started.
+TEST_F(Capture, StartWithoutAConnectionLeavesNoMark) {
+    Generate({});
+    ztbertmgr_startBER(instance_, 0x0001, true); // its thread ends at once with 3
+    ZT::api::JoinCaptureThread(Record());
+    EXPECT_FALSE(Record().captureStarted);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, buffer.data(), count), BERTMGR_FAILED);
+    EXPECT_EQ(count, -1); // nothing started on this connection: no wait
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+
+    BERTMGR_STATUS runStatus = BERTMGR_FAILED;
+    std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, true); });
+    ASSERT_TRUE(Eventually([&] { return generator_->Running(); }));
+    EXPECT_EQ(generator_->Mask(), 0x0001);
+    EXPECT_GE(Collect(1).size(), 1u); // the direct run counts as a started capture
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+    host.join();
+    EXPECT_EQ(runStatus, BERTMGR_SUCCESS);
+    EXPECT_EQ(generator_->Starts(), 1);
+    // A new connection starts without a capture again.
+    ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    EXPECT_FALSE(Record().captureStarted);
+}
+
+// The instrument goes silent in the middle of a capture: the first packet read that times out
+// ends the capture as a lost connection, so a waiting consumer hears of the end within about
+// one time-out (not after every retry of every attempt), and stop and close each cost one more.
+TEST_F(Capture, SilentInstrumentEndsTheCaptureWithinOneTimeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = zttest::ShortTimeouts::Timeout();
+    ztsim::SimBerGenerator::Settings settings;
+    settings.packetDelayMs = 1;
+    Generate(settings);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    BERTMGR_STATUS runStatus = BERTMGR_SUCCESS;
+    std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, false); });
+    ASSERT_GE(Collect(1).size(), 1u);
+
+    const int rule = Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 0});
+    const auto silent = Clock::now();
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    BERTMGR_STATUS status = BERTMGR_SUCCESS;
+    // Snapshots queued before the silence may still come first.
+    while ((status = ztbertmgr_getAvailableBERData(instance_, buffer.data(), count)) == BERTMGR_SUCCESS) {
+    }
+    const auto ended = Clock::now() - silent;
+    EXPECT_EQ(status, BERTMGR_FAILED);
+    EXPECT_EQ(count, -1);
+    host.join();
+    EXPECT_EQ(runStatus, BERTMGR_FAILED); // the transport's failure, not success
+    // Exactly one request went unanswered, so one time-out was waited: no packet read was
+    // repeated into the silence (the retries would wait 60). The clock only bounds it loosely,
+    // as a loaded host schedules late.
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    EXPECT_LT(ended, 10 * timeout);
+
+    auto started = Clock::now();
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_FAILED); // the stop write goes unanswered
+    EXPECT_EQ(Sim().FaultFired(rule), 2);
+    EXPECT_LT(Clock::now() - started, 10 * timeout);
+    started = Clock::now();
+    ztbertmgr_closeConnection(instance_);
+    EXPECT_EQ(Sim().FaultFired(rule), 3); // its own stop write, and nothing else
+    EXPECT_LT(Clock::now() - started, 10 * timeout);
+    EXPECT_EQ(Record().device, nullptr);
+}
+
+// ---- One capture per record format, from the generator to the host's record ----------------
+
+// An 8-channel instrument with four FEC links whose active FEC settings a test chooses.
+class FecModel : public zttest::ProbeBert {
+public:
+    explicit FecModel(ztconnection* connection) : ProbeBert(connection) {
+        numberOfChannels = 8;
+        numberOfFECLinks = 4;
+        activeConfig.lineRate = 26.5625;
+        activeConfig.eyeMode = NRZ;
+        activeConfig.fecMode = fecMode;
+        activeConfig.fecEnabled = fecMode != FEC_DISABLED;
+        activeConfig.fecLinkMask = fecLinkMask;
+    }
+    bool GetActiveConfig(ConfigurationSettings& config, bool) override {
+        config = activeConfig;
+        return true;
+    }
+    static inline IBERT_FECMODE fecMode = FEC_DISABLED;
+    static inline uint16_t fecLinkMask = 0;
+};
+
+// Per host entry: the count it must carry after `reads` locked reads (0: the entry stays absent).
+struct FormatCase {
+    const char* name;
+    ztsim::SimBerGenerator::Format format;
+    uint64_t fecFormatWord; // capability word 23
+    int fecMode;
+    uint16_t fecLinkMask;
+    uint16_t channelMask;
+    std::vector<int> linkChannels;  // extended FEC: the channels whose records report a link
+    std::vector<int> unlocked;      // channels whose records are not locked
+    std::map<int, uint32_t> expect; // host entry -> the per-read count it accumulates
+};
+
+class CaptureFormat : public Capture, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CaptureFormat, LockedCountsReachTheHostEntries) {
+    const FormatCase& c = GetParam();
+    ztsim::Profile profile = Sim().GetProfile();
+    profile.capabilityWords[FWOPT_FEC_DATA_FORMAT] = c.fecFormatWord;
+    Restart(profile);
+    FecModel::fecMode = static_cast<IBERT_FECMODE>(c.fecMode);
+    FecModel::fecLinkMask = c.fecLinkMask;
+    models_.Use<FecModel>(profile.boardId);
+
+    ztsim::SimBerGenerator::Settings settings;
+    settings.format = c.format;
+    for (int channel = 0; channel < 16; ++channel) {
+        auto& counts = settings.channels[channel];
+        counts.bits = 26'562'500; // 1 ms at the model's rate
+        counts.errors = 2; // NRZ without the Nimbus or ELN front end: counted as 1
+        counts.countE = 100 + channel; // a different count on every channel shows where it went
+        counts.countF = 2;
+        counts.codewords = 1000;
+        counts.carriesLink = std::find(c.linkChannels.begin(), c.linkChannels.end(), channel) != c.linkChannels.end();
+        counts.locked = std::find(c.unlocked.begin(), c.unlocked.end(), channel) == c.unlocked.end();
+    }
+    Generate(settings);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    // With FEC on and the symbol-error formats, the capture leaves the instrument's channel mask
+    // as it was set up beforehand.
+    unsigned short mask = c.channelMask;
+    ZT::BertAcquisitionManager::CommonBlock block(Record().connection);
+    ASSERT_TRUE(block.AddWriteBlock(0x13000, &mask, 1, 0) && block.Send());
+    ztbertmgr_startBER(instance_, c.channelMask, true);
+    const auto records = Collect(3);
+    ztbertmgr_stopBER(instance_);
+    ASSERT_GE(records.size(), 3u);
+    const ::MeasurementsData& third = records[2];
+    const uint64_t reads = 3;
+
+    using Format = ztsim::SimBerGenerator::Format;
+    for (int entry = 0; entry < 16; ++entry) {
+        const auto wanted = c.expect.find(entry);
+        const bool present = wanted != c.expect.end();
+        SCOPED_TRACE(entry);
+        switch (c.format) {
+        case Format::PlainBer: {
+            const auto& ber = third.berSection;
+            ASSERT_TRUE(ber.berValid);
+            EXPECT_EQ(ber.present[entry], present);
+            if (!present) break;
+            EXPECT_TRUE(ber.locked[entry]);
+            EXPECT_EQ(ber.bits[entry], reads * 26'562'500);
+            EXPECT_EQ(ber.cumErrors[entry], reads);
+            EXPECT_DOUBLE_EQ(ber.elapsedMs[entry], 3.0);
+            break;
+        }
+        case Format::FecSer: {
+            const auto& fec = third.fecSymbolSection;
+            ASSERT_TRUE(fec.fecValid);
+            EXPECT_EQ(fec.present[entry], present);
+            if (!present) break;
+            EXPECT_TRUE(fec.locked[entry]);
+            EXPECT_EQ(fec.cumCountE[entry], reads * wanted->second);
+            EXPECT_EQ(fec.cumCodewords[entry], reads * 1000);
+            // 1000 codewords over two lanes of 5280 bits each: 2,640,000 bits, 99.38 us apiece.
+            EXPECT_EQ(fec.fecBits[entry], 2'640'000u);
+            EXPECT_DOUBLE_EQ(fec.elapsedMs[entry], 3 * 2'640'000 / 26'562.5e3);
+            break;
+        }
+        case Format::ExtendedFec: {
+            const auto& links = third.extendedFecSection;
+            ASSERT_TRUE(links.extendedFecValid);
+            EXPECT_TRUE(third.berSection.berValid);
+            EXPECT_EQ(links.present[entry], present);
+            if (!present) break;
+            const bool locked = wanted->second != 0;
+            EXPECT_EQ(links.locked[entry], locked);
+            EXPECT_EQ(links.cumLinkCountA[entry], locked ? reads * wanted->second : 0u);
+            break;
+        }
+        case Format::Talon: {
+            const auto& talon = third.talonFecSection;
+            ASSERT_TRUE(talon.talonFecValid);
+            EXPECT_EQ(talon.present[entry], present);
+            if (!present) break;
+            EXPECT_TRUE(talon.locked[entry]);
+            EXPECT_EQ(talon.cumCountE[entry], reads * wanted->second);
+            EXPECT_EQ(talon.cumCodewords[entry], reads * 1000);
+            // 1000 codewords over four lanes of 5280 bits: 1,320,000 bits.
+            EXPECT_EQ(talon.fecBits[entry], 1'320'000u);
+            EXPECT_EQ(talon.displayFecBits[entry], 1'320'000u); // NRZ: not doubled
+            EXPECT_DOUBLE_EQ(talon.elapsedMs[entry], 3 * 1'320'000 / 26'562.5e3);
+            break;
+        }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CaptureFormat,
+    ::testing::Values(
+        // Plain BER: every masked channel, locked counts summed.
+        FormatCase{"PlainBer", ztsim::SimBerGenerator::Format::PlainBer, 0, FEC_DISABLED, 0, 0x0005, {}, {},
+                   {{0, 1}, {2, 1}}},
+        // FEC symbol errors, mode 9 (two lanes of 5280-bit codewords at this rate): group 0 only.
+        FormatCase{"FecSymbolErrors", ztsim::SimBerGenerator::Format::FecSer, 1, 9, 0, 0x0001, {}, {},
+                   {{0, 100}}},
+        // Extended FEC, mode 4 (four lanes a link, two links on eight channels): the links report
+        // on their last lanes, 3 and 7; link 1 is unlocked because its lane 5 is.
+        FormatCase{"ExtendedFecWithLinks", ztsim::SimBerGenerator::Format::ExtendedFec, 2, 4, 0x0088, 0x00FF,
+                   {3, 7}, {5}, {{0, 103}, {1, 0}}},
+        // Talon, mode 47 (two lanes a link): links start on channels 2 and 4, host links 1 and 2.
+        FormatCase{"Talon", ztsim::SimBerGenerator::Format::Talon, 1, 47, 0x0014, 0x0014, {}, {},
+                   {{1, 102}, {2, 104}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The public record --------------------------------------------------------------------
 

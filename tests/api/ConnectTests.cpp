@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -92,6 +93,27 @@ TEST_F(Connect, TransportThatDoesNotOpenIsFreedByClose) {
     Record().connection = lone; // what a failed open leaves behind
     EXPECT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_NOT_CONNECTED);
     EXPECT_EQ(Record().connection, nullptr);
+}
+
+// Only a dotted IPv4 address of four numbers 0 to 255 is an address: anything else gets no
+// handle and no connection attempt, and leaves the record unconnected without an instrument.
+TEST_F(Connect, AddressTextsThatAreNotDottedIPv4) {
+    const char* const texts[] = {"", "instrument.local", "127.0.0.300", "127.0.0.1:6653", "127.0.0", "127.0.0.1.5",
+                                 " 127.0.0.1", "127.0.0.1 ", "-1.0.0.1", "0x7f.0.0.1"};
+    const int connectionsBefore = Sim().Connections(ztsim::kBlockStreamPort);
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        EXPECT_EQ(ztconnection_createInstance(text), nullptr);
+        EXPECT_EQ(ztbertmgr_openConnection(instance_, text), BERTMGR_FAILED);
+        EXPECT_EQ(Record().connection, nullptr);
+        EXPECT_EQ(Record().device, nullptr);
+        EXPECT_EQ(Record().monitor, nullptr);
+        EXPECT_FALSE(Record().connected);
+    }
+    EXPECT_EQ(ztconnection_createInstance(nullptr), nullptr);
+    EXPECT_EQ(Sim().Connections(ztsim::kBlockStreamPort), connectionsBefore);
+    // The simulator's own dotted address still connects.
+    EXPECT_EQ(Open(), BERTMGR_SUCCESS);
 }
 
 TEST_F(Connect, SecondOpenReleasesTheFirst) {

@@ -495,10 +495,19 @@ TEST_F(Initialization, SavesPassTheCountedValues) {
     EXPECT_EQ(ztbertmgr_saveCalibrationValues(instance_, 1, 3, values, 3, true), BERTMGR_SUCCESS);
     EXPECT_EQ(ztbertmgr_saveCalibrationValues(instance_, 1, 1, nullptr, 0, false), BERTMGR_SUCCESS);
     EXPECT_EQ(ztbertmgr_saveOptimalSettings(instance_, 0, 1, settings, 2, false), BERTMGR_SUCCESS);
+    // The largest entries the store holds pass whole.
+    double nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    int six[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ztbertmgr_saveCalibrationValues(instance_, 2, 0, nine, 9, false), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_saveOptimalSettings(instance_, 2, 0, six, 6, false), BERTMGR_SUCCESS);
     EXPECT_EQ(device.calls, (Lines{"SaveCalibrationValues(1,3,[1.25;-2.5;3;],1)", "SaveCalibrationValues(1,1,[],0)",
-                                   "SaveOptimalSettings(0,1,[-1;6;],0)"}));
+                                   "SaveOptimalSettings(0,1,[-1;6;],0)",
+                                   "SaveCalibrationValues(2,0,[1;2;3;4;5;6;7;8;9;],0)",
+                                   "SaveOptimalSettings(2,0,[1;2;3;4;5;6;],0)"}));
     EXPECT_EQ(logs_.Messages(),
               (Lines{"ztbertmgr_saveCalibrationValues started", "ztbertmgr_saveCalibrationValues Finished : 1",
+                     "ztbertmgr_saveCalibrationValues started", "ztbertmgr_saveCalibrationValues Finished : 1",
+                     "ztbertmgr_saveOptimalSettings started", "ztbertmgr_saveOptimalSettings Finished : 1",
                      "ztbertmgr_saveCalibrationValues started", "ztbertmgr_saveCalibrationValues Finished : 1",
                      "ztbertmgr_saveOptimalSettings started", "ztbertmgr_saveOptimalSettings Finished : 1"}));
 }
@@ -511,6 +520,14 @@ TEST_F(Initialization, SavesRefuseBadCountsWithTheMutexFree) {
     EXPECT_EQ(ztbertmgr_saveOptimalSettings(instance_, 0, 1, settings, -7, true), BERTMGR_OUT_OF_RANGE);
     EXPECT_EQ(ztbertmgr_saveCalibrationValues(instance_, 0, 1, nullptr, 2, true), BERTMGR_FAILED);
     EXPECT_EQ(ztbertmgr_saveOptimalSettings(instance_, 0, 1, nullptr, 1, true), BERTMGR_FAILED);
+    // Counts beyond what the store holds are refused before the host's (one-element) array is
+    // read: under the address sanitizer a read past it would fail the test.
+    for (int count : {10, 1 << 30, 0x7FFFFFFF}) {
+        EXPECT_EQ(ztbertmgr_saveCalibrationValues(instance_, 0, 1, values, count, true), BERTMGR_OUT_OF_RANGE) << count;
+    }
+    for (int count : {7, 1 << 30, 0x7FFFFFFF}) {
+        EXPECT_EQ(ztbertmgr_saveOptimalSettings(instance_, 0, 1, settings, count, true), BERTMGR_OUT_OF_RANGE) << count;
+    }
     EXPECT_TRUE(device.calls.empty());
     EXPECT_TRUE(logs_.Messages().empty());
     ASSERT_TRUE(Record().apiMutex.try_lock());

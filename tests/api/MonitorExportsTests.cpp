@@ -442,14 +442,39 @@ TEST_F(MonitorExports, CaptureAndReadForwarders) {
     HistogramData data;
     EXPECT_EQ(ztbertmgr_readHistogramData(instance_, 3, &data), BERTMGR_SUCCESS);
     EXPECT_TRUE(HoldsChannel(data, 3));
-    // A channel beyond the instrument: the instrument object's own status.
-    EXPECT_EQ(ztbertmgr_readHistogramData(instance_, 4, &data), BERTMGR_OUT_OF_RANGE);
+    // A channel outside every instrument: the instrument object's own status.
+    EXPECT_EQ(ztbertmgr_readHistogramData(instance_, 16, &data), BERTMGR_OUT_OF_RANGE);
     EXPECT_TRUE(pacing_.Pauses().empty());
     EXPECT_EQ(logs_.Messages(),
               (Lines{"ztbertmgr_captureHistogramData started", "ztbertmgr_captureHistogramData Finished : 1",
                      "ztbertmgr_captureHistogramData started", "ztbertmgr_captureHistogramData Finished : 1",
                      "ztbertmgr_readHistogramData started", "ztbertmgr_readHistogramData Finished : 1",
                      "ztbertmgr_readHistogramData started", "ztbertmgr_readHistogramData Finished : 0"}));
+}
+
+// The channel only forms an address: every channel of a 16-channel instrument is readable on
+// the generic object, whatever channel count it holds; outside 0 to 15 nothing is sent.
+TEST_F(MonitorExports, HistogramChannelsReachEveryAddress) {
+    Connect();
+    struct Case {
+        int channel;
+        BERTMGR_STATUS status;
+    };
+    for (const Case c : {Case{0, BERTMGR_SUCCESS}, Case{4, BERTMGR_SUCCESS}, Case{9, BERTMGR_SUCCESS},
+                         Case{15, BERTMGR_SUCCESS}, Case{16, BERTMGR_OUT_OF_RANGE}, Case{-1, BERTMGR_OUT_OF_RANGE},
+                         Case{1 << 24, BERTMGR_OUT_OF_RANGE}}) {
+        if (c.status == BERTMGR_SUCCESS) StoreHistogram(Sim(), c.channel);
+        ClearSimLog();
+        HistogramData data;
+        Untouched(&data, 1);
+        EXPECT_EQ(ztbertmgr_readHistogramData(instance_, c.channel, &data), c.status) << c.channel;
+        if (c.status == BERTMGR_SUCCESS) {
+            EXPECT_TRUE(HoldsChannel(data, c.channel)) << c.channel;
+        } else {
+            EXPECT_TRUE(IsUntouched(data)) << c.channel;
+            EXPECT_EQ(Sim().LogSize(), 0u) << c.channel;
+        }
+    }
 }
 
 } // namespace

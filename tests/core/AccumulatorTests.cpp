@@ -386,4 +386,57 @@ TEST(TalonAccumulation, EntryOutsideEveryLinkIsLeftAsParsed) {
     EXPECT_DOUBLE_EQ(out.elapsedMs[0], 1.0);
 }
 
+// A board without a usable line rate: locked reads credit no time, in every accumulator and
+// with either FEC time base, while the counts still add up and unlocked reads keep their 100 ms.
+class NoUsableLineRate : public ::testing::TestWithParam<double> {};
+
+TEST_P(NoUsableLineRate, LockedReadsCreditNoTime) {
+    const double rate = GetParam();
+    std::vector<bool> unlock(16, false);
+    bool reset[16] = {};
+    struct Elapsed {
+        const char* accumulator;
+        double locked;   // after two locked reads
+        double unlocked; // after one more, unlocked read
+    };
+    std::vector<Elapsed> results;
+
+    BERAccumulator ber(Config(rate), false, false, unlock, reset);
+    ber.update(BerRead(0, true, 1000, 1));
+    const MeasurementsData berOut = ber.update(BerRead(0, true, 0, 0));
+    EXPECT_EQ(berOut.berSection.bits[0], 1000u);
+    results.push_back({"BER", berOut.berSection.elapsedMs[0], ber.update(BerRead(0, false, 0, 0)).berSection.elapsedMs[0]});
+
+    for (bool timeBase : {false, true}) {
+        FECAccumulator fec(Config(rate), timeBase);
+        fec.update(FecRead(1, true, 1000, 1000));
+        const MeasurementsData out = fec.update(FecRead(1, true, 0, 0));
+        EXPECT_EQ(out.fecSymbolSection.cumCodewords[1], 1000u);
+        results.push_back({timeBase ? "FEC, codeword time base" : "FEC", out.fecSymbolSection.elapsedMs[1],
+                           fec.update(FecRead(1, false, 0, 0)).fecSymbolSection.elapsedMs[1]});
+    }
+
+    FECEmulatorAccumulator emulator(Config(rate));
+    MeasurementsData extended = BerRead(0, true, 1000, 1);
+    extended.extendedFecSection.extendedFecValid = true;
+    emulator.update(extended);
+    MeasurementsData unlockedExtended = BerRead(0, false, 0, 0);
+    unlockedExtended.extendedFecSection.extendedFecValid = true;
+    results.push_back({"FEC emulator", emulator.update(extended).berSection.elapsedMs[0],
+                       emulator.update(unlockedExtended).berSection.elapsedMs[0]});
+
+    Talon_FECAccumulator talon(Config(rate));
+    talon.update(TalonRead(4, true, 1, 100, 1000));
+    results.push_back({"Talon", talon.update(TalonRead(4, true, 1, 100, 0)).talonFecSection.elapsedMs[4],
+                       talon.update(TalonRead(4, false, 1, 100, 0)).talonFecSection.elapsedMs[4]});
+
+    for (const Elapsed& r : results) {
+        EXPECT_EQ(r.locked, 0.0) << r.accumulator << " at " << rate;
+        EXPECT_EQ(r.unlocked, 100.0) << r.accumulator << " at " << rate;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, NoUsableLineRate,
+                         ::testing::Values(0.0, -25.0, std::nan(""), HUGE_VAL, -HUGE_VAL));
+
 } // namespace

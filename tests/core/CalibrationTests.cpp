@@ -105,6 +105,62 @@ TEST_F(CalibratedBert, AmplitudeRange) {
     EXPECT_EQ(bert.GetAmplitudeRange(Mode(0), 2).maximum, 0);
 }
 
+// A model's own amplitude is what the range consults: the call goes through the virtual table.
+class FixedAmplitudeBert : public ProbeBert {
+public:
+    int32_t CalculateAmplitude(AdvancedAmplitude, int channel, IBERT_CALIBRATION_MODES mode) override {
+        ++calls;
+        lastChannel = channel;
+        lastMode = mode;
+        return amplitude;
+    }
+    int32_t amplitude = 0;
+    int calls = 0;
+    int lastChannel = -1;
+    int lastMode = -1;
+};
+
+TEST(Amplitude, RangeConsultsTheModelsAmplitude) {
+    struct Case {
+        const char* name;
+        int32_t computed;
+        int32_t active;
+        IBERT_TAPSMODE tapsMode;
+        int32_t scaling;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"close below", 960, 1000, _3TAPS, 80, true},
+        {"exactly 95 percent", 475, 500, _3TAPS, 80, true},
+        {"above", 1200, 1000, _3TAPS, 80, true},
+        {"equal", 1000, 1000, _3TAPS, 80, false},
+        {"too far below", 940, 1000, _3TAPS, 80, false},
+        {"active above 1000", 1050, 1001, _3TAPS, 80, false},
+        {"negative active", 0, -1, _3TAPS, 80, false},
+        {"seven taps", 960, 1000, _7TAPS, 80, false},
+        {"other scaling level", 960, 1000, _3TAPS, 100, false},
+    };
+    for (const Case& c : cases) {
+        FixedAmplitudeBert bert;
+        bert.amplitude = c.computed;
+        bert.activeConfig.amplitude[5] = c.active;
+        bert.activeConfig.tapsMode = c.tapsMode;
+        bert.activeConfig.advancedAmplitude[5].scalingLevel = c.scaling;
+        bert.pendingConfig.amplitudeRange[5].calibrationMode = -1;
+        const AmplitudeRange range = bert.GetAmplitudeRange(Mode(3), 5);
+        EXPECT_EQ(bert.calls, 1) << c.name;
+        EXPECT_EQ(bert.lastChannel, 5) << c.name;
+        EXPECT_EQ(bert.lastMode, 3) << c.name;
+        EXPECT_EQ(bert.pendingConfig.amplitudeRange[5].calibrationMode, c.marked ? 3 : -1) << c.name;
+        EXPECT_EQ(range.calibrationMode, -1) << c.name; // the range itself never carries it
+    }
+    // A channel outside the records consults nothing and writes nothing.
+    FixedAmplitudeBert bert;
+    EXPECT_EQ(bert.GetAmplitudeRange(Mode(1), 16).maximum, 0);
+    EXPECT_EQ(bert.GetAmplitudeRange(Mode(1), -1).maximum, 0);
+    EXPECT_EQ(bert.calls, 0);
+}
+
 TEST(Amplitude, ConstantTapSet) {
     ProbeBert bert;
     const FFETapSet taps = bert.CalculateFFETaps(7);

@@ -243,15 +243,17 @@ TEST(InstrumentObject, StartingState) {
     EXPECT_TRUE(bert.GetNRZMode());
 }
 
-TEST(InstrumentObject, ChannelCheckAgainstArraysAndModel) {
+// The guard protects 16-entry records and instrument addresses only: channels 4 to 15 of a
+// larger instrument stay reachable on the generic object.
+TEST(InstrumentObject, ChannelCheckAgainstTheSixteenEntryRecords) {
     ProbeBert bert;
     struct Case {
         int channels;
         int channel;
         bool ok;
     };
-    const Case cases[] = {{4, 0, true}, {4, 3, true}, {4, 4, false}, {4, -1, false},
-                          {16, 15, true}, {16, 16, false}, {32, 16, false}, {8, 7, true}};
+    const Case cases[] = {{4, 0, true},   {4, 3, true},    {4, 4, true},     {4, 15, true}, {4, -1, false},
+                          {16, 15, true}, {16, 16, false}, {32, 16, false}, {8, 7, true},  {0, 0, true}};
     for (const auto& c : cases) {
         bert.numberOfChannels = c.channels;
         bert.errorStatus = kStatusFailed;

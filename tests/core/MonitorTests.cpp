@@ -1,5 +1,6 @@
 // The monitor: enable mask, loss of signal, single and multiple block reads.
 #include "core/IMonitor.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,8 @@ TEST_F(Monitor, MultipleReadShapes) {
     // No flag with an address: a read request without blocks, answered.
     Sim().ClearLog();
     EXPECT_TRUE(monitor.MultiRead_Monitor(0, values.data()));
+    // A read of no bytes waits for no reply: its request may still be on its way.
+    ASSERT_TRUE(zttest::Eventually([&] { return Sim().LogSize() >= 1; }));
     ASSERT_EQ(Sim().LogSize(), 1u);
     EXPECT_EQ(Sim().Log()[0].raw.size(), 7u);
 }

@@ -157,9 +157,9 @@ TEST_F(Shared, HistogramSnapshotAndRead) {
     EXPECT_EQ(bins[0], 0x0000007Fu);
     EXPECT_EQ(bins[159], 0x9F00007Fu);
 
-    // Channels beyond the model: refused with status 4, nothing read.
+    // Channels outside the 16 addresses: refused with status 4, nothing read.
     const size_t before = Sim().LogSize();
-    EXPECT_FALSE(bert.ReadHistogramData(4, bins.data()));
+    EXPECT_FALSE(bert.ReadHistogramData(16, bins.data()));
     EXPECT_EQ(bert.GetErrorStatus(), kStatusOutOfRange);
     EXPECT_FALSE(bert.ReadHistogramData(-1, bins.data()));
     EXPECT_EQ(Sim().LogSize(), before);

@@ -4,6 +4,7 @@
 #include "link/ConfigBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "link/ConfigurationSetting.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,8 @@ TEST_F(Builders, FramesOnTheWire) {
         SCOPED_TRACE(c.name);
         Sim().ClearLog();
         ASSERT_TRUE(c.exchange(Connection()));
+        // A read of no bytes waits for no reply: its request may still be on its way.
+        ASSERT_TRUE(zttest::Eventually([&] { return Sim().LogSize() >= 1; }));
         const auto log = Sim().Log();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(WithoutSequence(log[0]), c.frame);
@@ -165,7 +168,7 @@ TEST_F(Builders, RefusalsSendNothing) {
     EXPECT_EQ(Sim().LogSize(), 0u);
 }
 
-TEST_F(Builders, ShortReplyLeavesNoStaleBytes) {
+TEST_F(Builders, ShortReplyFailsAndLeavesNoStaleBytes) {
     Sim().WriteMemory(0x100, {0x11, 0x22, 0x33, 0x44});
     const int rule = Sim().AddFault({ztsim::Fault::ShortReply, 1, 0, 1, 0, 2});
     CommonBlock block(Connection());
@@ -173,11 +176,16 @@ TEST_F(Builders, ShortReplyLeavesNoStaleBytes) {
     unsigned char reply[8];
     std::memset(reply, 0xEE, sizeof(reply));
     int length = 0;
-    ASSERT_TRUE(block.GetResponse(reply, length));
+    // Two of four bytes: a failure, not a reply padded with zeros.
+    EXPECT_FALSE(block.GetResponse(reply, length));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{0x11, 0x22, 0x00, 0x00}));
-    // Only the requested bytes are touched: a buffer of the requested size is enough.
+    // Only the requested bytes are ever touched: a buffer of the requested size is enough.
     EXPECT_EQ(reply[4], 0xEE);
+    // The next read gets its own four bytes.
+    CommonBlock again(Connection());
+    again.AddReadBlock(0x100, 4, 0);
+    ASSERT_TRUE(again.GetResponse(reply, length));
+    EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{0x11, 0x22, 0x33, 0x44}));
 }
 
 TEST_F(Builders, BerPacketReadSucceedsOrReportsZero) {

@@ -4,6 +4,7 @@
 #include "link/Ethernet.h"
 #include "link/FPGA.h"
 #include "link/connectionapi.h"
+#include "link/socket.h"
 #include "tests/support/RawPeer.h"
 #include "tests/support/SimFixture.h"
 
@@ -360,18 +361,41 @@ TEST_F(Transport, LateReplyIsTakenByTheNextReceive) {
     EXPECT_EQ(Bytes(reply, reply + 2), (Bytes{0x0F, 0x15}));
 }
 
-TEST_F(Transport, ShortReplyIsPassedOnUnjudged) {
+TEST_F(Transport, ShortReplyFailsAndTheNextReadGetsItsOwn) {
     Handle handle = Open(Address());
     ASSERT_NE(handle, nullptr);
     const int rule = Sim().AddFault({ztsim::Fault::ShortReply, 1, 0, 1, 0, 1});
     unsigned char reply[1024] = {};
     Block_Info block{0x0000, 2};
     int sequence = -1;
-    // The transport does not judge lengths; the reader of the reply does.
-    EXPECT_TRUE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
-    EXPECT_EQ(reply[0], 0x0F);
-    EXPECT_EQ(reply[1], 0x00);
+    // One of the two bytes by the deadline: the read fails rather than pass a zero-filled reply.
+    EXPECT_FALSE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
+    sequence = -1;
+    reply[0] = reply[1] = 0;
+    EXPECT_TRUE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
+    EXPECT_EQ(Bytes(reply, reply + 2), (Bytes{0x0F, 0x15}));
+}
+
+// A connect that fails at once (the loopback network's broadcast address is unreachable) or
+// is refused (nothing listens) is a failure, never a connection: a socket whose connect failed at
+// once polls writable with no pending error left to read.
+TEST_F(Transport, ConnectThatFailsIsNoConnection) {
+    ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, false));
+    for (const std::string& address : {std::string("127.255.255.255"), Address()}) {
+        SCOPED_TRACE(address);
+        const int fd = korvex::connectivity::createSocket();
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(korvex::connectivity::bindAndConnect(fd, address.c_str(), ztsim::kBlockStreamPort, nullptr, 0,
+                                                       korvex::connectivity::kTimeoutSeconds),
+                  0);
+        korvex::connectivity::disconnectSocket(fd);
+        korvex::EthernetConnection connection(address.c_str());
+        EXPECT_FALSE(connection.connect());
+        EXPECT_FALSE(connection.isConnected());
+        connection.disconnect();
+        EXPECT_EQ(ztconnection_createInstance(address.c_str()), nullptr);
+    }
 }
 
 TEST_F(Transport, RefusedConnectionsAfterListeningStops) {
@@ -400,7 +424,8 @@ TEST(RawPeerFrames, ExactBytesOnTheWire) {
     Block_Info blocks[] = {{0x13A00, 1024}, {0x8, 1}};
     unsigned char reply[1024];
     sequence = 7;
-    ASSERT_TRUE(ztconnection_streamRead(handle.get(), 0, 2, blocks, reply, sequence));
+    // The peer's one-byte answer is short of the bytes asked for: the read fails, its frame went out.
+    EXPECT_FALSE(ztconnection_streamRead(handle.get(), 0, 2, blocks, reply, sequence));
     unsigned short value = 0x1234;
     unsigned char registerReply[1024];
     ASSERT_TRUE(ztconnection_accessRegister(handle.get(), korvex::REG_WRITE, 0x00140000, &value));

@@ -3,6 +3,7 @@
 #include "modules/OSFP.h"
 #include "modules/QDD.h"
 #include "tests/modules/ModuleFixture.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,8 @@ TEST_P(Mailbox, EmptyTransfersStillSendTheHeader) {
     uint16_t sentinel = 0xBEEF;
     ASSERT_TRUE(module->TransceiverSequentialRead(0, 0, 7, 0, &sentinel));
     EXPECT_EQ(sentinel, 0xBEEF);
+    // A read of no bytes waits for no reply: the request may still be on its way.
+    ASSERT_TRUE(zttest::Eventually([&] { return Sim().LogSize() >= 5; }));
     auto log = Sim().Log();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[4].kind, ztsim::RequestKind::StreamRead);
