@@ -362,21 +362,24 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             snapshots = record.device->PopAcquisitionData(kQueueLimit);
             record.consumerWaiting = false;
             record.queueCondition.notify_all();
-        }
-        count = static_cast<int>(snapshots.size());
+            count = static_cast<int>(snapshots.size());
 
-        InstrumentConfig config;
-        {
-            ApiLock lock(record);
-            LogInfo(site, "GetActiveConfig started");
-            if (record.device != nullptr) {
-                record.device->GetActiveConfig(config, false);
+            // Converted before the queue mutex is released: the capture thread cannot start its
+            // next pass meanwhile, so the conversion's short API-mutex steps are not starved by a
+            // capture that keeps taking that mutex.
+            InstrumentConfig config;
+            {
+                ApiLock lock(record);
+                LogInfo(site, "GetActiveConfig started");
+                if (record.device != nullptr) {
+                    record.device->GetActiveConfig(config, false);
+                }
+                LogInfo(site, "GetActiveConfig finished");
             }
-            LogInfo(site, "GetActiveConfig finished");
-        }
-        ZT::api::MeasurementConverter converter(record, site, config.eyeMode == PAM4);
-        for (size_t i = 0; i < snapshots.size(); ++i) {
-            converter.Convert(snapshots[i], data[i]);
+            ZT::api::MeasurementConverter converter(record, site, config.eyeMode == PAM4);
+            for (size_t i = 0; i < snapshots.size(); ++i) {
+                converter.Convert(snapshots[i], data[i]);
+            }
         }
         LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
         return BERTMGR_SUCCESS;
