@@ -6,7 +6,7 @@
 // fits, the unwrapped phase is interpolated, and complex values come back.
 
 #include "emulation/EmxArray.h"
-#include "emulation/SpecialValues.h"
+#include "emulation/NonFiniteValues.h"
 
 namespace INTERP_SPARAM_SCOPE {
 

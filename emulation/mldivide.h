@@ -6,7 +6,7 @@
 // picked out. Matrices are column-major array records.
 
 #include "emulation/EmxArray.h"
-#include "emulation/SpecialValues.h"
+#include "emulation/NonFiniteValues.h"
 
 namespace MLDIVIDE_SCOPE {
 

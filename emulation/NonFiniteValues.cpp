@@ -1,4 +1,4 @@
-#include "emulation/SpecialValues.h"
+#include "emulation/NonFiniteValues.h"
 
 #include <limits>
 #include <mutex>
