@@ -13,12 +13,8 @@ namespace {
 // has none and is never accepted.
 constexpr uint64_t kSharedClockModeMasks[] = {0x2, 0x0, 0x1, 0x4};
 
-// The models with a CDR clock: their CDR mode's bit.
-struct CdrClockRow {
-    ModelId model;
-    uint64_t cdrModeMask;
-};
-constexpr CdrClockRow kCdrClockRows[] = {{ModelId::AlderB, 0x40}, {ModelId::BirchB, 0x40}};
+// The CDR mode's bit, on the models whose row offers a CDR clock.
+constexpr uint64_t kCdrClockModeMask = 0x40;
 
 // Divider -> bit of the divider words; any other value tests bit (value mod 64).
 struct DividerBitRow {
@@ -35,12 +31,8 @@ uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode) {
     if (value < kShared) {
         return kSharedClockModeMasks[value];
     }
-    if (mode == IBERT_CLOCKMODE::CDR) {
-        for (const CdrClockRow& row : kCdrClockRows) {
-            if (row.model == model) {
-                return row.cdrModeMask;
-            }
-        }
+    if (mode == IBERT_CLOCKMODE::CDR && Traits(model).offers.Has(Offer::CdrClock)) {
+        return kCdrClockModeMask;
     }
     return 0;
 }

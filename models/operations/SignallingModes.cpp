@@ -10,14 +10,9 @@ namespace BertAcquisitionManager {
 namespace {
 
 const SignallingRow kSignalling[] = {
-    // model, AFE trim, CTLE, shallow loopback
-    {ModelId::AlderB, false, true, false},
-    {ModelId::AlderD, true, false, false},
-    {ModelId::AlderE, false, false, false},
-    {ModelId::AlderEN, false, false, true},
-    {ModelId::BirchB, false, true, false},
-    {ModelId::MapleD, true, false, false},
-    {ModelId::MapleE, false, false, false},
+    // model, AFE trim
+    {ModelId::AlderB, false}, {ModelId::AlderD, true}, {ModelId::AlderE, false}, {ModelId::AlderEN, false},
+    {ModelId::BirchB, false}, {ModelId::MapleD, true}, {ModelId::MapleE, false},
 };
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
@@ -36,10 +31,9 @@ constexpr int kShallowLoopbackBit = 0;
 // MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
 constexpr int32_t kDspReApplySettle = 100;
 
-// Whether the model's row offers the control `offered`.
-bool Offers(const ModelView& m, bool SignallingRow::*offered) {
+bool TrimsTheFrontEnd(const ModelView& m) {
     const SignallingRow* row = SignallingOf(m.traits.id);
-    return row != nullptr && row->*offered;
+    return row != nullptr && row->afeTrim;
 }
 
 bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value) {
@@ -125,7 +119,7 @@ bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
 
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
     m.errorStatus = kStatusFailed;
-    if (!Offers(m, &SignallingRow::afeTrim)) {
+    if (!TrimsTheFrontEnd(m)) {
         return true;
     }
     uint16_t word = 0;
@@ -140,10 +134,6 @@ bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
 }
 
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
-    if (!Offers(m, &SignallingRow::shallowLoopback)) {
-        m.errorStatus = kStatusNotSupported;
-        return false;
-    }
     m.errorStatus = kStatusFailed;
     FWOptionWords words{};
     if (!FetchOptionWords(m, words)) {
@@ -185,10 +175,6 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
 }
 
 bool SetCTLEBody(const ModelView& m, int channel, int value) {
-    if (!Offers(m, &SignallingRow::ctle)) {
-        m.errorStatus = kStatusNotSupported;
-        return false;
-    }
     m.errorStatus = kStatusFailed;
     if (!GuardChannel(m, channel)) {
         return false;

@@ -12,15 +12,14 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// What a model's instrument offers of the per-model signalling controls.
+// How a model's instrument treats the signalling controls that differ between models. Whether
+// it has a CTLE or a shallow loopback at all is a column of the model table.
 struct SignallingRow {
     ModelId model;
-    bool afeTrim;         // trim option in mode-register bits 6-7; else accepted with no effect
-    bool ctle;            // per-channel CTLE register; else refused
-    bool shallowLoopback; // mode-register bit 12 behind capability word 39; else refused
+    bool afeTrim; // trim option in mode-register bits 6-7; else accepted with no effect
 };
 
-// Null for a model that offers none of them.
+// Null for a model without a row.
 const SignallingRow* SignallingOf(ModelId model);
 
 // The bit of the eye-mode capability word that allows `mode`.
@@ -33,9 +32,10 @@ bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply);
 bool GetGrayCodingBody(const ModelView& m, bool* enabled);
 bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply);
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply);
+// Only for the models whose row offers them.
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply);
-bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply);
 bool SetCTLEBody(const ModelView& m, int channel, int value);
+bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT
