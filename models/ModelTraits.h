@@ -81,7 +81,7 @@ struct ModelTraits {
     FirmwareAbove requestAck;        // UseRequestAck
     FirmwareAbove twoByteFecType;    // GetFECTypeBytes: 2 above, else 1
     uint64_t defaultPam4Availability;
-    ReApplyRoute reApply;            // also: Direct keeps the generic, refusing virtual re-apply
+    ReApplyRoute reApply;
     Offers offers;
 };
 
