@@ -2,6 +2,7 @@
 #define ZT_MODELS_MODELTRAITS_H
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -31,6 +32,32 @@ enum class ReApplyRoute : int32_t {
     Direct,          // the model's own non-virtual form (its virtual one refuses)
 };
 
+// The operations that some instruments have and others lack. A model whose row does not offer
+// one answers its operations exactly as the generic instrument does.
+enum class Offer : uint32_t {
+    CdrClock = 1u << 0,             // clock mode CDR, SetCDRChannelSource, SetCDRdivider
+    Ctle = 1u << 1,                 // SetCTLE
+    ShallowLoopback = 1u << 2,      // SetShallowLoopback
+    NoiseGenerator = 1u << 3,       // the noise line rate, enables, levels, pattern, eye mode, status, bursts
+    VgaGain = 1u << 4,              // GetVGAgain
+    DefaultConfiguration = 1u << 5, // ResetConfigToDefault
+    ConfigurationFile = 1u << 6,    // LoadConfigurationFromFile
+};
+
+// The operations a model offers, written as a list of Offer values.
+class Offers {
+public:
+    constexpr Offers(std::initializer_list<Offer> offers) {
+        for (Offer offer : offers) {
+            bits_ |= static_cast<uint32_t>(offer);
+        }
+    }
+    constexpr bool Has(Offer offer) const { return (bits_ & static_cast<uint32_t>(offer)) != 0; }
+
+private:
+    uint32_t bits_ = 0;
+};
+
 // A firmware-version threshold: the answer holds when the version is above `above`; -1 means
 // "whatever the version".
 struct FirmwareAbove {
@@ -55,6 +82,7 @@ struct ModelTraits {
     FirmwareAbove twoByteFecType;    // GetFECTypeBytes: 2 above, else 1
     uint64_t defaultPam4Availability;
     ReApplyRoute reApply;
+    Offers offers;
 };
 
 const ModelTraits& Traits(ModelId id);

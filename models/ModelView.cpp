@@ -27,13 +27,5 @@ ModelView::ModelView(IBert& object, ModelId model)
       calibrationCoefficients(object.calibrationCoefficients),
       optimalSettings(object.optimalSettings) {}
 
-void ModelView::Construct(IBert& object, ModelId model, bool connected) {
-    const ModelTraits& row = Traits(model);
-    object.numberOfChannels = row.channels;
-    object.numberOfFECLinks = row.fecLinks;
-    object.maxErrorInsertionIndex = row.errorInsertionLimit;
-    object.rateThreshold = connected ? row.rateThreshold : row.defaultRateThreshold;
-}
-
 } // namespace BertAcquisitionManager
 } // namespace ZT

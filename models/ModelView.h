@@ -37,10 +37,6 @@ public:
     bool& calibrationValid;
     double (&calibrationCoefficients)[kMaxChannels][kCalibrationModes][9];
     int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
-
-    // Sets the model's constants on a freshly constructed object. `connected` selects the rate
-    // threshold of the connection constructor.
-    static void Construct(IBert& object, ModelId model, bool connected);
 };
 
 } // namespace BertAcquisitionManager

@@ -4,7 +4,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
-#include "models/ReApplyWriter.h"
+#include "models/operations/ReApplyWriter.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {

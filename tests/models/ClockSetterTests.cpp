@@ -1,6 +1,6 @@
 // Clock source, clock mode, monitor-clock divider and CDR clock of the Si5346 models.
 
-#include "models/ClockSetters.h"
+#include "models/operations/ClockSetters.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"

@@ -2,8 +2,8 @@
 // channel's registers by taps and eye mode, the sends, what a failure at each request leaves in the
 // two configuration copies, the calibration decision, and the configuration-file loader on it.
 
-#include "models/ConfigurationWriter.h"
 #include "models/RegisterMap.h"
+#include "models/operations/ConfigurationWriter.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/FixedAmplitudeModel.h"
 #include "tests/support/ModelFixture.h"

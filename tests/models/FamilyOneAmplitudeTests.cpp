@@ -2,8 +2,8 @@
 // and a taps record, the single-value setters and their limits, the taps writer by taps and eye
 // mode, and the amplitude setters over the calibration.
 
-#include "models/AlderE.h"
-#include "models/AmplitudeTaps.h"
+#include "models/classes/AlderE.h"
+#include "models/operations/AmplitudeTaps.h"
 #include "tests/support/CalibrationStoreFixture.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The calibration store of every family-one model: one request for all tables, the checksum,
 // the caches and flags, the codec of saves and loads, and the bounds of channel, mode and count.
 
-#include "models/AmplitudeTaps.h"
-#include "models/CalibrationStore.h"
+#include "models/operations/AmplitudeTaps.h"
+#include "models/operations/CalibrationStore.h"
 #include "tests/support/CalibrationStoreFixture.h"
 
 #include <cmath>

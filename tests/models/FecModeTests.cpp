@@ -1,6 +1,6 @@
 // Family-one FEC mode selection: capability and regime tests, the FEC registers and the mode bit.
 
-#include "models/FecModeSelection.h"
+#include "models/operations/FecModeSelection.h"
 #include "tests/models/ModeSetterFixture.h"
 
 #include <cmath>

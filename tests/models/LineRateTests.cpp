@@ -1,7 +1,7 @@
 // Line rate of the Si5346 models: the rate bands, the request sequence of SetLinerate as the
 // instrument decodes it, the mode word, and what each failing step leaves behind.
 
-#include "models/LineRatePlan.h"
+#include "models/operations/LineRatePlan.h"
 #include "sim/SimSi5346.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/FamilyOneModels.h"

@@ -1,7 +1,7 @@
 // The noise burst search: which period a target lands on, the pattern that carries it and the
 // requests that have no period.
 
-#include "models/NoiseBurstPlan.h"
+#include "models/operations/NoiseBurstPlan.h"
 
 #include <gtest/gtest.h>
 

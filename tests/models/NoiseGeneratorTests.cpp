@@ -2,7 +2,7 @@
 // operation writes in which request, the re-application after the noise line rate and eye mode,
 // what the two configuration copies hold after success and failure, and the refusals.
 
-#include "models/AlderEN.h"
+#include "models/classes/AlderEN.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"

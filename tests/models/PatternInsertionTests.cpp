@@ -1,13 +1,13 @@
 // Family-one patterns, enables, error insertion and error rate against the simulated instrument:
 // what each model accepts, and the registers each operation writes in which request.
 
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
+#include "models/classes/AlderB.h"
+#include "models/classes/AlderD.h"
+#include "models/classes/AlderE.h"
+#include "models/classes/AlderEN.h"
+#include "models/classes/BirchB.h"
+#include "models/classes/MapleD.h"
+#include "models/classes/MapleE.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 

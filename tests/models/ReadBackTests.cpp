@@ -3,7 +3,7 @@
 // the amplitude ranges and what a failed request leaves behind.
 
 #include "core/FWOptions.h"
-#include "models/ReadBackDecoder.h"
+#include "models/operations/ReadBackDecoder.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"

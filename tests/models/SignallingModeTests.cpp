@@ -1,7 +1,7 @@
 // Family-one eye mode, Gray coding, taps mode, AFE trim, shallow loopback, DSP mode and CTLE.
 
 #include "link/ConfigBlock.h"
-#include "models/SignallingModes.h"
+#include "models/operations/SignallingModes.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 

@@ -1,13 +1,13 @@
 #ifndef ZT_TESTS_FAMILYONEMODELS_H
 #define ZT_TESTS_FAMILYONEMODELS_H
 
-#include "models/AlderB.h"
-#include "models/AlderD.h"
-#include "models/AlderE.h"
-#include "models/AlderEN.h"
-#include "models/BirchB.h"
-#include "models/MapleD.h"
-#include "models/MapleE.h"
+#include "models/classes/AlderB.h"
+#include "models/classes/AlderD.h"
+#include "models/classes/AlderE.h"
+#include "models/classes/AlderEN.h"
+#include "models/classes/BirchB.h"
+#include "models/classes/MapleD.h"
+#include "models/classes/MapleE.h"
 #include "tests/support/OpenModel.h"
 
 #include <memory>

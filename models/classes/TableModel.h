@@ -1,0 +1,127 @@
+#ifndef ZT_MODELS_CLASSES_TABLEMODEL_H
+#define ZT_MODELS_CLASSES_TABLEMODEL_H
+
+#include "core/IBert.h"
+#include "models/ModelTraits.h"
+#include "models/ModelView.h"
+
+#include <vector>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// The base of the model classes whose behaviour is read from the model table. It holds the
+// model's identity and overrides every operation once, forwarding it to the shared body with the
+// model's view. Whether the model offers an operation at all is a column of its row; an
+// operation it does not offer answers exactly as the generic instrument does. A model class on
+// it names its row and keeps only what is truly its own.
+class TableModel : public IBert {
+public:
+    ~TableModel() override;
+
+    // ---- Identity and small operations
+    bool GetInfo(BoardInfo& info);
+    bool WriteAddress(int address, unsigned short* words, int count) override;
+    using IBert::GetCDRLock;
+    bool GetCDRLock(int channel, int& lock, bool) override;
+    bool GetVGAgain(int channel, int& gain, bool flag) override;
+    bool UseCheckSum() override;
+    bool UseRequestAck() override;
+    int32_t GetFECTypeBytes() override;
+    uint64_t GetDefaultPAM4Availability() override;
+    unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override;
+    IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override;
+
+    // ---- Line rate, clocking and re-apply
+    using IBert::GetClockOut;
+    bool GetClockOut(double& frequency);
+    bool SetLinerate(double* rate, bool apply) override;
+    bool SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) override;
+    bool SetClockMode(IBERT_CLOCKMODE mode, bool apply) override;
+    bool SetDivider(int divider, bool apply) override;
+    bool ReApplyConfiguration(unsigned short mask) override;
+    bool SetCDRChannelSource(int channel) override;
+    bool SetCDRdivider(int divider) override;
+
+    // ---- Signalling, coding and FEC
+    bool SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) override;
+    bool SetGrayCoding(bool enable, bool apply) override;
+    bool GetGrayCoding(bool* enabled) override;
+    bool SetTapsMode(IBERT_TAPSMODE mode, bool apply) override;
+    bool SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) override;
+    bool SetShallowLoopback(bool enable, bool apply) override;
+    bool SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) override;
+    bool SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) override;
+    bool SetCTLE(int channel, int value, bool apply) override;
+
+    // ---- Patterns, enables and error insertion
+    bool SetTxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetRxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) override;
+    bool TxEnable(int channel, bool enable) override;
+    bool RxEnable(int channel, bool enable) override;
+    bool GetTxStatus(int channel, bool* enabled) override;
+    bool GetRxStatus(int channel, bool* enabled) override;
+    bool StopErrorInsertion(int channel, bool apply) override;
+    bool SetErrorInsertion(int channel, ErrorStruct setting, bool apply) override;
+    bool SetErrorRate(int channel, double rate, double& obtained, bool apply) override;
+
+    // ---- Noise generator
+    bool SetNoiseLinerate(double* rate, bool apply) override;
+    bool EnableNoise(int channel, bool enable, bool apply) override;
+    bool SetNoiseLevel(int channel, int level, bool apply) override;
+    bool SetNoiseTxPattern(int channel, PatternConfig pattern, bool apply) override;
+    bool SetNoiseEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) override;
+    bool SetNoiseStatus(bool enable, bool apply) override;
+    bool SetNoiseBurstRate(int channel, double rate, double& obtained, bool apply) override;
+
+    // ---- Calibration, amplitude and taps
+    bool InitializeCalibrations(bool forceRead) override;
+    bool SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool apply) override;
+    bool SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool apply) override;
+    bool LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) override;
+    bool LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) override;
+    int32_t CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) override;
+    using IBert::CalculateFFETaps;
+    AdvancedAmplitude CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode);
+    static int ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
+                            double tolerance);
+    bool SaveApproximateAmplitude(int channel, int amplitude);
+    bool SetMainTap(int channel, int value, bool apply) override;
+    bool SetPostEmphasis(int channel, int value, bool apply) override;
+    bool SetPreEmphasis(int channel, int value, bool apply) override;
+    bool SetInnerEyeLevel(int channel, int value, bool apply) override;
+    bool SetOutterEyeLevel(int channel, int value, bool apply) override;
+    bool SetScalingLevel(int channel, int value, bool apply) override;
+    bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool apply);
+    bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) override;
+    bool SetAmplitude(int channel, int amplitude, bool apply) override;
+    bool ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) override;
+    bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override;
+
+    // ---- Read-back, whole-configuration apply, defaults and configuration files
+    bool GetActiveConfig(ConfigurationSettings& config, bool read) override;
+    bool SetActiveConfig(ConfigurationSettings config, bool apply) override;
+    bool ResetConfigToDefault(bool apply) override;
+    bool LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool apply) override;
+
+protected:
+    // The connection constructor and the default one (no connection), each setting the row's
+    // constants; they differ only in the rate threshold the row gives them.
+    TableModel(ztconnection* connection, ModelId model);
+    explicit TableModel(ModelId model);
+
+    const ModelTraits& Row() const { return Traits(model_); }
+    ModelView View() { return ModelView(*this, model_); }
+
+private:
+    void SetRowConstants(bool connected);
+    bool Offers(Offer offer) const { return Row().offers.Has(offer); }
+
+    const ModelId model_;
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,156 @@
+#include "models/operations/ChannelPatterns.h"
+
+#include "core/FWOptions.h"
+#include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
+#include "models/WireCodec.h"
+#include "models/operations/PatternCodes.h"
+#include "models/operations/PatternInsertionTable.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+namespace {
+
+using PatternField = IBERT_PATTERNTYPE (ConfigurationSettings::*)[kMaxChannels];
+using FlagField = bool (ConfigurationSettings::*)[kMaxChannels];
+
+// Where each side keeps its capability bits, registers and configuration fields.
+struct SideTraits {
+    bool generator;
+    int patternsWord;   // bit n: pattern type n available
+    int invertWord;     // bit c: channel c can invert
+    int patternRegister;
+    int invertRegister;
+    int enableRegister;
+    PatternField pattern;
+    FlagField invert;
+    FlagField enable;
+};
+
+const SideTraits kSides[] = {
+    {true, FWOPT_TX_PATTERNS, FWOPT_TX_INVERT_CHANNELS, Reg::kTxPattern, Reg::kTxInvert, Reg::kTxEnable,
+     &ConfigurationSettings::txPattern, &ConfigurationSettings::txInvert, &ConfigurationSettings::txEnable},
+    {false, FWOPT_RX_PATTERNS, FWOPT_RX_INVERT_CHANNELS, Reg::kRxPattern, Reg::kRxInvert, Reg::kRxEnable,
+     &ConfigurationSettings::rxPattern, &ConfigurationSettings::rxInvert, &ConfigurationSettings::rxEnable},
+};
+
+const SideTraits& Side(ChannelSide side) { return kSides[side == ChannelSide::Generator ? 0 : 1]; }
+
+bool Bit(uint64_t word, int bit) { return ((word >> bit) & 1u) != 0; }
+
+bool QueueWords(ConfigBlock& block, int registerNumber, int channel, const Words4& words) {
+    Words4 copy = words;
+    return block.AddWriteBlock(registerNumber, copy.data(), static_cast<int>(copy.size()), channel);
+}
+
+} // namespace
+
+bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern,
+                      const UserPatternRegisters& registers) {
+    return QueueWords(block, registers.firstWord, channel, PatternToWords(pattern.firstWord)) &&
+           QueueWords(block, registers.secondWord, channel, PatternToWords(pattern.secondWord)) &&
+           block.AddWriteWord(registers.firstByte, pattern.firstByte, channel) &&
+           block.AddWriteWord(registers.secondByte, pattern.secondByte, channel);
+}
+
+bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    const SideTraits& s = Side(side);
+    // The type is a bit number of the capability word: one outside the enumeration has no bit.
+    const IBERT_PATTERNTYPE type = pattern.patternType;
+    if (type < 0 || type >= kPatternTypeCount) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    FWOptionWords words{};
+    if (!FetchOptionWords(m, words)) {
+        return false;
+    }
+    const bool canInvert = Bit(words[s.invertWord], channel);
+    if (!Bit(words[s.patternsWord], type) || (!canInvert && pattern.invert)) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    const unsigned short code = PatternCode(m, type, s.generator);
+    if (code == kNoPattern) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+
+    (m.pending.*s.pattern)[channel] = type;
+    (m.pending.*s.invert)[channel] = canInvert && pattern.invert;
+
+    ConfigBlock block(m.connection);
+    bool queued = block.AddWriteWord(s.patternRegister, code, channel);
+    // The generator sends the user pattern the instrument last accepted, not one only asked for.
+    if (s.generator && type == USERDEFINED) {
+        queued = queued && QueueUserPattern(block, channel, m.active.userPattern[channel]);
+    }
+    if (canInvert) {
+        queued = queued && block.AddWriteWord(s.invertRegister, pattern.invert ? 1 : 0, channel);
+    }
+    if (!queued || !block.Send()) {
+        return false;
+    }
+    (m.active.*s.pattern)[channel] = (m.pending.*s.pattern)[channel];
+    (m.active.*s.invert)[channel] = (m.pending.*s.invert)[channel];
+    return true;
+}
+
+bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    if (PatternInsertion(m.traits.id).userPatternWords < 2) {
+        pattern.secondWord = 0;
+        pattern.secondByte = 0;
+    }
+    m.pending.userPattern[channel] = pattern;
+    ConfigBlock block(m.connection);
+    if (!QueueUserPattern(block, channel, m.pending.userPattern[channel]) || !block.Send()) {
+        return false;
+    }
+    m.active.userPattern[channel] = m.pending.userPattern[channel];
+    return true;
+}
+
+bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    const SideTraits& s = Side(side);
+    (m.pending.*s.enable)[channel] = enable;
+    ConfigBlock block(m.connection);
+    if (!block.AddWriteWord(s.enableRegister, enable ? 1 : 0, channel) || !block.Send()) {
+        return false;
+    }
+    (m.active.*s.enable)[channel] = (m.pending.*s.enable)[channel];
+    return true;
+}
+
+bool GetEnableBody(const ModelView& m, ChannelSide side, int channel, bool* enabled) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    if (enabled == nullptr) {
+        return false;
+    }
+    ConfigBlock block(m.connection);
+    unsigned char reply[2] = {};
+    int length = 0;
+    if (!block.AddReadBlock(Side(side).enableRegister, 2, channel) || !block.GetResponse(reply, length)) {
+        return false;
+    }
+    *enabled = (reply[1] & 1u) != 0;
+    return true;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

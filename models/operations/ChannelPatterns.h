@@ -1,0 +1,45 @@
+#ifndef ZT_MODELS_OPERATIONS_CHANNELPATTERNS_H
+#define ZT_MODELS_OPERATIONS_CHANNELPATTERNS_H
+
+// A channel's generator and checker: pattern and inversion, the generator's user pattern, the
+// enables and their state as the instrument reports it. One body per operation, parameterised by
+// the side; the apply flags of these setters change nothing on the wire.
+
+#include "link/ConfigBlock.h"
+#include "models/ModelView.h"
+#include "models/RegisterMap.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+enum class ChannelSide {
+    Generator, // transmitter
+    Checker,   // receiver
+};
+
+bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern);
+bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern);
+bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable);
+bool GetEnableBody(const ModelView& m, ChannelSide side, int channel, bool* enabled);
+
+// Where a user pattern lies in a channel's registers: two four-word blocks and two bytes.
+struct UserPatternRegisters {
+    int firstWord;
+    int secondWord;
+    int firstByte;
+    int secondByte;
+};
+constexpr UserPatternRegisters kGeneratorUserPattern{Reg::kUserPatternWord0, Reg::kUserPatternWord1,
+                                                     Reg::kUserPatternByte0, Reg::kUserPatternByte1};
+constexpr UserPatternRegisters kNoiseUserPattern{Reg::kNoiseUserPatternWord0, Reg::kNoiseUserPatternWord1,
+                                                 Reg::kNoiseUserPatternByte0, Reg::kNoiseUserPatternByte1};
+
+// Queues a user pattern's registers of one channel: both words most significant first, then the
+// two bytes; the generator's registers unless others are named.
+bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern,
+                      const UserPatternRegisters& registers = kGeneratorUserPattern);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef ZT_MODELS_OPERATIONS_CLOCKSETTERS_H
+#define ZT_MODELS_OPERATIONS_CLOCKSETTERS_H
+
+// The clocking setters of the Si5346 models besides the line rate: reference clock source,
+// clock mode and monitor-clock divider (every model), CDR channel source and CDR divider (the
+// models with a CDR clock).
+
+#include "core/ConfigurationSettings.h"
+#include "models/ModelView.h"
+
+#include <cstdint>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Pure: the capability bits of a clock mode in the clock-mode word on the model; 0 for a mode
+// the model never accepts (EXTERNAL, and every value outside its table).
+uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode);
+// Pure: the bit number a divider tests in the divider words.
+int DividerBit(int divider);
+// Pure: the divider word for a pending line rate; a rate that does not compare counts as above
+// the threshold.
+int DividerWordFor(double pendingRate, double rateThreshold);
+
+bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply);
+bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode);
+bool SetDividerBody(const ModelView& m, int divider);
+// Writes the number unchanged (low 16 bits) and records nothing.
+bool SetCdrChannelSourceBody(const ModelView& m, int channel);
+bool SetCdrDividerBody(const ModelView& m, int divider);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

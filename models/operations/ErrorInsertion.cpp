@@ -1,0 +1,87 @@
+#include "models/operations/ErrorInsertion.h"
+
+#include "core/FWOptions.h"
+#include "link/ConfigBlock.h"
+#include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
+#include "models/operations/ErrorRatePlan.h"
+#include "models/operations/PatternInsertionTable.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+bool StopErrorInsertionBody(const ModelView& m, int channel) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    m.pending.errorInsertionOn[channel] = false;
+    ConfigBlock block(m.connection);
+    if (!block.AddWriteWord(Reg::kErrorInsertionLimit, 0, channel) || !block.Send()) {
+        return false;
+    }
+    m.active.errorInsertionOn[channel] = false;
+    return true;
+}
+
+bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& setting, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    // The modes on offer depend on the signalling the host has asked for.
+    const int word = m.pending.eyeMode == NRZ ? FWOPT_ERROR_INSERTION_NRZ : FWOPT_ERROR_INSERTION_PAM4;
+    if (!RequireOption(m, word, setting.mode)) {
+        return false;
+    }
+    if (setting.index > m.errorInsertionLimit || setting.limit > m.errorInsertionLimit) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    // The running insertion stops in an exchange of its own before the new one is programmed.
+    const bool stopped = m.self.StopErrorInsertion(channel, apply);
+    m.pending.errorInsertionMode[channel] = setting.mode;
+    m.pending.errorInsertionIndex[channel] = setting.index;
+    m.pending.errorInsertionLimit[channel] = setting.limit;
+    if (!stopped) {
+        return false;
+    }
+    const auto control =
+        static_cast<unsigned short>((setting.index << 8) | (static_cast<uint32_t>(setting.mode) & 7u));
+    const auto run = static_cast<unsigned short>(Reg::kErrorInsertionOn | setting.limit);
+    ConfigBlock block(m.connection);
+    if (!block.AddWriteWord(Reg::kErrorInsertionMode, control, channel) ||
+        !block.AddWriteWord(Reg::kErrorInsertionLimit, run, channel) || !block.Send()) {
+        return false;
+    }
+    m.active.errorInsertionMode[channel] = m.pending.errorInsertionMode[channel];
+    m.active.errorInsertionIndex[channel] = m.pending.errorInsertionIndex[channel];
+    m.active.errorInsertionLimit[channel] = m.pending.errorInsertionLimit[channel];
+    // Only the active flag: the pending one keeps the false of the stop.
+    m.active.errorInsertionOn[channel] = true;
+    return true;
+}
+
+bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obtained, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    const std::optional<ErrorRateChoice> choice = PlanErrorRate(
+        PatternInsertion(m.traits.id).errorRate, m.active.lineRate, m.active.eyeMode, rate, m.errorInsertionLimit);
+    if (!choice) {
+        return false;
+    }
+    ErrorStruct setting;
+    setting.mode = choice->mode;
+    setting.index = static_cast<uint8_t>(choice->index);
+    setting.limit = static_cast<uint8_t>(m.errorInsertionLimit & 0xFF);
+    if (!m.self.SetErrorInsertion(channel, setting, apply)) {
+        return false;
+    }
+    obtained = choice->obtained;
+    return true;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

@@ -1,0 +1,25 @@
+#ifndef ZT_MODELS_OPERATIONS_NOISEGENERATOR_H
+#define ZT_MODELS_OPERATIONS_NOISEGENERATOR_H
+
+// The noise generator: a second pattern source that the instrument adds to the transmitted
+// signal of each channel whose noise is on. One body per operation; the apply flags change
+// nothing on the wire: the noise line rate and noise eye mode always strobe and re-apply, the
+// others never do.
+
+#include "models/ModelView.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+bool SetNoiseLinerateBody(const ModelView& m, const double* rate);
+bool EnableNoiseBody(const ModelView& m, int channel, bool enable);
+bool SetNoiseLevelBody(const ModelView& m, int channel, int level);
+bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig& pattern);
+bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode);
+bool SetNoiseStatusBody(const ModelView& m, bool on);
+bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double& obtained);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

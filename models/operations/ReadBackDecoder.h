@@ -1,0 +1,54 @@
+#ifndef ZT_MODELS_OPERATIONS_READBACKDECODER_H
+#define ZT_MODELS_OPERATIONS_READBACKDECODER_H
+
+// The configuration read back from the instrument: one common request and one request for every
+// channel, each built from the model's read list, and one decoder that finds every field by the
+// block that carries it. What the models decode differently is a row of the read-back table.
+
+#include "models/ModelView.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// One read block: a common byte address or a per-channel register, and its length in bytes.
+struct ReadBlock {
+    int address;
+    int bytes;
+};
+
+// Where the blocks of one request lie in its reply. `unitBytes` is the size of one address step:
+// 1 for common byte addresses, 2 for per-channel registers.
+class ReplyLayout {
+public:
+    ReplyLayout(const std::vector<ReadBlock>& blocks, int unitBytes);
+
+    // The `bytes` bytes at `address` within `reply`, or null when no block of the list covers
+    // all of them.
+    const unsigned char* At(const unsigned char* reply, int address, int bytes) const;
+    bool Covers(int address, int bytes) const;
+    int Size() const { return size_; }
+
+private:
+    int Offset(int address, int bytes) const;
+
+    std::vector<ReadBlock> blocks_;
+    std::vector<int> offsets_;
+    int unitBytes_;
+    int size_ = 0;
+};
+
+// The model's read lists: the common blocks, then one channel's blocks, in request order.
+const std::vector<ReadBlock>& CommonReadList(ModelId model);
+std::vector<ReadBlock> ChannelReadList(ModelId model);
+
+// With `read`, rebuilds the active configuration from the instrument and makes the pending one
+// equal to it; refreshes the active amplitude ranges; hands out the active configuration.
+bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bool read);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif

@@ -1,0 +1,191 @@
+#include "models/operations/SignallingModes.h"
+
+#include "core/FWOptions.h"
+#include "link/ConfigBlock.h"
+#include "models/SetterConvention.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+namespace {
+
+const SignallingRow kSignalling[] = {
+    // model, AFE trim
+    {ModelId::AlderB, false}, {ModelId::AlderD, true}, {ModelId::AlderE, false}, {ModelId::AlderEN, false},
+    {ModelId::BirchB, false}, {ModelId::MapleD, true}, {ModelId::MapleE, false},
+};
+
+// Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
+struct EyeModeBit {
+    int32_t mode;
+    int bit;
+};
+constexpr EyeModeBit kEyeModeBits[] = {{PAM4, 4}, {NRZ, 3}, {2, 1}, {3, 0}};
+
+constexpr uint16_t kDspModeMasks[16] = {0x1,  0x2,  0x4,  0x8,  0x100, 0, 0,     0x200,
+                                        0x10, 0x20, 0x40, 0x80, 0,     0x400, 0, 0x800};
+
+// Gray coding is offered by bit 1 of the eye-mode word.
+constexpr int kGrayCodingBit = 1;
+constexpr int kShallowLoopbackBit = 0;
+// MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
+constexpr int32_t kDspReApplySettle = 100;
+
+bool TrimsTheFrontEnd(const ModelView& m) {
+    const SignallingRow* row = SignallingOf(m.traits.id);
+    return row != nullptr && row->afeTrim;
+}
+
+bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value) {
+    ConfigBlock block(m.connection);
+    return block.AddWriteWord(registerNumber, value, channel) && block.Send();
+}
+
+} // namespace
+
+const SignallingRow* SignallingOf(ModelId model) {
+    for (const SignallingRow& row : kSignalling) {
+        if (row.model == model) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+int EyeModeOptionBit(int32_t mode) {
+    for (const EyeModeBit& entry : kEyeModeBits) {
+        if (entry.mode == mode) {
+            return entry.bit;
+        }
+    }
+    // Wide arithmetic: 3 - m must not overflow for the most negative mode.
+    return static_cast<int>((((3 - static_cast<int64_t>(mode)) % 64) + 64) % 64);
+}
+
+uint16_t DspModeMask(int32_t mode) {
+    return mode >= 0 && mode < 16 ? kDspModeMasks[mode] : 0;
+}
+
+bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode))) {
+        return false;
+    }
+    m.pending.eyeMode = mode;
+    const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
+    const bool sent = UpdateModeRegister(m, Reg::kModeNrz, nrz ? Reg::kModeNrz : 0, apply);
+    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.eyeMode = m.pending.eyeMode; });
+}
+
+bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (m.active.eyeMode != PAM4) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    if (!RequireOption(m, FWOPT_EYE_MODES, kGrayCodingBit)) {
+        return false;
+    }
+    m.pending.grayCoding = enable;
+    const bool sent = UpdateModeRegister(m, Reg::kModeGrayCoding, enable ? Reg::kModeGrayCoding : 0, apply);
+    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply,
+                        [&] { m.active.grayCoding = m.pending.grayCoding; });
+}
+
+bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
+    m.errorStatus = kStatusFailed;
+    if (enabled == nullptr) {
+        return false;
+    }
+    if (m.active.eyeMode != PAM4) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    uint16_t word = 0;
+    if (!ReadCommonWord(m, Reg::kModeRegister, word)) {
+        return false;
+    }
+    *enabled = (word & Reg::kModeGrayCoding) != 0;
+    return true;
+}
+
+bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
+    m.errorStatus = kStatusFailed;
+    m.pending.tapsMode = mode;
+    const bool sent = UpdateModeRegister(m, Reg::kModeTaps, mode != _3TAPS ? Reg::kModeTaps : 0, apply);
+    // The re-application must write the taps of the new mode, so the mode is active before it.
+    return FinishSetter(m, sent, apply, CommitPoint::BeforeReApply, [&] { m.active.tapsMode = m.pending.tapsMode; });
+}
+
+bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (!TrimsTheFrontEnd(m)) {
+        return true;
+    }
+    uint16_t word = 0;
+    if (!ReadCommonWord(m, Reg::kModeRegister, word)) {
+        return false;
+    }
+    m.pending.afeTrim = option;
+    // Only the option's two low bits fit the register; the configuration keeps the whole value.
+    const uint16_t field = static_cast<uint16_t>((static_cast<uint32_t>(option) & 3u) << Reg::kModeAfeTrimShift);
+    const bool sent = WriteModeRegister(m, static_cast<uint16_t>((word & ~Reg::kModeAfeTrim) | field), apply);
+    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.afeTrim = m.pending.afeTrim; });
+}
+
+bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
+    m.errorStatus = kStatusFailed;
+    FWOptionWords words{};
+    if (!FetchOptionWords(m, words)) {
+        return false;
+    }
+    // An instrument without the loopback answers as a failed request, not as a missing option.
+    if (((words[FWOPT_SHALLOW_LOOPBACK] >> kShallowLoopbackBit) & 1u) == 0) {
+        return false;
+    }
+    m.pending.shallowLoopback = enable;
+    const bool sent = UpdateModeRegister(m, Reg::kModeShallowLoopback, enable ? Reg::kModeShallowLoopback : 0, apply);
+    // With the loopback on, the generator patterns stay as the instrument holds them.
+    const int32_t mask = enable ? 0xFFFE : 0xFFFF;
+    return FinishSetter(
+        m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.shallowLoopback = m.pending.shallowLoopback; },
+        mask);
+}
+
+bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    const uint16_t mask = DspModeMask(mode);
+    FWOptionWords words{};
+    if (mask == 0 || !FetchOptionWords(m, words) || (words[FWOPT_DSP_MODES] & mask) == 0) {
+        m.errorStatus = kStatusNotSupported;
+        return false;
+    }
+    m.pending.dspMode[channel] = mode;
+    if (!WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode))) {
+        return false;
+    }
+    // Without apply the instrument still gets a configuration request, an empty one.
+    const bool sent = WriteCommonWords(m, apply ? std::vector<WordWrite>{kApplyStrobe} : std::vector<WordWrite>{});
+    return FinishSetter(
+        m, sent, apply, CommitPoint::BeforeReApply, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; },
+        kRouteMask, kDspReApplySettle);
+}
+
+bool SetCTLEBody(const ModelView& m, int channel, int value) {
+    m.errorStatus = kStatusFailed;
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    m.pending.ctle[channel] = value;
+    if (!WriteChannelWord(m, Reg::kCtle, channel, static_cast<unsigned short>(value & 0xFFFF))) {
+        return false;
+    }
+    m.active.ctle[channel] = m.pending.ctle[channel];
+    return true;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
