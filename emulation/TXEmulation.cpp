@@ -5,6 +5,7 @@
 #include "emulation/interp_Sparam.h"
 #include "emulation/mldivide.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -17,7 +18,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-constexpr int kEmulationTaps = 7;
 constexpr double kTwoPi = 6.283185307179586;
 
 // What the instrument operations ask of the computation: 100 UIs at 8 samples each, the grid
@@ -60,15 +60,12 @@ S21Table TXEmulation::GetS21(double loss, double baud, int pointsPerBaud, int sa
     return table;
 }
 
-bool TXEmulation::CalculateEmulationTaps(int* taps, S21Table table, double baud, bool compute, int uiCount,
-                                         int samplesPerUi, double spanFactor, double delayFactor) {
-    if (!compute) {
-        return true;
-    }
+std::optional<TXEmulation::EmulationFit> TXEmulation::FitEmulationTaps(const S21Table& table, double baud,
+                                                                       int uiCount, int samplesPerUi,
+                                                                       double spanFactor, double delayFactor) {
     // Tap t sits at sample t * samplesPerUi of the grid.
-    if (taps == nullptr || uiCount < kEmulationTaps || samplesPerUi < 1 ||
-        static_cast<long long>(uiCount) * samplesPerUi > INT_MAX) {
-        return false;
+    if (uiCount < kEmulationTaps || samplesPerUi < 1 || static_cast<long long>(uiCount) * samplesPerUi > INT_MAX) {
+        return std::nullopt;
     }
     const int n = uiCount * samplesPerUi;
     const int half = n / 2;
@@ -86,12 +83,12 @@ bool TXEmulation::CalculateEmulationTaps(int* taps, S21Table table, double baud,
     const size_t needed =
             !frequencies.empty() && frequencies[0] > 0.0 ? kSamplesForLowFit : kSamplesForInterpolation;
     if (frequencies.size() < needed) {
-        return false;
+        return std::nullopt;
     }
     // The bins below the Nyquist frequency baud / 2.
     const double bins = std::round((baud / fs) * 0.5 / (grid[1] - grid[0]));
     if (!(bins >= 1.0 && bins <= half)) {
-        return false;
+        return std::nullopt;
     }
     const int q = static_cast<int>(bins);
 
@@ -119,7 +116,7 @@ bool TXEmulation::CalculateEmulationTaps(int* taps, S21Table table, double baud,
         std::fill(impulse.begin(), impulse.end(), std::complex<double>(0.0, 0.0));
         impulse[static_cast<size_t>(t) * samplesPerUi] = 1.0;
         if (!fft_ifft_Forward(impulse.data(), n)) {
-            return false;
+            return std::nullopt;
         }
         for (int b = 0; b < q; ++b) {
             At(basis, b, t) = impulse[b].real();
@@ -129,19 +126,38 @@ bool TXEmulation::CalculateEmulationTaps(int* taps, S21Table table, double baud,
 
     Record solution(MLDIVIDE_SCOPE::emxCreate_real_T(kEmulationTaps, 1));
     MLDIVIDE_SCOPE::mldivide_M_by_N_prod_initialize();
-    MLDIVIDE_SCOPE::mldivide_M_by_N_prod(basis.get(), target.get(), solution.get());
+    const int column = MLDIVIDE_SCOPE::mldivide_M_by_N_prod_column(basis.get(), target.get(), solution.get());
     MLDIVIDE_SCOPE::mldivide_M_by_N_prod_terminate();
 
+    EmulationFit fit;
+    std::copy(solution->data, solution->data + kEmulationTaps, fit.weights);
+    fit.delay = column + 1;
+    return fit;
+}
+
+bool TXEmulation::CalculateEmulationTaps(int* taps, S21Table table, double baud, bool compute, int uiCount,
+                                         int samplesPerUi, double spanFactor, double delayFactor) {
+    if (!compute) {
+        return true;
+    }
+    if (taps == nullptr) {
+        return false;
+    }
+    const std::optional<EmulationFit> fit =
+            FitEmulationTaps(table, baud, uiCount, samplesPerUi, spanFactor, delayFactor);
+    if (!fit) {
+        return false;
+    }
     double sum = 0.0;
     for (int t = 0; t < kEmulationTaps; ++t) {
-        sum += std::fabs(solution->data[t]);
+        sum += std::fabs(fit->weights[t]);
     }
     // Nothing to normalise by: no taps rather than divided-by-zero ones.
     if (!(sum > 0.0) || !std::isfinite(sum)) {
         return false;
     }
     for (int t = 0; t < kEmulationTaps; ++t) {
-        taps[t] = static_cast<int>(std::lround(1000.0 * solution->data[t] / sum));
+        taps[t] = static_cast<int>(std::lround(1000.0 * fit->weights[t] / sum));
     }
     return true;
 }

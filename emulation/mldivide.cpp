@@ -183,6 +183,10 @@ void mldivide(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_
 }
 
 void mldivide_M_by_N_prod(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_T* x) {
+    mldivide_M_by_N_prod_column(A, B, x);
+}
+
+int mldivide_M_by_N_prod_column(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_T* x) {
     const int m = Rows(A);
     const int n = Columns(A);
     const int k = Columns(B);
@@ -223,6 +227,7 @@ void mldivide_M_by_N_prod(const emxArray_real_T* A, const emxArray_real_T* B, em
         x->data[t] = k > 0 ? solutions->data[t + static_cast<long>(best) * n] : 0.0;
     }
     emxFree_real_T(&solutions);
+    return best;
 }
 
 void mldivide_M_by_N_prod_initialize() {
