@@ -16,8 +16,6 @@ ZT_SPECIAL_VALUES
 // x (n entries) = the least-squares solution of A x = b_c for the column c of B whose residual
 // is smallest (the first on ties; NaN residuals never win).
 void mldivide_M_by_N_prod(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_T* x);
-// The same, answering the chosen column c.
-int mldivide_M_by_N_prod_column(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_T* x);
 // X (n x k) solves A X = B: exactly through LU when A is square, else a basic least-squares
 // solution through QR.
 void mldivide(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_T* X);
