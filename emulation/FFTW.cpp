@@ -62,7 +62,7 @@ fftwf_plan MakePlan(int count) {
 
 // The staging arrays of fft_ifft_Forward, per thread and reused; transforms longer than this many
 // values stage in arrays of their own.
-constexpr size_t kKeptStaging = size_t{1} << 16;
+constexpr size_t kKeptStaging = size_t{1} << 14;
 
 struct Staging {
     AlignedValues in, out;
