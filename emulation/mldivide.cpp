@@ -21,9 +21,6 @@ int Columns(const emxArray_real_T* a) { return a->dimensions > 1 ? a->size[1] : 
 inline double& At(double* data, int rows, int row, int column) {
     return data[row + static_cast<long>(column) * rows];
 }
-inline double At(const double* data, int rows, int row, int column) {
-    return data[row + static_cast<long>(column) * rows];
-}
 
 // The listed columns of the m x k column-major `b` into a tile, the rest of it 0.
 void ToTile(const double* b, int m, const int* columns, int count, double* tile) {
