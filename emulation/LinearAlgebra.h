@@ -66,8 +66,8 @@ public:
     // conditioned for the normal equations.
     bool CanEstimate() const { return !cholesky_.empty(); }
     // b'b and |b'b - c'(A'A)^-1 c|, c = A'b, for each column of a tile (left as it is): the
-    // squared residual by the normal equations, several times cheaper than Fit. It and Fit's
-    // residual lie within EstimateError() * b'b of the exact squared residual.
+    // squared residual by the normal equations, several times cheaper than Fit. Its rounding and
+    // Fit's are of the order of EstimateError() * b'b (ScreenColumns allows far more).
     void EstimateResiduals(const double* tile, double* norm, double* residual) const;
     double EstimateError() const { return estimateError_; }
 
