@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -278,6 +279,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks from the heap and kept there: otherwise each 640 KB array of a computation is
+    // mapped and unmapped afresh, and the page faults make the times depend on what ran before.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
