@@ -3,6 +3,7 @@
 
 #include <complex>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace ZT {
@@ -10,6 +11,8 @@ namespace BertAcquisitionManager {
 
 // A channel's forward transmission: frequency in Hz to complex S21, ascending.
 using S21Table = std::map<double, std::complex<double>>;
+
+constexpr int kEmulationTaps = 7; // the transmitter's FFE taps, one UI apart
 
 // Channel emulation: the S21 of a channel read from an S-parameter file or modelled from a loss
 // figure, and the transmitter taps that make the transmitter's own response resemble it.
@@ -49,6 +52,16 @@ public:
     // for the interpolation's line fits, or the solution is all zero or not finite.
     static bool CalculateEmulationTaps(int* taps, S21Table table, double baud, bool compute, int uiCount,
                                        int samplesPerUi, double spanFactor, double delayFactor);
+
+    // The least-squares fit behind CalculateEmulationTaps: the seven tap weights, and the delay in
+    // samples by which the channel is advanced to fit them best. Nothing when the parameters or
+    // the table leave nothing to fit (see above).
+    struct EmulationFit {
+        double weights[kEmulationTaps];
+        int delay;
+    };
+    static std::optional<EmulationFit> FitEmulationTaps(const S21Table& table, double baud, int uiCount,
+                                                        int samplesPerUi, double spanFactor, double delayFactor);
 };
 
 } // namespace BertAcquisitionManager

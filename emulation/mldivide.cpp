@@ -12,8 +12,7 @@ namespace {
 
 using ZT::Numerics::EmxResizeMatrix;
 using ZT::Numerics::EmxResizeVector;
-
-constexpr double kEpsilon = 2.2204460492503131E-16;
+using ZT::Numerics::kTileWidth;
 
 int Rows(const emxArray_real_T* a) { return a->dimensions > 0 ? a->size[0] : 1; }
 int Columns(const emxArray_real_T* a) { return a->dimensions > 1 ? a->size[1] : 1; }
@@ -22,58 +21,44 @@ int Columns(const emxArray_real_T* a) { return a->dimensions > 1 ? a->size[1] : 
 inline double& At(double* data, int rows, int row, int column) {
     return data[row + static_cast<long>(column) * rows];
 }
-inline double At(const double* data, int rows, int row, int column) {
-    return data[row + static_cast<long>(column) * rows];
-}
 
-// One entry of a matrix product: the plain sum over the inner dimension in index order. With an
-// inner dimension above 1 a right-hand entry of exactly 0 is skipped, so it adds nothing even
-// against an infinite or NaN left-hand entry.
-double ProductEntry(int inner, const double* left, int leftStride, const double* right) {
-    double sum = 0.0;
-    for (int l = 0; l < inner; ++l) {
-        const double r = right[l];
-        if (inner > 1 && r == 0.0) {
-            continue;
+// The listed columns of the m x k column-major `b` into a tile, the rest of it 0.
+void ToTile(const double* b, int m, const int* columns, int count, double* tile) {
+    std::fill(tile, tile + static_cast<long>(m) * kTileWidth, 0.0);
+    for (int c = 0; c < count; ++c) {
+        const double* column = b + static_cast<long>(columns[c]) * m;
+        for (int r = 0; r < m; ++r) {
+            tile[static_cast<long>(r) * kTileWidth + c] = column[r];
         }
-        sum += r * left[static_cast<long>(l) * leftStride];
     }
-    return sum;
 }
 
-// Basic least-squares solution through column-pivoted QR: m x n A, m x k B, X n x k (zeroed).
+// The first `count` columns of an n-row tile into columns [first, first + count) of `x` (n x k).
+void FromTile(const double* tile, int n, int first, int count, double* x) {
+    for (int c = 0; c < count; ++c) {
+        double* column = x + static_cast<long>(first + c) * n;
+        for (int t = 0; t < n; ++t) {
+            column[t] = tile[static_cast<long>(t) * kTileWidth + c];
+        }
+    }
+}
+
+// Basic least-squares solution through column-pivoted QR: m x n A (m != n, both above 0), m x k
+// B, X n x k.
 void QrSolve(const emxArray_real_T* A, const emxArray_real_T* B, double* x, int k) {
     const int m = Rows(A);
     const int n = Columns(A);
-    const int minmn = std::min(m, n);
-    std::vector<double> r(A->data, A->data + static_cast<long>(m) * n);
-    std::vector<double> tau(std::max(minmn, 1));
-    std::vector<int> pivots(n);
-    ZT::Numerics::PivotedQR(r.data(), m, n, tau.data(), pivots.data());
-    std::vector<double> b(B->data, B->data + static_cast<long>(m) * k);
-    ZT::Numerics::ApplyQTranspose(r.data(), m, n, tau.data(), b.data(), k);
-
-    int rank = 0;
-    if (minmn > 0) {
-        const double tolerance = static_cast<double>(std::max(m, n)) * std::fabs(r[0]) * kEpsilon;
-        // A NaN diagonal entry counts towards the rank.
-        while (rank < minmn && !(std::fabs(At(r.data(), m, rank, rank)) <= tolerance)) {
-            ++rank;
+    const ZT::Numerics::ColumnFits fits(A->data, m, n);
+    std::vector<double> tile(static_cast<size_t>(m) * kTileWidth), solutions(static_cast<size_t>(n) * kTileWidth);
+    int columns[kTileWidth];
+    for (int first = 0; first < k; first += kTileWidth) {
+        const int count = std::min(kTileWidth, k - first);
+        for (int c = 0; c < count; ++c) {
+            columns[c] = first + c;
         }
-    }
-    for (int c = 0; c < k; ++c) {
-        double* column = x + static_cast<long>(c) * n;
-        const double* bc = b.data() + static_cast<long>(c) * m;
-        for (int i = 0; i < rank; ++i) {
-            column[pivots[i] - 1] = bc[i];
-        }
-        for (int j = rank - 1; j >= 0; --j) {
-            double& xj = column[pivots[j] - 1];
-            xj /= At(r.data(), m, j, j);
-            for (int i = 0; i < j; ++i) {
-                column[pivots[i] - 1] -= xj * At(r.data(), m, i, j);
-            }
-        }
+        ToTile(B->data, m, columns, count, tile.data());
+        fits.Solve(tile.data(), solutions.data());
+        FromTile(solutions.data(), n, first, count, x);
     }
 }
 
@@ -178,7 +163,6 @@ void mldivide(const emxArray_real_T* A, const emxArray_real_T* B, emxArray_real_
         return;
     }
     EmxResizeMatrix(X, n, k);
-    std::fill(X->data, X->data + static_cast<long>(n) * k, 0.0);
     QrSolve(A, B, X->data, k);
 }
 
@@ -186,43 +170,40 @@ void mldivide_M_by_N_prod(const emxArray_real_T* A, const emxArray_real_T* B, em
     const int m = Rows(A);
     const int n = Columns(A);
     const int k = Columns(B);
-    emxArray_real_T* solutions = nullptr;
-    emxInit_real_T(&solutions, 2);
-    mldivide(A, B, solutions);
-
-    // Squared residual of column j: b_j'b_j - b_j'A x_j, the diagonal of B'B - (B'A)X. Only the
-    // diagonal is read, so only the diagonal is formed; each entry is summed exactly as the full
-    // products would sum it.
-    int best = 0;
-    double smallest = 0.0;
-    bool found = false;
-    const bool rowsMatch = Rows(B) == m;
-    std::vector<double> btaRow(n);
-    for (int j = 0; j < k && rowsMatch; ++j) {
-        const double* bj = B->data + static_cast<long>(j) * m;
-        const double g = ProductEntry(m, bj, 1, bj);
-        for (int t = 0; t < n; ++t) {
-            btaRow[t] = ProductEntry(m, bj, 1, A->data + static_cast<long>(t) * m);
-        }
-        const double p = ProductEntry(n, btaRow.data(), 1, solutions->data + static_cast<long>(j) * n);
-        const double s = std::fabs(g - p);
-        if (std::isnan(s)) {
-            continue;
-        }
-        if (!found || s < smallest) {
-            best = j;
-            smallest = s;
-            found = true;
+    // Squared residual of column j: b_j'b_j - b_j'A x_j, the diagonal of B'B - (B'A)X; only the
+    // diagonal is formed, each entry summed exactly as the full products would sum it.
+    ZT::Numerics::BestColumn best;
+    best.solution.assign(static_cast<size_t>(std::max(n, 0)), 0.0);
+    if (k > 0 && Rows(B) == m) {
+        const ZT::Numerics::TileTargets targets = [&](const int* columns, int count, double* tile) {
+            ToTile(B->data, m, columns, count, tile);
+        };
+        if (m > 0 && n > 0 && m != n) {
+            const ZT::Numerics::ColumnFits fits(A->data, m, n);
+            best = ZT::Numerics::SearchColumns(
+                    k, m, n, targets, [&](const int*, int, double* tile, double* solutions, double* norm, double* residual) {
+                        fits.Fit(tile, solutions, norm, residual);
+                    });
+        } else {
+            emxArray_real_T* solutions = nullptr;
+            emxInit_real_T(&solutions, 2);
+            mldivide(A, B, solutions);
+            std::vector<double> projection(static_cast<size_t>(std::max(n, 1)) * kTileWidth);
+            best = ZT::Numerics::SearchColumns(
+                    k, m, n, targets, [&](const int* columns, int count, double* tile, double* fitted, double* norm,
+                                          double* residual) {
+                        ZT::Numerics::ResidualTerms(A->data, m, n, tile, norm, projection.data());
+                        ToTile(solutions->data, n, columns, count, fitted);
+                        ZT::Numerics::Residuals(n, norm, projection.data(), fitted, residual);
+                    });
+            emxFree_real_T(&solutions);
         }
     }
 
     const int old = ZT::Numerics::EmxCount(x);
     x->size[0] = n;
     ZT::Numerics::EmxEnsureCapacity(x, old);
-    for (int t = 0; t < n; ++t) {
-        x->data[t] = k > 0 ? solutions->data[t + static_cast<long>(best) * n] : 0.0;
-    }
-    emxFree_real_T(&solutions);
+    std::copy(best.solution.begin(), best.solution.end(), x->data);
 }
 
 void mldivide_M_by_N_prod_initialize() {

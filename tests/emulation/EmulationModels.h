@@ -56,15 +56,16 @@ public:
     }
 };
 
-// A magnitude-angle file of |S21(f)| from `from` to `to` in steps of `step` (Hz).
+// A magnitude-angle file of |S21(f)| from `from` to `to` in steps of `step` (Hz), numbers written
+// with `digits` significant digits.
 template <typename Magnitude>
-std::string ChannelFile(double from, double to, double step, Magnitude magnitude) {
+std::string ChannelFile(double from, double to, double step, Magnitude magnitude, int digits = 17) {
     std::string text = "! channel\n# Hz S MA R 50\n";
     char line[160];
     for (int i = 0;; ++i) {
         const double f = from + i * step;
         if (f > to * (1 + 1e-12)) break;
-        std::snprintf(line, sizeof line, "%.17g 0 0 %.17g 0 0 0 0 0\n", f, magnitude(f));
+        std::snprintf(line, sizeof line, "%.*g 0 0 %.*g 0 0 0 0 0\n", digits, f, digits, magnitude(f));
         text += line;
     }
     return text;

@@ -1,5 +1,5 @@
-// The forward transform: closed-form spectra, random vectors against a long-double DFT, and the
-// arguments it refuses without touching the data.
+// The forward transform: closed-form spectra, random vectors against a long-double DFT, many
+// sizes, and the arguments it refuses without touching the data.
 #include "emulation/FFTW.h"
 
 #include <gtest/gtest.h>
@@ -63,12 +63,32 @@ TEST(ForwardTransform, RandomVectorsAgainstALongDoubleDft) {
     }
 }
 
+// More sizes than the library keeps plans for: the later ones plan for each call.
+TEST(ForwardTransform, EverySizeOfMany) {
+    const double pi = 3.141592653589793;
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 1; n <= 40; ++n) {
+            SCOPED_TRACE(n);
+            Vector data(n, 0.0);
+            data[n > 1 ? 1 : 0] = 1.0;
+            ASSERT_TRUE(fft_ifft_Forward(data.data(), n));
+            for (int k = 0; k < n; ++k) {
+                const double angle = n > 1 ? -2 * pi * k / n : 0.0;
+                EXPECT_NEAR(data[k].real(), std::cos(angle), 1e-6) << k;
+                EXPECT_NEAR(data[k].imag(), std::sin(angle), 1e-6) << k;
+            }
+        }
+    }
+}
+
 TEST(ForwardTransform, RefusedArgumentsChangeNothing) {
     Vector data = {1, 2, 3};
     EXPECT_FALSE(fft_ifft_Forward(nullptr, 4));
     EXPECT_FALSE(fft_ifft_Forward(data.data(), 0));
     EXPECT_FALSE(fft_ifft_Forward(data.data(), -3));
     EXPECT_EQ(data, (Vector{1, 2, 3}));
+    EXPECT_FALSE(ZT::BertAcquisitionManager::ForwardTransform(0).Valid());
+    EXPECT_FALSE(ZT::BertAcquisitionManager::ForwardTransform(-16).Valid());
 }
 
 } // namespace
