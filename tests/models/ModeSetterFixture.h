@@ -6,7 +6,7 @@
 
 #include "core/FWOptions.h"
 #include "models/RegisterMap.h"
-#include "tests/support/FamilyOneModels.h"
+#include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 
 #include <memory>
@@ -78,6 +78,12 @@ inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
     case zb::ModelId::BirchB: return MakeControlled<zb::BirchB>;
     case zb::ModelId::MapleD: return MakeControlled<zb::MapleD>;
     case zb::ModelId::MapleE: return MakeControlled<zb::MapleE>;
+    case zb::ModelId::BirchE: return MakeControlled<zb::BirchE>;
+    case zb::ModelId::Cedar: return MakeControlled<zb::Cedar>;
+    case zb::ModelId::HazelEL: return MakeControlled<zb::HazelEL>;
+    case zb::ModelId::MapleELN: return MakeControlled<zb::MapleELN>;
+    case zb::ModelId::SpruceFX: return MakeControlled<zb::SpruceFX>;
+    case zb::ModelId::AlderXF: return MakeControlled<zb::AlderXF>;
     }
     return nullptr;
 }

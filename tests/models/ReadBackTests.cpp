@@ -5,6 +5,7 @@
 #include "core/FWOptions.h"
 #include "models/operations/ReadBackDecoder.h"
 #include "tests/support/FamilyOneModels.h"
+#include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 
@@ -51,6 +52,12 @@ ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
     case ModelId::BirchB: return OpenCalibrated<BirchB>(connection);
     case ModelId::MapleD: return OpenCalibrated<MapleD>(connection);
     case ModelId::MapleE: return OpenCalibrated<MapleE>(connection);
+    case ModelId::BirchE: return OpenCalibrated<BirchE>(connection);
+    case ModelId::Cedar: return OpenCalibrated<Cedar>(connection);
+    case ModelId::HazelEL: return OpenCalibrated<HazelEL>(connection);
+    case ModelId::MapleELN: return OpenCalibrated<MapleELN>(connection);
+    case ModelId::SpruceFX: return OpenCalibrated<SpruceFX>(connection);
+    case ModelId::AlderXF: return OpenCalibrated<AlderXF>(connection);
     }
     return {};
 }
