@@ -2,13 +2,14 @@
 #define ZTSIM_SIMCALIBRATIONSTORE_H
 
 // The calibration store as the instrument keeps it in its memory, written and read with the
-// simulator's own arithmetic: per channel and calibration mode, a table of six doubles (four
-// registers each, least significant word first) and six optimal settings (one register each),
-// and over all of them the checksum at common 0xB2.
+// simulator's own arithmetic: per channel and calibration mode, a table of doubles (six, or as
+// many as the store is made with; four registers each, least significant word first) and six
+// optimal settings (one register each), and over all of them the checksum at common 0xB2.
 
 #include "sim/SimInstrument.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 namespace ztsim {
@@ -18,17 +19,22 @@ public:
     static constexpr uint32_t kChecksumAddress = 0xB2;
     static constexpr int kEntries = 6;
 
-    using Table = std::array<double, kEntries>;
+    using Table = std::vector<double>;
     using Settings = std::array<int, kEntries>; // -1 is stored as 0xFFFF, "not stored"
 
     // The store of an instrument with `channels` channels keeping the two calibration modes
-    // `lowMode` and `highMode` (1 and 3, or 0 and 2 on the D models).
-    SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode);
+    // `lowMode` and `highMode` (1 and 3, or 0 and 2 on the D models), with `tableEntries` doubles
+    // per table.
+    SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode,
+                        int tableEntries = kEntries);
+
+    int TableEntries() const { return entries_; }
 
     // Per-channel register of table entry i / optimal setting i of calibration mode t.
     static int TableRegister(int mode, int index) { return mode * 32 + 4 * index; }
     static int SettingRegister(int mode, int index) { return 0x600 + mode * 32 + index; }
 
+    // Writes the table's entries from the first on (as many as `values` holds, at most the store's).
     void WriteTable(int channel, int mode, const Table& values);
     void WriteSettings(int channel, int mode, const Settings& settings);
     Table ReadTable(int channel, int mode) const;
@@ -43,8 +49,9 @@ public:
 
     // Fills every channel and both modes with distinct plausible tables and stores their checksum.
     void FillAll();
-    // The table FillAll writes for a channel and mode.
-    static Table SampleTable(int channel, int mode);
+    // The table FillAll writes for a channel and mode: the six values of a cubic store, and for a
+    // longer table further small coefficients.
+    static Table SampleTable(int channel, int mode, int entries = kEntries);
     static Settings SampleSettings(int channel, int mode);
 
 private:
@@ -53,6 +60,7 @@ private:
     SimInstrument& instrument_;
     int channels_;
     int modes_[2];
+    int entries_;
 };
 
 } // namespace ztsim

@@ -4,7 +4,10 @@
 #include "models/ModelView.h"
 #include "models/ReadinessWait.h"
 #include "models/SetterConvention.h"
+#include "link/CommonBlock.h"
+#include "sim/SimCalibrationStore.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimLmx2582.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
@@ -462,6 +465,51 @@ TEST_F(FamilyTwoClasses, AlderXFDoublePatternsAreNotOfferedYet) {
     EXPECT_FALSE(model->SetUserDefinedPattern(0, UserDefinedDoublePatternDefinition{}, true));
     EXPECT_EQ(Status(*object, ModelId::AlderXF), kStatusNotSupported);
     EXPECT_TRUE(Sim().Log().empty());
+}
+
+// A store of nine-value tables keeps all nine and sums all their bytes.
+TEST_F(FamilyTwoClasses, SimulatorStoresTablesOfAnyLength) {
+    ztsim::SimCalibrationStore nine(Sim(), 4, 1, 3, 9);
+    nine.FillAll();
+    EXPECT_EQ(nine.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3, 9));
+    EXPECT_EQ(nine.ReadTable(3, 3).size(), 9u);
+    EXPECT_EQ(nine.StoredChecksum(), nine.Checksum());
+    // The ninth entry counts: changing it spoils the sum.
+    ztsim::SimCalibrationStore::Table changed = nine.ReadTable(0, 1);
+    changed[8] = 12345.0;
+    nine.WriteTable(0, 1, changed);
+    EXPECT_NE(nine.StoredChecksum(), nine.Checksum());
+    // A six-value view of the same memory sees the first six entries only.
+    ztsim::SimCalibrationStore six(Sim(), 4, 1, 3);
+    EXPECT_EQ(six.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3));
+}
+
+// The simulator pairs each synthesizer's register numbers with the values that follow them.
+TEST_F(FamilyTwoClasses, SimulatorDecodesTheSynthesizerPrograms) {
+    ztsim::SimLmx2582 lmx(Sim());
+    std::vector<int> registers, values;
+    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
+        registers.push_back(i < 2 ? i : i + 2);
+        values.push_back(0x1000 + i);
+    }
+    CommonBlock block(Connection());
+    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
+    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
+    const auto programs = lmx.Programs();
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].synthesizer, 0);
+    EXPECT_EQ(programs[0].Value(0), 0x1000);
+    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
+    EXPECT_FALSE(programs[0].Value(2).has_value());
+    EXPECT_EQ(programs[1].synthesizer, 1);
+    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
+    EXPECT_TRUE(lmx.Violations().empty());
+
+    // Values without their register numbers are refused.
+    unsigned short word = 1;
+    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
+    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
+    EXPECT_EQ(lmx.Programs().size(), 2u);
 }
 
 } // namespace
