@@ -28,15 +28,41 @@ SimCalibrationStore::SimCalibrationStore(SimInstrument& instrument, int channels
                                          int tableEntries)
     : instrument_(instrument), channels_(channels), modes_{lowMode, highMode}, entries_(tableEntries) {}
 
+void SimCalibrationStore::WriteDouble(int channel, int registerNumber, double value) {
+    // Register k of the entry holds bits 16k..16k+15 of the binary64 image.
+    const uint64_t image = ImageOf(value);
+    for (int k = 0; k < 4; ++k) {
+        instrument_.SetWord(ChannelRegisterAddress(registerNumber + k, channel), static_cast<uint16_t>(image >> (16 * k)));
+    }
+}
+
 void SimCalibrationStore::WriteTable(int channel, int mode, const Table& values) {
     const int count = std::min(static_cast<int>(values.size()), entries_);
     for (int i = 0; i < count; ++i) {
-        // Register k of the entry holds bits 16k..16k+15 of the binary64 image.
-        const uint64_t image = ImageOf(values[i]);
-        for (int k = 0; k < 4; ++k) {
-            instrument_.SetWord(ChannelRegisterAddress(TableRegister(mode, i) + k, channel),
-                                static_cast<uint16_t>(image >> (16 * k)));
-        }
+        WriteDouble(channel, TableRegister(mode, i), values[i]);
+    }
+}
+
+void SimCalibrationStore::WriteSjTable(int channel, int table, const std::vector<double>& values) {
+    for (int i = 0; i < std::min(static_cast<int>(values.size()), kSjEntries); ++i) {
+        WriteDouble(channel, SjRegister(table, i), values[i]);
+    }
+}
+
+void SimCalibrationStore::WriteNoiseValues(int channel, double minimum, double maximum) {
+    WriteDouble(channel, kNoiseRegisters[0], minimum);
+    WriteDouble(channel, kNoiseRegisters[1], maximum);
+}
+
+void SimCalibrationStore::WriteFrequencies(int channel, const std::vector<uint16_t>& frequencies) {
+    for (int i = 0; i < std::min(static_cast<int>(frequencies.size()), kFrequencyCount); ++i) {
+        instrument_.SetWord(ChannelRegisterAddress(kFrequencyRegister + i, channel), frequencies[i]);
+    }
+}
+
+void SimCalibrationStore::WriteBandTable(const std::vector<double>& values) {
+    for (int i = 0; i < std::min(static_cast<int>(values.size()), kBandEntries); ++i) {
+        WriteDouble(0, BandRegister(i), values[i]);
     }
 }
 

@@ -47,6 +47,22 @@ public:
     void StoreChecksum();
     void SpoilChecksum();
 
+    // The tables beside the store of the newer models, each double in four registers as above:
+    // per channel the two SJ tables of 120 doubles (table 0 from register 0x5000, table 1 from
+    // 0x5800), the two noise values (0xC4, 0xC8) and the ten calibration frequencies (0x50F1, one
+    // word each); on channel 0 the band table of 40 doubles (from register 0x78).
+    static constexpr int kSjEntries = 120;
+    static constexpr int kFrequencyCount = 10;
+    static constexpr int kBandEntries = 40;
+    static int SjRegister(int table, int index) { return (table == 0 ? 0x5000 : 0x5800) + 4 * index; }
+    static constexpr int kNoiseRegisters[2] = {0xC4, 0xC8};
+    static constexpr int kFrequencyRegister = 0x50F1;
+    static int BandRegister(int index) { return 0x78 + 4 * index; }
+    void WriteSjTable(int channel, int table, const std::vector<double>& values);
+    void WriteNoiseValues(int channel, double minimum, double maximum);
+    void WriteFrequencies(int channel, const std::vector<uint16_t>& frequencies);
+    void WriteBandTable(const std::vector<double>& values);
+
     // Fills every channel and both modes with distinct plausible tables and stores their checksum.
     void FillAll();
     // The table FillAll writes for a channel and mode: the six values of a cubic store, and for a
@@ -56,6 +72,7 @@ public:
 
 private:
     void StoreChecksumValue(uint64_t value);
+    void WriteDouble(int channel, int registerNumber, double value);
 
     SimInstrument& instrument_;
     int channels_;

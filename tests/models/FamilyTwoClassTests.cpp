@@ -482,6 +482,17 @@ TEST_F(FamilyTwoClasses, SimulatorStoresTablesOfAnyLength) {
     // A six-value view of the same memory sees the first six entries only.
     ztsim::SimCalibrationStore six(Sim(), 4, 1, 3);
     EXPECT_EQ(six.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3));
+
+    // The tables beside the store, at their per-channel registers, as the instrument holds them.
+    six.WriteSjTable(2, 1, std::vector<double>(120, 1.0));
+    six.WriteNoiseValues(2, 1.0, 2.0);
+    six.WriteFrequencies(2, {0x1234, 0x5678});
+    six.WriteBandTable({0.0, 1.0});
+    const std::vector<uint8_t> one = zttest::DoubleRegisterBytes(1.0);
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x5800 + 4 * 119, 2), 8), one);
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0xC8, 2), 8), zttest::DoubleRegisterBytes(2.0));
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x50F1, 2), 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x7C, 0), 8), one);
 }
 
 // The simulator pairs each synthesizer's register numbers with the values that follow them.
