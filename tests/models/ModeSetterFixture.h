@@ -70,22 +70,7 @@ void MakeControlled(ztconnection* connection, Subject& subject) {
 }
 
 inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
-    switch (id) {
-    case zb::ModelId::AlderB: return MakeControlled<zb::AlderB>;
-    case zb::ModelId::AlderD: return MakeControlled<zb::AlderD>;
-    case zb::ModelId::AlderE: return MakeControlled<zb::AlderE>;
-    case zb::ModelId::AlderEN: return MakeControlled<zb::AlderEN>;
-    case zb::ModelId::BirchB: return MakeControlled<zb::BirchB>;
-    case zb::ModelId::MapleD: return MakeControlled<zb::MapleD>;
-    case zb::ModelId::MapleE: return MakeControlled<zb::MapleE>;
-    case zb::ModelId::BirchE: return MakeControlled<zb::BirchE>;
-    case zb::ModelId::Cedar: return MakeControlled<zb::Cedar>;
-    case zb::ModelId::HazelEL: return MakeControlled<zb::HazelEL>;
-    case zb::ModelId::MapleELN: return MakeControlled<zb::MapleELN>;
-    case zb::ModelId::SpruceFX: return MakeControlled<zb::SpruceFX>;
-    case zb::ModelId::AlderXF: return MakeControlled<zb::AlderXF>;
-    }
-    return nullptr;
+    return VisitModelClass(id, [](auto tag) { return &MakeControlled<typename decltype(tag)::type>; });
 }
 
 inline const std::vector<ModelCase>& ModelCases() {

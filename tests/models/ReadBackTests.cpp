@@ -44,22 +44,8 @@ ModelHandle OpenCalibrated(ztconnection* connection) {
 }
 
 ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
-    switch (model) {
-    case ModelId::AlderB: return OpenCalibrated<AlderB>(connection);
-    case ModelId::AlderD: return OpenCalibrated<AlderD>(connection);
-    case ModelId::AlderE: return OpenCalibrated<AlderE>(connection);
-    case ModelId::AlderEN: return OpenCalibrated<AlderEN>(connection);
-    case ModelId::BirchB: return OpenCalibrated<BirchB>(connection);
-    case ModelId::MapleD: return OpenCalibrated<MapleD>(connection);
-    case ModelId::MapleE: return OpenCalibrated<MapleE>(connection);
-    case ModelId::BirchE: return OpenCalibrated<BirchE>(connection);
-    case ModelId::Cedar: return OpenCalibrated<Cedar>(connection);
-    case ModelId::HazelEL: return OpenCalibrated<HazelEL>(connection);
-    case ModelId::MapleELN: return OpenCalibrated<MapleELN>(connection);
-    case ModelId::SpruceFX: return OpenCalibrated<SpruceFX>(connection);
-    case ModelId::AlderXF: return OpenCalibrated<AlderXF>(connection);
-    }
-    return {};
+    return zttest::VisitModelClass(
+        model, [&](auto tag) { return OpenCalibrated<typename decltype(tag)::type>(connection); });
 }
 
 class ReadBack : public ModelTest {

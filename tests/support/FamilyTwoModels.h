@@ -10,6 +10,7 @@
 #include "tests/support/FamilyOneModels.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace zttest {
@@ -30,10 +31,35 @@ inline const std::vector<FamilyOneModel>& FamilyTwoModels() {
 }
 
 inline const FamilyOneModel& FamilyTwo(ZT::BertAcquisitionManager::ModelId id) {
-    for (const FamilyOneModel& model : FamilyTwoModels()) {
-        if (model.id == id) return model;
+    return ModelIn(FamilyTwoModels(), id);
+}
+
+// The class of a model, handed to `visit` as a ModelTag, so that a test can instantiate its own
+// template for any model named by its identifier.
+template <typename Model>
+struct ModelTag {
+    using type = Model;
+};
+
+template <typename Visit>
+auto VisitModelClass(ZT::BertAcquisitionManager::ModelId id, Visit&& visit) {
+    namespace zb = ZT::BertAcquisitionManager;
+    switch (id) {
+    case zb::ModelId::AlderB: return visit(ModelTag<zb::AlderB>{});
+    case zb::ModelId::AlderD: return visit(ModelTag<zb::AlderD>{});
+    case zb::ModelId::AlderE: return visit(ModelTag<zb::AlderE>{});
+    case zb::ModelId::AlderEN: return visit(ModelTag<zb::AlderEN>{});
+    case zb::ModelId::BirchB: return visit(ModelTag<zb::BirchB>{});
+    case zb::ModelId::MapleD: return visit(ModelTag<zb::MapleD>{});
+    case zb::ModelId::MapleE: return visit(ModelTag<zb::MapleE>{});
+    case zb::ModelId::BirchE: return visit(ModelTag<zb::BirchE>{});
+    case zb::ModelId::Cedar: return visit(ModelTag<zb::Cedar>{});
+    case zb::ModelId::HazelEL: return visit(ModelTag<zb::HazelEL>{});
+    case zb::ModelId::MapleELN: return visit(ModelTag<zb::MapleELN>{});
+    case zb::ModelId::SpruceFX: return visit(ModelTag<zb::SpruceFX>{});
+    case zb::ModelId::AlderXF: return visit(ModelTag<zb::AlderXF>{});
     }
-    return FamilyTwoModels().front();
+    throw std::invalid_argument("not a model identifier");
 }
 
 } // namespace zttest
