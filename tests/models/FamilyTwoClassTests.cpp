@@ -279,9 +279,16 @@ TEST_F(FamilyTwoClasses, MonitorClockChannelIsOneConfigurationWrite) {
         EXPECT_EQ(std::memcmp(&pending, &view.pending, sizeof pending), 0) << model.name;
         EXPECT_EQ(std::memcmp(&active, &view.active, sizeof active), 0) << model.name;
         EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
-        // A failed send answers false and keeps the earlier status.
-        NoReplyAt(Reg::kMonitorClockChannel);
-        EXPECT_FALSE(object->SetMonitorClockChannel(5, false)) << model.name;
+        // A failed send answers false and keeps the earlier status; the fault hits only the second
+        // request that carries the register.
+        ztsim::FaultRule second;
+        second.onBlockAddress = Reg::kMonitorClockChannel;
+        second.onOccurrence = 2;
+        const int rule = Sim().AddFault(second);
+        EXPECT_TRUE(object->SetMonitorClockChannel(5, false)) << model.name;
+        EXPECT_FALSE(object->SetMonitorClockChannel(6, false)) << model.name;
+        EXPECT_TRUE(object->SetMonitorClockChannel(7, false)) << model.name;
+        EXPECT_EQ(Sim().FaultFired(rule), 1) << model.name;
         EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
         Sim().ClearFaults();
     }
