@@ -1,10 +1,10 @@
 #ifndef ZT_MODELS_MODELTRAITS_H
 #define ZT_MODELS_MODELTRAITS_H
 
+#include "models/ReadinessWait.h"
+
 #include <cstdint>
 #include <initializer_list>
-
-#include "models/ReadinessWait.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
