@@ -6,6 +6,7 @@
 #include "api/ModelTable.h"
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
+#include "models/ReadinessWait.h"
 #include "modules/ITransceiverFactory.h"
 
 #include <chrono>
@@ -20,8 +21,8 @@ namespace {
 
 const ztbertmgr_api_version api_version{1, 7, 6};
 
-constexpr int kReadinessPolls = 25;
-constexpr auto kReadinessPause = std::chrono::seconds(5);
+// Boards that must report ready before they are handed out get 25 polls, five seconds apart.
+constexpr ReadinessWait kConnectWait = ShortWait(5000);
 constexpr int kDaughterCardStride = 0x250;
 constexpr int kAlderXFWordsPerChannel = 27;
 
@@ -76,15 +77,7 @@ bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
     return closed;
 }
 
-bool PollReadiness(IBert& device) {
-    for (int attempt = 0; attempt < kReadinessPolls; ++attempt) {
-        if (device.GetNimbusState()) {
-            return true;
-        }
-        ZT::Pause(kReadinessPause);
-    }
-    return false;
-}
+bool PollReadiness(IBert& device) { return WaitForReadiness(device, kConnectWait); }
 
 bool AttachAdapter(ztbertmgr& instance, const ZT::api::ModelRow& row) {
     ADAPTERTYPE type{};

@@ -5,9 +5,15 @@
 #include "models/classes/AlderD.h"
 #include "models/classes/AlderE.h"
 #include "models/classes/AlderEN.h"
+#include "models/classes/AlderXF.h"
 #include "models/classes/BirchB.h"
+#include "models/classes/BirchE.h"
+#include "models/classes/Cedar.h"
+#include "models/classes/HazelEL.h"
 #include "models/classes/MapleD.h"
 #include "models/classes/MapleE.h"
+#include "models/classes/MapleELN.h"
+#include "models/classes/SpruceFX.h"
 
 #include <map>
 #include <mutex>
@@ -32,9 +38,10 @@ IBert* MakeAlderE(ztconnection* connection, const FWOptionWords& words) {
     return new AlderE(connection);
 }
 
-void BirchBChannels(IBert& object, int adapterType) {
+template <typename Model>
+void AdapterChannels(IBert& object, int adapterType) {
     // A test's own model may stand on the board; only the real one has adapter counts.
-    if (auto* model = dynamic_cast<BirchB*>(&object)) {
+    if (auto* model = dynamic_cast<Model*>(&object)) {
         model->SetChannels(static_cast<ADAPTERTYPE>(adapterType));
     }
 }
@@ -42,21 +49,21 @@ void BirchBChannels(IBert& object, int adapterType) {
 // Board identifier to instrument object and connect step. Boards whose model class is not part of
 // this build use the generic instrument and keep their connect step.
 const ModelRow kModels[] = {
-    {8101, 8104, nullptr, ConnectStep::MonitorFirst, nullptr},    // AlderXF
-    {8105, 8105, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXF
-    {8110, 8110, Make<BirchB>, ConnectStep::Adapter, BirchBChannels},
+    {8101, 8104, Make<AlderXF>, ConnectStep::MonitorFirst, nullptr},
+    {8105, 8105, Make<AlderXF>, ConnectStep::ReadinessPoll, nullptr},
+    {8110, 8110, Make<BirchB>, ConnectStep::Adapter, AdapterChannels<BirchB>},
     {8111, 8111, Make<MapleD>, ConnectStep::None, nullptr},
     {8112, 8113, MakeAlderE, ConnectStep::None, nullptr},
     {8114, 8114, Make<AlderD>, ConnectStep::None, nullptr},
     {8115, 8115, Make<MapleE>, ConnectStep::None, nullptr},
     {8116, 8116, nullptr, ConnectStep::ReadinessPoll, nullptr},   // MapleEN
-    {8117, 8117, nullptr, ConnectStep::Adapter, nullptr},         // BirchE
-    {8118, 8118, nullptr, ConnectStep::AdapterThenPoll, nullptr}, // Cedar
+    {8117, 8117, Make<BirchE>, ConnectStep::Adapter, AdapterChannels<BirchE>},
+    {8118, 8118, Make<Cedar>, ConnectStep::AdapterThenPoll, nullptr},
     {8119, 8119, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXEN
     {8120, 8120, Make<AlderB>, ConnectStep::None, nullptr},
-    {8121, 8121, nullptr, ConnectStep::None, nullptr},            // MapleELN
-    {8122, 8122, nullptr, ConnectStep::None, nullptr},            // SpruceFX
-    {8123, 8123, nullptr, ConnectStep::DaughterCards, nullptr},   // HazelEL
+    {8121, 8121, Make<MapleELN>, ConnectStep::None, nullptr},
+    {8122, 8122, Make<SpruceFX>, ConnectStep::None, nullptr},
+    {8123, 8123, Make<HazelEL>, ConnectStep::DaughterCards, nullptr},
 };
 const ModelRow kGeneric{0, 0xFFFF, nullptr, ConnectStep::None, nullptr};
 

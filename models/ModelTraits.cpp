@@ -1,5 +1,7 @@
 #include "models/ModelTraits.h"
 
+#include <cstddef>
+
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -7,33 +9,85 @@ namespace {
 
 constexpr FirmwareAbove kAlways{-1};
 
+// What every family-one model answers with bodies of its own.
+constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configuration, Offer::Calibration,
+                            Offer::ChannelSettings};
+// What the family-two models offer so far: their own bodies of the other groups are not part of
+// this build yet, so those operations answer as the generic instrument does.
+constexpr Offers kFamilyTwo{Offer::Readiness};
+
+// Family one reports its failures, reads the capability words on first use and sets bits 8 and 11
+// in every mode-register write.
+constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900};
+// Family two leaves the status alone, tests the cached capability words and keeps every
+// mode-register bit it does not change.
+constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000};
+
+constexpr ReadinessWait kQuickShortWait = ShortWait(0);
+constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
+
 // One row per model, in ModelId order.
 const ModelTraits kTraits[] = {
     // id, name, channels, FEC links, insertion limit, threshold (connection, default),
     // calibration modes (low, high), patterns, checksum, ack, two-byte FEC type, PAM4 default, re-apply,
-    // the operations offered beyond those every model has
+    // the operations offered beyond those every model has,
+    // family rules, raw-write framing, short wait, Nimbus flag, ELN flag, ELN status always true
     {ModelId::AlderB, "AlderB", 4, 4, 127, 23.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
      ReApplyRoute::Virtual,
-     {Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration}},
+     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration},
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::AlderD, "AlderD", 4, 4, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, {0x100}, kAlways, 2,
      ReApplyRoute::Virtual,
-     {}},
+     kFamilyOne,
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::AlderE, "AlderE", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
      ReApplyRoute::Virtual,
-     {}},
+     kFamilyOne,
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::AlderEN, "AlderEN", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     {Offer::ShallowLoopback, Offer::NoiseGenerator}},
+     kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator},
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::BirchB, "BirchB", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
      ReApplyRoute::Virtual,
-     {Offer::CdrClock, Offer::Ctle}},
+     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle},
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::MapleD, "MapleD", 8, 8, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, kAlways, kAlways, 2,
      ReApplyRoute::Virtual,
-     {}},
+     kFamilyOne,
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::MapleE, "MapleE", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
      ReApplyRoute::Direct,
-     {Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile}},
+     kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile},
+     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
+    {ModelId::BirchE, "BirchE", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwoRules, RawWriteFraming::Configuration, kQuickShortWait, true, false, false},
+    {ModelId::Cedar, "Cedar", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo,
+     kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
+    {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
+    {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::ConfigurationFile, Offer::BerHandshake},
+     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
+    {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::ConfigurationFile},
+     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
+    {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
 };
+
+constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXF) + 1;
+static_assert(sizeof(kTraits) / sizeof(kTraits[0]) == kModelCount, "one row per model");
 
 } // namespace
 

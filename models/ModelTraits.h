@@ -1,6 +1,8 @@
 #ifndef ZT_MODELS_MODELTRAITS_H
 #define ZT_MODELS_MODELTRAITS_H
 
+#include "models/ReadinessWait.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -17,6 +19,12 @@ enum class ModelId : int32_t {
     BirchB,
     MapleD,
     MapleE,
+    BirchE,
+    Cedar,
+    HazelEL,
+    MapleELN,
+    SpruceFX,
+    AlderXF,
 };
 
 // How pattern types become the codes of the generator and checker pattern registers.
@@ -32,8 +40,9 @@ enum class ReApplyRoute : int32_t {
     Direct,          // the model's own non-virtual form (its virtual one refuses)
 };
 
-// The operations that some instruments have and others lack. A model whose row does not offer
-// one answers its operations exactly as the generic instrument does.
+// The groups of operations a model answers with bodies of its own. A model whose row does not
+// offer a group answers its operations exactly as the generic instrument does: a feature the
+// instrument lacks, or one whose bodies for that model are not part of this build.
 enum class Offer : uint32_t {
     CdrClock = 1u << 0,             // clock mode CDR, SetCDRChannelSource, SetCDRdivider
     Ctle = 1u << 1,                 // SetCTLE
@@ -42,6 +51,15 @@ enum class Offer : uint32_t {
     VgaGain = 1u << 4,              // GetVGAgain
     DefaultConfiguration = 1u << 5, // ResetConfigToDefault
     ConfigurationFile = 1u << 6,    // LoadConfigurationFromFile
+    LineRate = 1u << 7,             // SetLinerate, GetClockOut, SetDivider
+    ModeSetters = 1u << 8,          // eye mode, Gray coding, taps mode, FEC mode, clock source and mode
+    Configuration = 1u << 9,        // ReApplyConfiguration, GetActiveConfig, SetActiveConfig
+    Calibration = 1u << 10,         // the calibration store, amplitude and taps setters
+    ChannelSettings = 1u << 11,     // patterns, enables, error insertion, DSP mode, CDR lock, apply-to-all
+    Readiness = 1u << 12,           // GetNimbusState
+    MonitorClockChannel = 1u << 13, // SetMonitorClockChannel
+    BerHandshake = 1u << 14,        // RXautodetect, ReadBERPerChannel, ReadyStartBer, GetEnabledChannels,
+                                    // GetBerFwChannelsFinish
 };
 
 // The operations a model offers, written as a list of Offer values.
@@ -53,9 +71,37 @@ public:
         }
     }
     constexpr bool Has(Offer offer) const { return (bits_ & static_cast<uint32_t>(offer)) != 0; }
+    constexpr Offers operator|(Offers other) const { return Offers(bits_ | other.bits_); }
 
 private:
+    constexpr explicit Offers(uint32_t bits) : bits_(bits) {}
     uint32_t bits_ = 0;
+};
+
+// Whether an operation reports its failures in the error status.
+enum class StatusPolicy : int32_t {
+    Reports,     // 1 on entry, then the reason of a refusal (family one)
+    LeavesAlone, // a false answer carries the status an earlier call left (family two)
+};
+
+// Where the capability tests take the capability words from.
+enum class OptionSource : int32_t {
+    ReadOnFirstUse, // the object's words, read from the instrument when not yet read
+    Cached,         // the object's words as they are: all zero, so every capability absent,
+                    // until the instance initialisation has read them
+};
+
+// What a model family does the same in every operation.
+struct FamilyRules {
+    StatusPolicy status;
+    OptionSource options;
+    uint16_t modeAlwaysSet; // mode-register bits every write sets; the others keep what was read
+};
+
+// How WriteAddress frames its raw write.
+enum class RawWriteFraming : int32_t {
+    Plain,         // the plain common address space
+    Configuration, // configuration-register framing
 };
 
 // A firmware-version threshold: the answer holds when the version is above `above`; -1 means
@@ -83,6 +129,12 @@ struct ModelTraits {
     uint64_t defaultPam4Availability;
     ReApplyRoute reApply;
     Offers offers;
+    FamilyRules rules;
+    RawWriteFraming rawWrites;
+    ReadinessWait shortWait;         // after instrument-wide changes; no calls: the model has none
+    bool nimbusFlag;                 // the instrument counts as a Nimbus one for capture and hand-off
+    bool elnFlag;                    // the ELN flag byte
+    bool elnAlways;                  // GetELNStatus answers true whatever the flag
 };
 
 const ModelTraits& Traits(ModelId id);

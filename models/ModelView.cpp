@@ -25,7 +25,16 @@ ModelView::ModelView(IBert& object, ModelId model)
       calibrationLoaded(object.calibrationLoaded),
       calibrationValid(object.calibrationValid),
       calibrationCoefficients(object.calibrationCoefficients),
-      optimalSettings(object.optimalSettings) {}
+      optimalSettings(object.optimalSettings),
+      optionWords(object.fwOptionWords),
+      nimbus(object.nimbusFitted),
+      eln(object.elnVariant) {}
+
+void ModelView::Report(int32_t status) const {
+    if (traits.rules.status == StatusPolicy::Reports) {
+        errorStatus = status;
+    }
+}
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -15,6 +15,11 @@ class ModelView {
 public:
     ModelView(IBert& object, ModelId model);
 
+    // Leaves `status` as the operation's outcome where the model's family reports one; a family
+    // that leaves the status alone keeps what an earlier call left. Refusals of a channel or
+    // value outside its range, and of a null pointer, are written directly by every family.
+    void Report(int32_t status) const;
+
     IBert& self;
     const ModelTraits& traits;
     ztconnection* const connection;
@@ -37,6 +42,9 @@ public:
     bool& calibrationValid;
     double (&calibrationCoefficients)[kMaxChannels][kCalibrationModes][9];
     int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
+    FWOptionWords& optionWords; // the cached capability words, whether read yet or not
+    bool& nimbus;
+    bool& eln;
 };
 
 } // namespace BertAcquisitionManager

@@ -4,6 +4,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
+#include "models/ReadinessWait.h"
 #include "models/operations/ReApplyWriter.h"
 
 namespace ZT {
@@ -18,10 +19,15 @@ bool GuardChannel(const ModelView& m, int channel) {
 }
 
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
+    if (m.traits.rules.options == OptionSource::Cached) {
+        words = m.optionWords;
+        return true;
+    }
     unsigned long copy[kFWOptionWordCount] = {};
     const int32_t status = m.errorStatus;
     if (!m.self.ReadFWOptions(copy, false)) {
-        m.errorStatus = kStatusNotSupported;
+        m.errorStatus = status;
+        m.Report(kStatusNotSupported);
         return false;
     }
     m.errorStatus = status;
@@ -34,12 +40,12 @@ bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
 bool RequireOption(const ModelView& m, int word, int64_t bit) {
     FWOptionWords words{};
     if (word < 0 || word >= kFWOptionWordCount || !FetchOptionWords(m, words)) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     const int64_t shift = ((bit % 64) + 64) % 64;
     if (((words[word] >> shift) & 1u) == 0) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     return true;
@@ -98,13 +104,14 @@ bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits
     return ReadModifyWrite(
         m, Reg::kModeRegister,
         [&](uint16_t word) {
-            return static_cast<uint16_t>((word & ~clearBits) | setBits | Reg::kModeAlwaysSet);
+            return static_cast<uint16_t>((word & ~clearBits) | setBits | m.traits.rules.modeAlwaysSet);
         },
         Trailing(applyStrobe, after));
 }
 
 bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after) {
-    std::vector<WordWrite> writes{{Reg::kModeRegister, static_cast<unsigned short>(word | Reg::kModeAlwaysSet)}};
+    std::vector<WordWrite> writes{
+        {Reg::kModeRegister, static_cast<unsigned short>(word | m.traits.rules.modeAlwaysSet)}};
     const std::vector<WordWrite> trailing = Trailing(applyStrobe, after);
     writes.insert(writes.end(), trailing.begin(), trailing.end());
     return WriteCommonWords(m, writes);
@@ -123,16 +130,20 @@ bool ReApplyNow(const ModelView& m, int32_t mask, int32_t settle) {
     return m.self.ReApplyConfiguration(routeMask);
 }
 
-bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
-                  int32_t mask, int32_t settle) {
+bool FinishSetter(const ModelView& m, bool sent, bool apply, const SetterTail& tail,
+                  const std::function<void()>& commit, int32_t mask, int32_t settle) {
+    // The instrument gets its time whether or not the request went through.
+    if (tail.wait != TailWait::None) {
+        WaitForReadiness(m.self, tail.wait == TailWait::Short ? m.traits.shortWait : LongWait(tail.longWaitBeforeMs));
+    }
     if (!sent) {
         return false;
     }
-    if (!apply || when == CommitPoint::AfterSend) {
+    if (!tail.ReApplies(apply)) {
         commit();
         return true;
     }
-    if (when == CommitPoint::BeforeReApply) {
+    if (tail.commit == CommitPoint::BeforeReApply) {
         commit();
         return ReApplyNow(m, mask, settle);
     }
@@ -141,6 +152,11 @@ bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, c
     }
     commit();
     return true;
+}
+
+bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
+                  int32_t mask, int32_t settle) {
+    return FinishSetter(m, sent, apply, FamilyOneTail(when), commit, mask, settle);
 }
 
 } // namespace BertAcquisitionManager

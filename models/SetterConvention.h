@@ -6,6 +6,7 @@
 // with its apply strobe, re-application and copy into the active configuration.
 
 #include "models/ModelView.h"
+#include "models/ReadinessWait.h"
 #include "models/RegisterMap.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ namespace BertAcquisitionManager {
 // A channel outside the 16 entries of the configuration records: status 4, false.
 bool GuardChannel(const ModelView& m, int channel);
 
-// The capability words, read from the instrument on first use and cached by the object. False
-// with status 8 when they cannot be read: a capability that cannot be confirmed is absent.
+// The capability words by the model's source: read from the instrument on first use and cached
+// by the object (false with status 8 when they cannot be read: a capability that cannot be
+// confirmed is absent), or the cached words as they are.
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words);
 // Bit `bit` (taken modulo 64, never negative) of capability word `word`. False with status 8
 // when the word is outside the 65, cannot be read, or has the bit clear.
@@ -45,11 +47,13 @@ bool WriteCommonWords(const ModelView& m, const std::vector<WordWrite>& words);
 bool ReadModifyWrite(const ModelView& m, int address, const std::function<uint16_t(uint16_t)>& change,
                      const std::vector<WordWrite>& after = {});
 
-// The mode register's own update: clears `clearBits`, sets `setBits` and bits 8 and 11; the apply
-// strobe follows in the same request when `applyStrobe`, then `after`.
+// The mode register's own update: clears `clearBits`, sets `setBits` and the bits the model's family
+// sets in every write; the apply strobe follows in the same request when `applyStrobe`, then
+// `after`.
 bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
                         const std::vector<WordWrite>& after = {});
-// Writes an already computed mode word (bits 8 and 11 added) with the same trailing writes.
+// Writes an already computed mode word (the family's always-set bits added) with the same
+// trailing writes.
 bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after = {});
 
 // Re-applies every channel from the active configuration by the model's route: the virtual
@@ -62,14 +66,55 @@ bool ReApplyNow(const ModelView& m, int32_t mask = kRouteMask, int32_t settle = 
 // When a setter copies its value into the active configuration once its request was sent.
 enum class CommitPoint {
     AfterSend,     // at once; no re-application follows, whatever the apply flag
-    AfterReApply,  // with apply: only when the re-application succeeded
-    BeforeReApply, // with apply: before re-applying (the re-application then writes the new
+    AfterReApply,  // with a re-application: only when it succeeded
+    BeforeReApply, // with a re-application: before it (the re-application then writes the new
                    // value), and kept whatever the re-application gives
 };
 
-// The end of a setter whose request has been sent (the apply strobe went with it when `apply`):
-// without apply, copies the value and succeeds; with apply, re-applies by the model's route and
-// copies at `when`. `sent` false ends it at once with false and nothing copied.
+// Whether a step of a setter's tail runs.
+enum class When {
+    Never,
+    WithApply, // only when the caller's apply flag is set
+    Always,    // whatever the apply flag says
+};
+
+// The wait of a setter's tail, after its request and whether or not it was sent.
+enum class TailWait {
+    None,
+    Short, // the model's short readiness wait
+    Long,  // a pause, then the long readiness wait
+};
+
+// What follows a setter's request: whether the apply strobe goes with it, the wait, whether the
+// channels are re-applied and when the value becomes active.
+struct SetterTail {
+    When strobe;
+    When reApply;
+    TailWait wait;
+    CommitPoint commit;
+    int32_t longWaitBeforeMs = kLongWaitBeforeMs;
+
+    constexpr bool Strobes(bool apply) const { return Runs(strobe, apply); }
+    constexpr bool ReApplies(bool apply) const { return commit != CommitPoint::AfterSend && Runs(reApply, apply); }
+
+private:
+    static constexpr bool Runs(When when, bool apply) {
+        return when == When::Always || (when == When::WithApply && apply);
+    }
+};
+
+// Family one's tail: strobe and re-application with the apply flag, no wait.
+constexpr SetterTail FamilyOneTail(CommitPoint commit = CommitPoint::AfterReApply) {
+    return SetterTail{When::WithApply, When::WithApply, TailWait::None, commit};
+}
+
+// The end of a setter whose request has been sent (the apply strobe went with it when the tail
+// strobes): the tail's wait, then, when the tail re-applies, the re-application by the model's
+// route with the copy at the tail's commit point; otherwise the copy. `sent` false ends it after
+// the wait with false and nothing copied.
+bool FinishSetter(const ModelView& m, bool sent, bool apply, const SetterTail& tail,
+                  const std::function<void()>& commit, int32_t mask = kRouteMask, int32_t settle = 4000);
+// The same with family one's tail for `when`.
 bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
                   int32_t mask = kRouteMask, int32_t settle = 4000);
 

@@ -1,5 +1,6 @@
 #include "sim/SimCalibrationStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -7,7 +8,6 @@ namespace ztsim {
 
 namespace {
 
-constexpr int kTableBytes = 4 * 2 * SimCalibrationStore::kEntries;  // six doubles
 constexpr int kSettingsBytes = 2 * SimCalibrationStore::kEntries;   // six words
 
 uint64_t ImageOf(double value) {
@@ -24,17 +24,45 @@ double ValueOf(uint64_t image) {
 
 } // namespace
 
-SimCalibrationStore::SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode)
-    : instrument_(instrument), channels_(channels), modes_{lowMode, highMode} {}
+SimCalibrationStore::SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode,
+                                         int tableEntries)
+    : instrument_(instrument), channels_(channels), modes_{lowMode, highMode}, entries_(tableEntries) {}
+
+void SimCalibrationStore::WriteDouble(int channel, int registerNumber, double value) {
+    // Register k of the entry holds bits 16k..16k+15 of the binary64 image.
+    const uint64_t image = ImageOf(value);
+    for (int k = 0; k < 4; ++k) {
+        instrument_.SetWord(ChannelRegisterAddress(registerNumber + k, channel), static_cast<uint16_t>(image >> (16 * k)));
+    }
+}
 
 void SimCalibrationStore::WriteTable(int channel, int mode, const Table& values) {
-    for (int i = 0; i < kEntries; ++i) {
-        // Register k of the entry holds bits 16k..16k+15 of the binary64 image.
-        const uint64_t image = ImageOf(values[i]);
-        for (int k = 0; k < 4; ++k) {
-            instrument_.SetWord(ChannelRegisterAddress(TableRegister(mode, i) + k, channel),
-                                static_cast<uint16_t>(image >> (16 * k)));
-        }
+    const int count = std::min(static_cast<int>(values.size()), entries_);
+    for (int i = 0; i < count; ++i) {
+        WriteDouble(channel, TableRegister(mode, i), values[i]);
+    }
+}
+
+void SimCalibrationStore::WriteSjTable(int channel, int table, const std::vector<double>& values) {
+    for (int i = 0; i < std::min(static_cast<int>(values.size()), kSjEntries); ++i) {
+        WriteDouble(channel, SjRegister(table, i), values[i]);
+    }
+}
+
+void SimCalibrationStore::WriteNoiseValues(int channel, double minimum, double maximum) {
+    WriteDouble(channel, kNoiseRegisters[0], minimum);
+    WriteDouble(channel, kNoiseRegisters[1], maximum);
+}
+
+void SimCalibrationStore::WriteFrequencies(int channel, const std::vector<uint16_t>& frequencies) {
+    for (int i = 0; i < std::min(static_cast<int>(frequencies.size()), kFrequencyCount); ++i) {
+        instrument_.SetWord(ChannelRegisterAddress(kFrequencyRegister + i, channel), frequencies[i]);
+    }
+}
+
+void SimCalibrationStore::WriteBandTable(const std::vector<double>& values) {
+    for (int i = 0; i < std::min(static_cast<int>(values.size()), kBandEntries); ++i) {
+        WriteDouble(0, BandRegister(i), values[i]);
     }
 }
 
@@ -46,8 +74,8 @@ void SimCalibrationStore::WriteSettings(int channel, int mode, const Settings& s
 }
 
 SimCalibrationStore::Table SimCalibrationStore::ReadTable(int channel, int mode) const {
-    Table values{};
-    for (int i = 0; i < kEntries; ++i) {
+    Table values(static_cast<size_t>(entries_));
+    for (int i = 0; i < entries_; ++i) {
         uint64_t image = 0;
         for (int k = 0; k < 4; ++k) {
             image |= static_cast<uint64_t>(instrument_.Word(ChannelRegisterAddress(TableRegister(mode, i) + k, channel)))
@@ -70,7 +98,8 @@ uint64_t SimCalibrationStore::Checksum() const {
     uint64_t sum = 0;
     for (int channel = 0; channel < channels_; ++channel) {
         for (int mode : modes_) {
-            for (uint8_t byte : instrument_.ReadMemory(ChannelRegisterAddress(TableRegister(mode, 0), channel), kTableBytes)) {
+            for (uint8_t byte : instrument_.ReadMemory(ChannelRegisterAddress(TableRegister(mode, 0), channel),
+                                                                  8 * static_cast<size_t>(entries_))) {
                 sum += byte;
             }
             for (uint8_t byte :
@@ -102,10 +131,15 @@ void SimCalibrationStore::StoreChecksumValue(uint64_t value) {
     instrument_.WriteMemory(kChecksumAddress, bytes);
 }
 
-SimCalibrationStore::Table SimCalibrationStore::SampleTable(int channel, int mode) {
+SimCalibrationStore::Table SimCalibrationStore::SampleTable(int channel, int mode, int entries) {
     // A rising cubic from main tap to amplitude, different on every channel and mode.
-    return Table{1.0e-7 * (channel + 1), -2.0e-4 * (mode + 1), 0.9 + 0.01 * channel, 10.0 + mode,
-                 100.0 + 5 * channel + mode, 900.0 + 10 * channel + mode};
+    Table table{1.0e-7 * (channel + 1), -2.0e-4 * (mode + 1), 0.9 + 0.01 * channel, 10.0 + mode,
+                100.0 + 5 * channel + mode, 900.0 + 10 * channel + mode};
+    for (int i = kEntries; i < entries; ++i) {
+        table.push_back(1.0e-9 * (i + 1) * (channel + 1) + 1.0e-10 * mode);
+    }
+    table.resize(static_cast<size_t>(std::max(entries, 0)));
+    return table;
 }
 
 SimCalibrationStore::Settings SimCalibrationStore::SampleSettings(int channel, int mode) {
@@ -115,7 +149,7 @@ SimCalibrationStore::Settings SimCalibrationStore::SampleSettings(int channel, i
 void SimCalibrationStore::FillAll() {
     for (int channel = 0; channel < channels_; ++channel) {
         for (int mode : modes_) {
-            WriteTable(channel, mode, SampleTable(channel, mode));
+            WriteTable(channel, mode, SampleTable(channel, mode, entries_));
             WriteSettings(channel, mode, SampleSettings(channel, mode));
         }
     }

@@ -2,13 +2,14 @@
 #define ZTSIM_SIMCALIBRATIONSTORE_H
 
 // The calibration store as the instrument keeps it in its memory, written and read with the
-// simulator's own arithmetic: per channel and calibration mode, a table of six doubles (four
-// registers each, least significant word first) and six optimal settings (one register each),
-// and over all of them the checksum at common 0xB2.
+// simulator's own arithmetic: per channel and calibration mode, a table of doubles (six, or as
+// many as the store is made with; four registers each, least significant word first) and six
+// optimal settings (one register each), and over all of them the checksum at common 0xB2.
 
 #include "sim/SimInstrument.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 namespace ztsim {
@@ -18,17 +19,22 @@ public:
     static constexpr uint32_t kChecksumAddress = 0xB2;
     static constexpr int kEntries = 6;
 
-    using Table = std::array<double, kEntries>;
+    using Table = std::vector<double>;
     using Settings = std::array<int, kEntries>; // -1 is stored as 0xFFFF, "not stored"
 
     // The store of an instrument with `channels` channels keeping the two calibration modes
-    // `lowMode` and `highMode` (1 and 3, or 0 and 2 on the D models).
-    SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode);
+    // `lowMode` and `highMode` (1 and 3, or 0 and 2 on the D models), with `tableEntries` doubles
+    // per table.
+    SimCalibrationStore(SimInstrument& instrument, int channels, int lowMode, int highMode,
+                        int tableEntries = kEntries);
+
+    int TableEntries() const { return entries_; }
 
     // Per-channel register of table entry i / optimal setting i of calibration mode t.
     static int TableRegister(int mode, int index) { return mode * 32 + 4 * index; }
     static int SettingRegister(int mode, int index) { return 0x600 + mode * 32 + index; }
 
+    // Writes the table's entries from the first on (as many as `values` holds, at most the store's).
     void WriteTable(int channel, int mode, const Table& values);
     void WriteSettings(int channel, int mode, const Settings& settings);
     Table ReadTable(int channel, int mode) const;
@@ -41,18 +47,37 @@ public:
     void StoreChecksum();
     void SpoilChecksum();
 
+    // The tables beside the store of the newer models, each double in four registers as above:
+    // per channel the two SJ tables of 120 doubles (table 0 from register 0x5000, table 1 from
+    // 0x5800), the two noise values (0xC4, 0xC8) and the ten calibration frequencies (0x50F1, one
+    // word each); on channel 0 the band table of 40 doubles (from register 0x78).
+    static constexpr int kSjEntries = 120;
+    static constexpr int kFrequencyCount = 10;
+    static constexpr int kBandEntries = 40;
+    static int SjRegister(int table, int index) { return (table == 0 ? 0x5000 : 0x5800) + 4 * index; }
+    static constexpr int kNoiseRegisters[2] = {0xC4, 0xC8};
+    static constexpr int kFrequencyRegister = 0x50F1;
+    static int BandRegister(int index) { return 0x78 + 4 * index; }
+    void WriteSjTable(int channel, int table, const std::vector<double>& values);
+    void WriteNoiseValues(int channel, double minimum, double maximum);
+    void WriteFrequencies(int channel, const std::vector<uint16_t>& frequencies);
+    void WriteBandTable(const std::vector<double>& values);
+
     // Fills every channel and both modes with distinct plausible tables and stores their checksum.
     void FillAll();
-    // The table FillAll writes for a channel and mode.
-    static Table SampleTable(int channel, int mode);
+    // The table FillAll writes for a channel and mode: the six values of a cubic store, and for a
+    // longer table further small coefficients.
+    static Table SampleTable(int channel, int mode, int entries = kEntries);
     static Settings SampleSettings(int channel, int mode);
 
 private:
     void StoreChecksumValue(uint64_t value);
+    void WriteDouble(int channel, int registerNumber, double value);
 
     SimInstrument& instrument_;
     int channels_;
     int modes_[2];
+    int entries_;
 };
 
 } // namespace ztsim

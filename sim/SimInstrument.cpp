@@ -37,19 +37,37 @@ std::vector<uint8_t> EncodeCapabilityBlock(const std::array<uint64_t, 65>& words
 
 SimInstrument::SimInstrument(Profile profile) : profile_(profile) {
     WriteProfileIdentity();
-    // The readiness byte turns 1 after the profile's number of reads.
+    // The readiness byte follows the profile's script, then turns 1 after its number of reads.
     constexpr uint32_t kReadiness = 0xC8;
     readHooks_.push_back(ReadHook{kReadiness, kReadiness + 1,
                                   [this](SimMemory&, const Request&, const RequestBlock& block, uint8_t* out) {
-                                      const bool ready = profile_.readyAfterReads >= 0 &&
-                                                         readinessReads_++ >= profile_.readyAfterReads;
-                                      out[kReadiness - block.address] = ready ? 1 : 0;
+                                      out[kReadiness - block.address] = NextReadyByte();
                                   }});
+}
+
+uint8_t SimInstrument::NextReadyByte() {
+    const int read = readinessReads_++;
+    const int scripted = static_cast<int>(profile_.readyScript.size());
+    if (read < scripted) {
+        const int answer = profile_.readyScript[static_cast<size_t>(read)];
+        if (answer == kReadFails) {
+            leaveUnanswered_ = true;
+            return 0;
+        }
+        return static_cast<uint8_t>(answer);
+    }
+    return profile_.readyAfterReads >= 0 && read - scripted >= profile_.readyAfterReads ? 1 : 0;
+}
+
+int SimInstrument::ReadinessReads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readinessReads_;
 }
 
 void SimInstrument::SetProfile(const Profile& profile) {
     std::lock_guard<std::mutex> lock(mutex_);
     profile_ = profile;
+    readinessReads_ = 0; // the ready byte's script starts again
     WriteProfileIdentity();
 }
 
@@ -93,7 +111,11 @@ uint16_t SimInstrument::RegisterLocked(uint16_t address) const {
 Reply SimInstrument::Handle(Request& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     request.number = ++requestCounter_;
+    leaveUnanswered_ = false;
     Reply reply = Answer(request);
+    if (leaveUnanswered_) {
+        reply.send = false;
+    }
     if (replyDelay_) {
         reply.delayMs = replyDelay_(request);
     }
@@ -186,6 +208,10 @@ void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
         if (rule.port != 0 && rule.port != request.port) continue;
         if (rule.onRequest != 0 && rule.onRequest != request.number) continue;
         if (!CarriesBlock(rule, request)) continue;
+        if (rule.onBlockAddress != kAnyBlockAddress && rule.onOccurrence != 0 &&
+            ++active.carried != rule.onOccurrence) {
+            continue;
+        }
         bool fired = true;
         switch (rule.fault) {
         case Fault::CloseConnection:

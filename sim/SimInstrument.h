@@ -38,7 +38,10 @@ struct Profile {
     std::array<uint64_t, 65> capabilityWords{};
     bool fecFormatOneByte = false;       // the FEC data-format word takes one byte of the block
 
-    // The readiness byte at 0xC8 reads 1 from the (n+1)-th read on; -1: never ready.
+    // The readiness byte at 0xC8: first the answers of `readyScript`, one per read (a byte value,
+    // or kReadFails for a read the instrument leaves unanswered); after them it reads 1 from the
+    // (n+1)-th further read on, n = readyAfterReads; -1: never ready.
+    std::vector<int> readyScript;
     int readyAfterReads = 0;
 
     bool listenBlockStream = true;       // port 6653
@@ -64,6 +67,8 @@ enum class BlockDirection {
 };
 
 constexpr int64_t kAnyBlockAddress = -1;
+// A ready-byte read the instrument leaves unanswered.
+constexpr int kReadFails = -1;
 
 struct FaultRule {
     Fault fault = Fault::NoReply;
@@ -76,6 +81,8 @@ struct FaultRule {
     // registers: ChannelRegisterAddress); kAnyBlockAddress matches every request.
     int64_t onBlockAddress = kAnyBlockAddress;
     BlockDirection onBlockDirection = BlockDirection::Any;
+    // With a block address: only the k-th request (1-based) that carries the block; 0 any of them.
+    int onOccurrence = 0;
     int surplusBytes = 0; // SurplusReply
     int splitAt = 1;      // SplitReply
 };
@@ -118,7 +125,8 @@ public:
 
     explicit SimInstrument(Profile profile = Profile{});
 
-    // Replaces the profile and writes its identity into memory.
+    // Replaces the profile and writes its identity into memory; the ready byte's script and count
+    // start again.
     void SetProfile(const Profile& profile);
     Profile GetProfile() const;
 
@@ -169,11 +177,14 @@ public:
     int CountWrites(uint32_t address) const;
     int Connections(int port) const;
     int ProbeConnections(int port) const;
+    // Reads of the ready byte at 0xC8 since the profile was set, answered or not.
+    int ReadinessReads() const;
 
 private:
     Reply Answer(const Request& request);
     void ApplyFaults(const Request& request, Reply& reply);
     static bool CarriesBlock(const FaultRule& rule, const Request& request);
+    uint8_t NextReadyByte();
     void WriteProfileIdentity();
     uint16_t RegisterLocked(uint16_t address) const;
 
@@ -188,6 +199,7 @@ private:
     struct ActiveRule {
         FaultRule rule;
         int fired = 0;
+        int carried = 0; // requests so far that carried the rule's block
     };
     std::vector<ActiveRule> faults_;
     std::vector<Request> log_;
@@ -197,6 +209,7 @@ private:
     int requestCounter_ = 0;
     int repliesSent_ = 0;
     int readinessReads_ = 0;
+    bool leaveUnanswered_ = false; // set by a read hook: the request gets no reply
 };
 
 } // namespace ztsim

@@ -1,6 +1,7 @@
 #include "models/classes/BirchB.h"
 
 #include "models/operations/LineRatePlan.h"
+#include "models/operations/ModelQueries.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -9,20 +10,7 @@ BirchB::BirchB(ztconnection* connection) : TableModel(connection, ModelId::Birch
 BirchB::BirchB() : TableModel(ModelId::BirchB) {}
 BirchB::~BirchB() = default;
 
-void BirchB::SetChannels(ADAPTERTYPE adapter) {
-    struct Counts {
-        int adapter, channels, fecLinks;
-    };
-    static const Counts kByAdapter[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}};
-    numberOfChannels = 8;
-    numberOfFECLinks = 8;
-    for (const Counts& row : kByAdapter) {
-        if (row.adapter == adapter) {
-            numberOfChannels = row.channels;
-            numberOfFECLinks = row.fecLinks;
-        }
-    }
-}
+void BirchB::SetChannels(ADAPTERTYPE adapter) { SetAdapterChannels(View(), adapter); }
 
 int BirchB::SearchForDivider(double rate) { return SearchForDividerBody(View(), rate); }
 

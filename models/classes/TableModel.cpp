@@ -36,6 +36,8 @@ void TableModel::SetRowConstants(bool connected) {
     numberOfFECLinks = row.fecLinks;
     maxErrorInsertionIndex = row.errorInsertionLimit;
     rateThreshold = connected ? row.rateThreshold : row.defaultRateThreshold;
+    nimbusFitted = row.nimbusFlag;
+    elnVariant = row.elnFlag;
 }
 
 // ---- Identity and small operations
@@ -46,7 +48,27 @@ bool TableModel::WriteAddress(int address, unsigned short* words, int count) {
     return WriteWords(View(), address, words, count);
 }
 
-bool TableModel::GetCDRLock(int channel, int& lock, bool) { return ReadCdrLock(View(), channel, lock); }
+bool TableModel::GetNimbusState() {
+    if (!Offers(Offer::Readiness)) {
+        return IBert::GetNimbusState();
+    }
+    return ReadReadiness(View());
+}
+
+bool TableModel::GetELNStatus() { return Row().elnAlways || IBert::GetELNStatus(); }
+
+bool TableModel::SetMonitorClockChannel(int channel, bool apply) {
+    if (!Offers(Offer::MonitorClockChannel)) {
+        return IBert::SetMonitorClockChannel(channel, apply);
+    }
+    return WriteMonitorClockChannel(View(), channel);
+}
+
+bool TableModel::GetCDRLock(int channel, int& lock, bool flag) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::GetCDRLock(channel, lock, flag);
+    }
+    return ReadCdrLock(View(), channel, lock); }
 
 bool TableModel::GetVGAgain(int channel, int& gain, bool flag) {
     if (!Offers(Offer::VgaGain)) {
@@ -79,21 +101,40 @@ IBERT_PATTERNTYPE TableModel::GetPatternType(unsigned short code, bool generator
 
 // ---- Line rate, clocking and re-apply
 
-bool TableModel::GetClockOut(double& frequency) { return GetClockOutBody(View(), frequency); }
+bool TableModel::GetClockOut(double& frequency) {
+    if (!Offers(Offer::LineRate)) {
+        return IBert::GetClockOut(frequency, false);
+    }
+    return GetClockOutBody(View(), frequency); }
 
-bool TableModel::SetLinerate(double* rate, bool apply) { return SetLinerateBody(View(), rate, apply); }
+bool TableModel::SetLinerate(double* rate, bool apply) {
+    if (!Offers(Offer::LineRate)) {
+        return IBert::SetLinerate(rate, apply);
+    }
+    return SetLinerateBody(View(), rate, apply); }
 
-bool TableModel::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double) {
+bool TableModel::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetClockSource(source, apply, frequency);
+    }
     return SetClockSourceBody(View(), source, apply);
 }
 
-bool TableModel::SetClockMode(IBERT_CLOCKMODE mode, bool) { return SetClockModeBody(View(), mode); }
+bool TableModel::SetClockMode(IBERT_CLOCKMODE mode, bool apply) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetClockMode(mode, apply);
+    }
+    return SetClockModeBody(View(), mode); }
 
-bool TableModel::SetDivider(int divider, bool) { return SetDividerBody(View(), divider); }
+bool TableModel::SetDivider(int divider, bool apply) {
+    if (!Offers(Offer::LineRate)) {
+        return IBert::SetDivider(divider, apply);
+    }
+    return SetDividerBody(View(), divider); }
 
 bool TableModel::ReApplyConfiguration(unsigned short mask) {
     // A model that re-applies by a form of its own keeps the generic, refusing virtual one.
-    if (Row().reApply == ReApplyRoute::Direct) {
+    if (!Offers(Offer::Configuration) || Row().reApply == ReApplyRoute::Direct) {
         return IBert::ReApplyConfiguration(mask);
     }
     return ReApplyActiveConfiguration(View(), mask, 0);
@@ -115,13 +156,29 @@ bool TableModel::SetCDRdivider(int divider) {
 
 // ---- Signalling, coding and FEC
 
-bool TableModel::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) { return SetEyeModeBody(View(), mode, apply); }
+bool TableModel::SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetEyeMode(mode, apply);
+    }
+    return SetEyeModeBody(View(), mode, apply); }
 
-bool TableModel::SetGrayCoding(bool enable, bool apply) { return SetGrayCodingBody(View(), enable, apply); }
+bool TableModel::SetGrayCoding(bool enable, bool apply) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetGrayCoding(enable, apply);
+    }
+    return SetGrayCodingBody(View(), enable, apply); }
 
-bool TableModel::GetGrayCoding(bool* enabled) { return GetGrayCodingBody(View(), enabled); }
+bool TableModel::GetGrayCoding(bool* enabled) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::GetGrayCoding(enabled);
+    }
+    return GetGrayCodingBody(View(), enabled); }
 
-bool TableModel::SetTapsMode(IBERT_TAPSMODE mode, bool apply) { return SetTapsModeBody(View(), mode, apply); }
+bool TableModel::SetTapsMode(IBERT_TAPSMODE mode, bool apply) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetTapsMode(mode, apply);
+    }
+    return SetTapsModeBody(View(), mode, apply); }
 
 bool TableModel::SetAFETrim(IBERT_AFETRIM_OPT option, bool apply) { return SetAFETrimBody(View(), option, apply); }
 
@@ -133,10 +190,16 @@ bool TableModel::SetShallowLoopback(bool enable, bool apply) {
 }
 
 bool TableModel::SetFECMode(IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
+    if (!Offers(Offer::ModeSetters)) {
+        return IBert::SetFECMode(mode, pattern, apply);
+    }
     return SetFECModeBody(View(), mode, pattern, apply);
 }
 
 bool TableModel::SetDSPmode(int channel, IBERT_DSPMODE mode, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetDSPmode(channel, mode, apply);
+    }
     return SetDSPmodeBody(View(), channel, mode, apply);
 }
 
@@ -149,39 +212,71 @@ bool TableModel::SetCTLE(int channel, int value, bool apply) {
 
 // ---- Patterns, enables and error insertion
 
-bool TableModel::SetTxPattern(int channel, PatternConfig pattern, bool) {
+bool TableModel::SetTxPattern(int channel, PatternConfig pattern, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetTxPattern(channel, pattern, apply);
+    }
     return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
 }
 
-bool TableModel::SetRxPattern(int channel, PatternConfig pattern, bool) {
+bool TableModel::SetRxPattern(int channel, PatternConfig pattern, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetRxPattern(channel, pattern, apply);
+    }
     return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
 }
 
-bool TableModel::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool) {
+bool TableModel::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetUserDefinedPattern(channel, pattern, apply);
+    }
     return SetUserDefinedPatternBody(View(), channel, pattern);
 }
 
 bool TableModel::TxEnable(int channel, bool enable) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::TxEnable(channel, enable);
+    }
     return EnableBody(View(), ChannelSide::Generator, channel, enable);
 }
 
-bool TableModel::RxEnable(int channel, bool enable) { return EnableBody(View(), ChannelSide::Checker, channel, enable); }
+bool TableModel::RxEnable(int channel, bool enable) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::RxEnable(channel, enable);
+    }
+    return EnableBody(View(), ChannelSide::Checker, channel, enable); }
 
 bool TableModel::GetTxStatus(int channel, bool* enabled) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::GetTxStatus(channel, enabled);
+    }
     return GetEnableBody(View(), ChannelSide::Generator, channel, enabled);
 }
 
 bool TableModel::GetRxStatus(int channel, bool* enabled) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::GetRxStatus(channel, enabled);
+    }
     return GetEnableBody(View(), ChannelSide::Checker, channel, enabled);
 }
 
-bool TableModel::StopErrorInsertion(int channel, bool) { return StopErrorInsertionBody(View(), channel); }
+bool TableModel::StopErrorInsertion(int channel, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::StopErrorInsertion(channel, apply);
+    }
+    return StopErrorInsertionBody(View(), channel); }
 
 bool TableModel::SetErrorInsertion(int channel, ErrorStruct setting, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetErrorInsertion(channel, setting, apply);
+    }
     return SetErrorInsertionBody(View(), channel, setting, apply);
 }
 
 bool TableModel::SetErrorRate(int channel, double rate, double& obtained, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::SetErrorRate(channel, rate, obtained, apply);
+    }
     return SetErrorRateBody(View(), channel, rate, obtained, apply);
 }
 
@@ -238,29 +333,51 @@ bool TableModel::SetNoiseBurstRate(int channel, double rate, double& obtained, b
 
 // ---- Calibration, amplitude and taps
 
-bool TableModel::InitializeCalibrations(bool forceRead) { return InitializeCalibrationsBody(View(), forceRead); }
+bool TableModel::InitializeCalibrations(bool forceRead) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::InitializeCalibrations(forceRead);
+    }
+    return InitializeCalibrationsBody(View(), forceRead); }
 
-bool TableModel::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) {
+bool TableModel::SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SaveCalibrationValues(channel, mode, values, apply);
+    }
     return SaveCalibrationValuesBody(View(), channel, mode, values);
 }
 
-bool TableModel::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool) {
+bool TableModel::SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SaveOptimalSettings(channel, mode, settings, apply);
+    }
     return SaveOptimalSettingsBody(View(), channel, mode, settings);
 }
 
 bool TableModel::LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::LoadCalibrationValues(channel, mode, values, forceRead);
+    }
     return LoadCalibrationValuesBody(View(), channel, mode, values, forceRead);
 }
 
 bool TableModel::LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::LoadOptimalSettings(channel, mode, settings, forceRead);
+    }
     return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
 }
 
 int32_t TableModel::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::CalculateAmplitude(taps, channel, mode);
+    }
     return CalculateAmplitudeBody(View(), taps, channel, mode);
 }
 
 AdvancedAmplitude TableModel::CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
+    if (!Offers(Offer::Calibration)) {
+        return AdvancedAmplitude{};
+    }
     return CalculateFFETapsBody(View(), amplitude, channel, mode);
 }
 
@@ -270,60 +387,103 @@ int TableModel::ReturnXFromY(double a, double b, double c, double d, double rang
 }
 
 bool TableModel::SaveApproximateAmplitude(int channel, int amplitude) {
+    if (!Offers(Offer::Calibration)) {
+        return false;
+    }
     return SaveApproximateAmplitudeBody(View(), channel, amplitude);
 }
 
-bool TableModel::SetMainTap(int channel, int value, bool) {
+bool TableModel::SetMainTap(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetMainTap(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::MainTap, channel, value);
 }
 
-bool TableModel::SetPostEmphasis(int channel, int value, bool) {
+bool TableModel::SetPostEmphasis(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetPostEmphasis(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::PostEmphasis, channel, value);
 }
 
-bool TableModel::SetPreEmphasis(int channel, int value, bool) {
+bool TableModel::SetPreEmphasis(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetPreEmphasis(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::PreEmphasis, channel, value);
 }
 
-bool TableModel::SetInnerEyeLevel(int channel, int value, bool) {
+bool TableModel::SetInnerEyeLevel(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetInnerEyeLevel(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::InnerLevel, channel, value);
 }
 
-bool TableModel::SetOutterEyeLevel(int channel, int value, bool) {
+bool TableModel::SetOutterEyeLevel(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetOutterEyeLevel(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::OuterLevel, channel, value);
 }
 
-bool TableModel::SetScalingLevel(int channel, int value, bool) {
+bool TableModel::SetScalingLevel(int channel, int value, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetScalingLevel(channel, value, apply);
+    }
     return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
 }
 
 bool TableModel::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+    if (!Offers(Offer::Calibration)) {
+        return false;
+    }
     return WriteTapsRecord(View(), channel, taps);
 }
 
 bool TableModel::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetAdvancedAmplitude(channel, taps, amplitude, apply);
+    }
     return SetAdvancedAmplitudeBody(View(), channel, taps, amplitude, apply);
 }
 
 bool TableModel::SetAmplitude(int channel, int amplitude, bool apply) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetAmplitude(channel, amplitude, apply);
+    }
     return SetAmplitudeBody(View(), channel, amplitude, apply);
 }
 
 bool TableModel::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::ApplyToAllTxChannels(settings, apply);
+    }
     return ApplyToAllTxChannelsBody(View(), settings, apply);
 }
 
 bool TableModel::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
+    if (!Offers(Offer::ChannelSettings)) {
+        return IBert::ApplyToAllRxChannels(settings, apply);
+    }
     return ApplyToAllRxChannelsBody(View(), settings, apply);
 }
 
 // ---- Read-back, whole-configuration apply, defaults and configuration files
 
 bool TableModel::GetActiveConfig(ConfigurationSettings& config, bool read) {
+    if (!Offers(Offer::Configuration)) {
+        return IBert::GetActiveConfig(config, read);
+    }
     return GetActiveConfigBody(View(), config, read);
 }
 
-bool TableModel::SetActiveConfig(ConfigurationSettings config, bool) { return SetActiveConfigBody(View(), config); }
+bool TableModel::SetActiveConfig(ConfigurationSettings config, bool apply) {
+    if (!Offers(Offer::Configuration)) {
+        return IBert::SetActiveConfig(config, apply);
+    }
+    return SetActiveConfigBody(View(), config); }
 
 bool TableModel::ResetConfigToDefault(bool apply) {
     if (!Offers(Offer::DefaultConfiguration)) {
@@ -337,6 +497,43 @@ bool TableModel::LoadConfigurationFromFile(const char* path, ConfigurationSettin
         return IBert::LoadConfigurationFromFile(path, config, apply);
     }
     return LoadConfigurationFile(*this, path, config);
+}
+
+// ---- Receiver pattern detection and the BER firmware hand-shake
+
+bool TableModel::RXautodetect(int channel, bool apply) {
+    if (!Offers(Offer::BerHandshake)) {
+        return IBert::RXautodetect(channel, apply);
+    }
+    return StartRxAutodetect(View(), channel);
+}
+
+bool TableModel::ReadBERPerChannel(bool apply) {
+    if (!Offers(Offer::BerHandshake)) {
+        return IBert::ReadBERPerChannel(apply);
+    }
+    return SelectBerPerChannel(View());
+}
+
+bool TableModel::ReadyStartBer(bool* ready) {
+    if (!Offers(Offer::BerHandshake)) {
+        return IBert::ReadyStartBer(ready);
+    }
+    return ReadBerReady(View(), ready);
+}
+
+bool TableModel::GetEnabledChannels(unsigned short& channels) {
+    if (!Offers(Offer::BerHandshake)) {
+        return IBert::GetEnabledChannels(channels);
+    }
+    return ReadEnabledChannels(View(), channels);
+}
+
+bool TableModel::GetBerFwChannelsFinish(bool apply) {
+    if (!Offers(Offer::BerHandshake)) {
+        return IBert::GetBerFwChannelsFinish(apply);
+    }
+    return ReadBerSetupFinished(View());
 }
 
 } // namespace BertAcquisitionManager

@@ -13,7 +13,8 @@ namespace BertAcquisitionManager {
 // The base of the model classes whose behaviour is read from the model table. It holds the
 // model's identity and overrides every operation once, forwarding it to the shared body with the
 // model's view. Whether the model offers an operation at all is a column of its row; an
-// operation it does not offer answers exactly as the generic instrument does. A model class on
+// operation it does not offer answers exactly as the generic instrument does (the members the
+// generic instrument lacks answer false, or an empty record, without traffic). A model class on
 // it names its row and keeps only what is truly its own.
 class TableModel : public IBert {
 public:
@@ -22,6 +23,9 @@ public:
     // ---- Identity and small operations
     bool GetInfo(BoardInfo& info);
     bool WriteAddress(int address, unsigned short* words, int count) override;
+    bool GetNimbusState() override;
+    bool GetELNStatus() override;
+    bool SetMonitorClockChannel(int channel, bool apply) override;
     using IBert::GetCDRLock;
     bool GetCDRLock(int channel, int& lock, bool) override;
     bool GetVGAgain(int channel, int& gain, bool flag) override;
@@ -104,6 +108,13 @@ public:
     bool SetActiveConfig(ConfigurationSettings config, bool apply) override;
     bool ResetConfigToDefault(bool apply) override;
     bool LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool apply) override;
+
+    // ---- Receiver pattern detection and the BER firmware hand-shake
+    bool RXautodetect(int channel, bool apply) override;
+    bool ReadBERPerChannel(bool apply) override;
+    bool ReadyStartBer(bool* ready) override;
+    bool GetEnabledChannels(unsigned short& channels) override;
+    bool GetBerFwChannelsFinish(bool apply) override;
 
 protected:
     // The connection constructor and the default one (no connection), each setting the row's

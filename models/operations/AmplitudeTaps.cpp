@@ -105,7 +105,7 @@ bool QueueWord(ConfigBlock& block, int registerNumber, int32_t value, int channe
 } // namespace
 
 bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     const TapFieldRow& row = Row(field);
     if (!GuardChannel(m, channel)) {
         return false;
@@ -145,7 +145,7 @@ bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude
 }
 
 bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -185,7 +185,7 @@ bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r
 
 bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmplitude& record, int& amplitude,
                               bool) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -211,12 +211,12 @@ bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmp
 }
 
 bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
     if (m.active.tapsMode != _3TAPS) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     if (!m.self.InitializeCalibrations(false)) {
@@ -224,13 +224,13 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool) {
     }
     const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
     if (!m.calibrationValid) {
-        m.errorStatus = kStatusInvalidCalibration;
+        m.Report(kStatusInvalidCalibration);
         return false;
     }
     const double minimum = m.calibrationCoefficients[channel][mode][4];
     const double maximum = m.calibrationCoefficients[channel][mode][5];
     if (std::isnan(minimum) || std::isnan(maximum) || !(maximum > minimum)) {
-        m.errorStatus = kStatusInvalidCalibration;
+        m.Report(kStatusInvalidCalibration);
         return false;
     }
     const double requested = amplitude;
@@ -250,7 +250,7 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool) {
 }
 
 bool SaveApproximateAmplitudeBody(const ModelView& m, int channel, int amplitude) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }

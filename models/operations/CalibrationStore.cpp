@@ -62,7 +62,7 @@ CalibrationTables CachedTables(const ModelView& m, int channel, int mode) {
 }
 
 bool InitializeCalibrationsBody(const ModelView& m, bool force) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!force && m.calibrationLoaded) {
         return true;
     }
@@ -110,7 +110,7 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
 }
 
 bool SaveCalibrationValuesBody(const ModelView& m, int channel, int mode, const std::vector<double>& values) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardTable(m, channel, mode, values.size(), kCalibrationTableValues)) {
         return false;
     }
@@ -125,7 +125,7 @@ bool SaveCalibrationValuesBody(const ModelView& m, int channel, int mode, const 
 }
 
 bool SaveOptimalSettingsBody(const ModelView& m, int channel, int mode, const std::vector<int>& values) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardTable(m, channel, mode, values.size(), kOptimalSettingValues)) {
         return false;
     }
@@ -141,7 +141,7 @@ bool SaveOptimalSettingsBody(const ModelView& m, int channel, int mode, const st
 
 bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::vector<double>& values,
                                bool fromInstrument) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardTable(m, channel, mode, 0, kCalibrationTableValues)) {
         return false;
     }
@@ -169,7 +169,7 @@ bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::v
 }
 
 bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vector<int>& values, bool fromInstrument) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardTable(m, channel, mode, 0, kOptimalSettingValues)) {
         return false;
     }

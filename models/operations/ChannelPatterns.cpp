@@ -55,7 +55,7 @@ bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternD
 }
 
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -63,7 +63,7 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
     // The type is a bit number of the capability word: one outside the enumeration has no bit.
     const IBERT_PATTERNTYPE type = pattern.patternType;
     if (type < 0 || type >= kPatternTypeCount) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     FWOptionWords words{};
@@ -72,12 +72,12 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
     }
     const bool canInvert = Bit(words[s.invertWord], channel);
     if (!Bit(words[s.patternsWord], type) || (!canInvert && pattern.invert)) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     const unsigned short code = PatternCode(m, type, s.generator);
     if (code == kNoPattern) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
 
@@ -102,7 +102,7 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
 }
 
 bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -120,7 +120,7 @@ bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatte
 }
 
 bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -135,7 +135,7 @@ bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable) 
 }
 
 bool GetEnableBody(const ModelView& m, ChannelSide side, int channel, bool* enabled) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }

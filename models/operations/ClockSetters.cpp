@@ -51,7 +51,7 @@ int DividerWordFor(double pendingRate, double rateThreshold) {
 }
 
 bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (source == IBERT_CLOCKSOURCE::EXTERNAL && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0)) {
         return false;
     }
@@ -67,10 +67,10 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
 }
 
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     const uint64_t mask = ClockModeMask(m.traits.id, mode);
     if (mask == 0) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     FWOptionWords words{};
@@ -78,7 +78,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
         return false;
     }
     if ((mask & words[FWOPT_CLOCK_MODES]) == 0) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     m.pending.clockMode = mode;
@@ -90,7 +90,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
 }
 
 bool SetDividerBody(const ModelView& m, int divider) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!RequireOption(m, DividerWordFor(m.pending.lineRate, m.rateThreshold), DividerBit(divider))) {
         return false;
     }
@@ -103,12 +103,12 @@ bool SetDividerBody(const ModelView& m, int divider) {
 }
 
 bool SetCdrChannelSourceBody(const ModelView& m, int channel) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     return WriteCommonWords(m, {{Reg::kCdrChannelSource, static_cast<unsigned short>(channel & 0xFFFF)}});
 }
 
 bool SetCdrDividerBody(const ModelView& m, int divider) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.cdrDivider = divider;
     if (!WriteCommonWords(m, {{Reg::kCdrDivider, static_cast<unsigned short>(divider & 0xFFFF)}})) {
         return false;

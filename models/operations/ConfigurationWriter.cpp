@@ -328,7 +328,7 @@ bool WriteChannelStage(const ModelView& m, bool sendEachChannel, long pauseMs,
 
 bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record) {
     const ApplyRow& row = RowFor(m.traits.id);
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.lineRate = record.lineRate;
     double frequency = 0.0;
     if (!GetClockOutBody(m, frequency)) {
@@ -336,7 +336,7 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     }
     CommonBlock common(m.connection);
     if (!common.SetSilab(frequency)) {
-        m.errorStatus = kStatusClockFailed;
+        m.Report(kStatusClockFailed);
         return false;
     }
     if (!WriteGlobalStage(m, common, record, row.fecPattern)) {

@@ -208,10 +208,10 @@ void ResetClosingFields(const ModelView& m, const DefaultPlan& plan) {
 bool ResetConfigToDefaultBody(const ModelView& m) {
     const DefaultPlan* plan = PlanFor(m.traits.id);
     if (plan == nullptr) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.lineRate = kDefaultLineRate;
     double frequency = 0.0;
     if (!GetClockOutBody(m, frequency)) {

@@ -11,7 +11,7 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 bool StopErrorInsertionBody(const ModelView& m, int channel) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -25,7 +25,7 @@ bool StopErrorInsertionBody(const ModelView& m, int channel) {
 }
 
 bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& setting, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -63,7 +63,7 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
 }
 
 bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obtained, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }

@@ -96,12 +96,12 @@ double FecLinkRateOf(const FecModeRow& row, int32_t channels, int32_t links, dou
 }
 
 bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     const FecModeRow* row = FecModeOf(m.traits.id);
     FWOptionWords words{};
     if (row == nullptr || !FetchOptionWords(m, words) || (words[FWOPT_FEC_AVAILABLE] & kFecAvailableBits) == 0 ||
         (mode != FEC_DISABLED && !FecModeOffered(m, *row, words, mode))) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     const bool enabled = mode != FEC_DISABLED;

@@ -177,7 +177,7 @@ int32_t RateBandCodeFor(ModelId model, double rate) {
 }
 
 bool GetClockOutBody(const ModelView& m, double& frequency) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!ClockOutFor(m.traits.id, m.pending.lineRate, frequency)) {
         m.errorStatus = kStatusOutOfRange;
         return false;
@@ -188,7 +188,7 @@ bool GetClockOutBody(const ModelView& m, double& frequency) {
 int32_t SearchForDividerBody(const ModelView& m, double rate) { return RateBandCodeFor(m.traits.id, rate); }
 
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     const LineRateRow* row = RowFor(m.traits.id);
     if (rate == nullptr || row == nullptr) {
         return false;
@@ -201,7 +201,7 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     }
     CommonBlock block(m.connection);
     if (!block.SetSilab(frequency)) {
-        m.errorStatus = kStatusClockFailed;
+        m.Report(kStatusClockFailed);
         return false;
     }
     block.ClearBlocks();

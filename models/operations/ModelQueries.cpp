@@ -3,19 +3,30 @@
 #include "core/Pacing.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/ConfigBlock.h"
+#include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 bool ReadBoardInfo(const ModelView& m, BoardInfo& info) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     CommonBlock block(m.connection);
     return block.GetInfo(info);
 }
 
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
+    if (words == nullptr && count > 0) {
+        m.errorStatus = kStatusFailed;
+        return false;
+    }
+    if (m.traits.rawWrites == RawWriteFraming::Configuration) {
+        ConfigCommonBlock block(m.connection);
+        return block.AddWriteBlock(address, words, count, 0) && block.Send();
+    }
     CommonBlock block(m.connection);
     return block.AddWriteBlock(address, words, count, 0) && block.Send();
 }
@@ -67,6 +78,74 @@ bool AnswerUseRequestAck(const ModelView& m) {
 
 int32_t AnswerFECTypeBytes(const ModelView& m) {
     return m.traits.twoByteFecType.Holds(m.board.firmwareVersion) ? 2 : 1;
+}
+
+bool ReadReadiness(const ModelView& m) {
+    uint16_t ready = 0;
+    return ReadCommonWord(m, Reg::kReady, ready, 1) && ready == 1;
+}
+
+bool WriteMonitorClockChannel(const ModelView& m, int channel) {
+    return WriteCommonWords(m, {{Reg::kMonitorClockChannel, static_cast<unsigned short>(channel & 0xFFFF)}});
+}
+
+void SetAdapterChannels(const ModelView& m, ADAPTERTYPE adapter) {
+    struct Counts {
+        int adapter, channels, fecLinks;
+    };
+    static const Counts kByAdapter[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}};
+    m.channels = 8;
+    m.fecLinks = 8;
+    for (const Counts& row : kByAdapter) {
+        if (row.adapter == adapter) {
+            m.channels = row.channels;
+            m.fecLinks = row.fecLinks;
+        }
+    }
+}
+
+namespace {
+
+bool WriteChannelOne(const ModelView& m, int registerNumber, int channel) {
+    ConfigBlock block(m.connection);
+    return block.AddWriteWord(registerNumber, 1, channel) && block.Send();
+}
+
+} // namespace
+
+bool StartRxAutodetect(const ModelView& m, int channel) {
+    return GuardChannel(m, channel) && WriteChannelOne(m, Reg::kRxAutodetect, channel);
+}
+
+bool SelectBerPerChannel(const ModelView& m) { return WriteChannelOne(m, Reg::kBerPerChannel, 0); }
+
+bool ReadBerReady(const ModelView& m, bool* flags) {
+    if (flags == nullptr) {
+        m.errorStatus = kStatusFailed;
+        return false;
+    }
+    uint16_t ready = 0;
+    if (!ReadCommonWord(m, Reg::kBerReady, ready, 1)) {
+        return false;
+    }
+    for (int channel = 0; channel < 8; ++channel) {
+        flags[channel] = ((ready >> channel) & 1u) != 0;
+    }
+    return true;
+}
+
+bool ReadEnabledChannels(const ModelView& m, unsigned short& mask) {
+    uint16_t word = 0;
+    if (!ReadCommonWord(m, Reg::kBerChannelMask, word)) {
+        return false;
+    }
+    mask = static_cast<unsigned short>(word & 0xFF);
+    return true;
+}
+
+bool ReadBerSetupFinished(const ModelView& m) {
+    uint16_t finished = 0;
+    return ReadCommonWord(m, Reg::kBerSetupFinished, finished, 1);
 }
 
 } // namespace BertAcquisitionManager

@@ -1,15 +1,18 @@
 #ifndef ZT_MODELS_OPERATIONS_MODELQUERIES_H
 #define ZT_MODELS_OPERATIONS_MODELQUERIES_H
 
-// The small operations the models share: board identity, raw writes, lock and gain reads and
-// the firmware-version answers of the instrument core.
+// The small operations the models share: board identity, raw writes, lock and gain reads, the
+// firmware-version answers of the instrument core, instrument readiness, the monitor-clock
+// channel, adapter channel counts, and the receiver detection and BER firmware hand-shake.
 
 #include "models/ModelView.h"
+#include "modules/TransceiverTypes.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 bool ReadBoardInfo(const ModelView& m, BoardInfo& info);
+// One write block in the model's raw-write framing.
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count);
 // Neither touches the error status.
 bool ReadCdrLock(const ModelView& m, int channel, int& lock);
@@ -18,6 +21,23 @@ bool ReadVgaGain(const ModelView& m, int channel, int& gain);
 bool AnswerUseCheckSum(const ModelView& m);
 bool AnswerUseRequestAck(const ModelView& m);
 int32_t AnswerFECTypeBytes(const ModelView& m);
+
+// The ready byte reads 1; false also when the read fails. No status.
+bool ReadReadiness(const ModelView& m);
+// The low 16 bits of `channel` to the monitor-clock channel register. No status.
+bool WriteMonitorClockChannel(const ModelView& m, int channel);
+// The channel and FEC-link counts that follow the adapter found at connection time.
+void SetAdapterChannels(const ModelView& m, ADAPTERTYPE adapter);
+
+// The receiver pattern detection and the BER firmware hand-shake. None touches the configuration
+// or, beyond refusing a channel outside the records (4) or a null pointer (1), the status.
+bool StartRxAutodetect(const ModelView& m, int channel);
+bool SelectBerPerChannel(const ModelView& m);
+// Bit c of the BER-ready byte into flags[c], c = 0 to 7.
+bool ReadBerReady(const ModelView& m, bool* flags);
+// The low byte of the BER channel mask word; `mask` keeps its value when the read fails.
+bool ReadEnabledChannels(const ModelView& m, unsigned short& mask);
+bool ReadBerSetupFinished(const ModelView& m);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

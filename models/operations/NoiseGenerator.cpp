@@ -40,7 +40,7 @@ bool ChangeNoiseMode(const ModelView& m, uint16_t bit, bool set, const std::func
 template <typename Value>
 bool SetChannelNoiseWord(const ModelView& m, int channel, CONFIG_ADDR reg,
                          Value (ConfigurationSettings::*field)[kMaxChannels], Value value) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -58,7 +58,7 @@ int ChannelCount(const ModelView& m) { return std::clamp(m.channels, 0, kMaxChan
 } // namespace
 
 bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (rate == nullptr) {
         return false;
     }
@@ -86,7 +86,7 @@ bool SetNoiseLevelBody(const ModelView& m, int channel, int level) {
 }
 
 bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig& pattern) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -112,7 +112,7 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
 }
 
 bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.noiseEyeMode = mode;
     const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
     if (!ChangeNoiseMode(m, Reg::kNoiseModeNrz, nrz, [] { return true; })) {
@@ -123,7 +123,7 @@ bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode) {
 }
 
 bool SetNoiseStatusBody(const ModelView& m, bool on) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.noiseStatus = on;
     {
         CommonBlock block(m.connection);
@@ -155,7 +155,7 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
 }
 
 bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double& obtained) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }

@@ -131,7 +131,7 @@ bool WriteChannels(const ModelView& m, uint16_t mask, bool noise) {
 
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
     const ReApplyRow& row = RowFor(m.traits.id);
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     PauseMilliseconds(kSettleBeforeMs);
     const bool result = WriteClockRegisters(m) && WriteChannels(m, mask, row.noiseRegisters);
     if (row.closingPauseMs > 0) {

@@ -383,7 +383,7 @@ std::vector<ReadBlock> ChannelReadList(ModelId model) {
 }
 
 bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bool read) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!m.self.GetInitializationStatus()) {
         return false;
     }

@@ -13,6 +13,9 @@ const SignallingRow kSignalling[] = {
     // model, AFE trim
     {ModelId::AlderB, false}, {ModelId::AlderD, true}, {ModelId::AlderE, false}, {ModelId::AlderEN, false},
     {ModelId::BirchB, false}, {ModelId::MapleD, true}, {ModelId::MapleE, false},
+    // Family two accepts any AFE trim option and changes nothing.
+    {ModelId::BirchE, false}, {ModelId::Cedar, false}, {ModelId::HazelEL, false}, {ModelId::MapleELN, false},
+    {ModelId::SpruceFX, false}, {ModelId::AlderXF, false},
 };
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
@@ -67,7 +70,7 @@ uint16_t DspModeMask(int32_t mode) {
 }
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode))) {
         return false;
     }
@@ -78,9 +81,9 @@ bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
 }
 
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (m.active.eyeMode != PAM4) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     if (!RequireOption(m, FWOPT_EYE_MODES, kGrayCodingBit)) {
@@ -93,12 +96,12 @@ bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
 }
 
 bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (enabled == nullptr) {
         return false;
     }
     if (m.active.eyeMode != PAM4) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     uint16_t word = 0;
@@ -110,7 +113,7 @@ bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
 }
 
 bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     m.pending.tapsMode = mode;
     const bool sent = UpdateModeRegister(m, Reg::kModeTaps, mode != _3TAPS ? Reg::kModeTaps : 0, apply);
     // The re-application must write the taps of the new mode, so the mode is active before it.
@@ -118,7 +121,7 @@ bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
 }
 
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!TrimsTheFrontEnd(m)) {
         return true;
     }
@@ -134,7 +137,7 @@ bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
 }
 
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     FWOptionWords words{};
     if (!FetchOptionWords(m, words)) {
         return false;
@@ -153,14 +156,14 @@ bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
 }
 
 bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
     const uint16_t mask = DspModeMask(mode);
     FWOptionWords words{};
     if (mask == 0 || !FetchOptionWords(m, words) || (words[FWOPT_DSP_MODES] & mask) == 0) {
-        m.errorStatus = kStatusNotSupported;
+        m.Report(kStatusNotSupported);
         return false;
     }
     m.pending.dspMode[channel] = mode;
@@ -175,7 +178,7 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
 }
 
 bool SetCTLEBody(const ModelView& m, int channel, int value) {
-    m.errorStatus = kStatusFailed;
+    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }

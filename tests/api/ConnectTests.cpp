@@ -148,6 +148,7 @@ struct ReadinessCase {
     int readyAfter;
     BERTMGR_STATUS status;
     size_t pauses;
+    bool ownModel; // the board's model class asks itself; the others get the tests' ReadyModel
 };
 
 class Readiness : public Connect, public ::testing::WithParamInterface<ReadinessCase> {};
@@ -158,9 +159,12 @@ TEST_P(Readiness, PollsUpToTwentyFiveTimes) {
     ztsim::Profile profile = Sim().GetProfile();
     profile.readyAfterReads = c.readyAfter;
     Restart(profile);
-    models_.Use<zttest::ReadyModel>(c.board);
+    if (!c.ownModel) {
+        models_.Use<zttest::ReadyModel>(c.board);
+    }
     pacing_.Clear();
     EXPECT_EQ(Open(), c.status);
+    EXPECT_EQ(Sim().ReadinessReads(), c.readyAfter < 0 ? 25 : c.readyAfter + 1);
     EXPECT_EQ(pacing_.Count(kFiveSeconds), c.pauses);
     EXPECT_EQ(pacing_.Pauses().size(), c.pauses);
     EXPECT_NE(Record().device, nullptr);
@@ -168,11 +172,12 @@ TEST_P(Readiness, PollsUpToTwentyFiveTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Readiness,
-                         ::testing::Values(ReadinessCase{"ReadyAtOnce", 8116, 0, BERTMGR_SUCCESS, 0},
-                                           ReadinessCase{"ReadyAtTheThirdPoll", 8119, 2, BERTMGR_SUCCESS, 2},
-                                           ReadinessCase{"ReadyAtTheLastPoll", 8105, 24, BERTMGR_SUCCESS, 24},
-                                           ReadinessCase{"NeverReady", 8116, -1, BERTMGR_FAILED, 25},
-                                           ReadinessCase{"CedarWithoutAdapter", 8118, 1, BERTMGR_SUCCESS, 1}),
+                         ::testing::Values(ReadinessCase{"ReadyAtOnce", 8116, 0, BERTMGR_SUCCESS, 0, false},
+                                           ReadinessCase{"ReadyAtTheThirdPoll", 8119, 2, BERTMGR_SUCCESS, 2, false},
+                                           ReadinessCase{"ReadyAtTheLastPoll", 8105, 24, BERTMGR_SUCCESS, 24, true},
+                                           ReadinessCase{"NeverReady", 8116, -1, BERTMGR_FAILED, 25, false},
+                                           ReadinessCase{"AlderXFNeverReady", 8105, -1, BERTMGR_FAILED, 25, true},
+                                           ReadinessCase{"CedarWithoutAdapter", 8118, 1, BERTMGR_SUCCESS, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Connect, CedarSkipsAnUnknownAdapterWord) {
@@ -180,7 +185,6 @@ TEST_F(Connect, CedarSkipsAnUnknownAdapterWord) {
         p.capabilityWords[59] = 5;
         p.adapterType = 1;
     });
-    models_.Use<zttest::ReadyModel>(8118);
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     EXPECT_EQ(Record().transceiver, nullptr);
     EXPECT_EQ(Sim().CountWrites(0x18028), 0);
@@ -191,7 +195,6 @@ TEST_F(Connect, CedarWithAnAdapter) {
         p.capabilityWords[59] = 2;
         p.adapterType = 1; // QSFP-DD
     });
-    models_.Use<zttest::ReadyModel>(8118);
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     EXPECT_NE(dynamic_cast<QDD*>(Record().transceiver.get()), nullptr);
     EXPECT_EQ(ztbertmgr_getTransPtr(instance_, 0), Record().transceiver);

@@ -280,17 +280,8 @@ TEST_F(FamilyOneSmallOperations, GetInfoFillsTheCallersRecordOnly) {
         ModelView freshView(*fresh, model.id);
         BoardInfo info{};
         freshView.errorStatus = kStatusNotSupported;
-        bool read = false;
-        // GetInfo is a member of each class, not of the base.
-        switch (model.id) {
-        case ModelId::AlderB: read = static_cast<AlderB&>(*fresh).GetInfo(info); break;
-        case ModelId::AlderD: read = static_cast<AlderD&>(*fresh).GetInfo(info); break;
-        case ModelId::AlderE: read = static_cast<AlderE&>(*fresh).GetInfo(info); break;
-        case ModelId::AlderEN: read = static_cast<AlderEN&>(*fresh).GetInfo(info); break;
-        case ModelId::BirchB: read = static_cast<BirchB&>(*fresh).GetInfo(info); break;
-        case ModelId::MapleD: read = static_cast<MapleD&>(*fresh).GetInfo(info); break;
-        case ModelId::MapleE: read = static_cast<MapleE&>(*fresh).GetInfo(info); break;
-        }
+        // GetInfo is a member of the table-driven classes, not of the generic instrument.
+        const bool read = static_cast<TableModel&>(*fresh).GetInfo(info);
         ASSERT_TRUE(read) << model.name;
         EXPECT_EQ(info.boardId, model.board) << model.name;
         EXPECT_EQ(info.firmwareVersion, 0x000103u) << model.name;

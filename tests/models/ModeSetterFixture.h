@@ -6,7 +6,7 @@
 
 #include "core/FWOptions.h"
 #include "models/RegisterMap.h"
-#include "tests/support/FamilyOneModels.h"
+#include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 
 #include <memory>
@@ -70,16 +70,7 @@ void MakeControlled(ztconnection* connection, Subject& subject) {
 }
 
 inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
-    switch (id) {
-    case zb::ModelId::AlderB: return MakeControlled<zb::AlderB>;
-    case zb::ModelId::AlderD: return MakeControlled<zb::AlderD>;
-    case zb::ModelId::AlderE: return MakeControlled<zb::AlderE>;
-    case zb::ModelId::AlderEN: return MakeControlled<zb::AlderEN>;
-    case zb::ModelId::BirchB: return MakeControlled<zb::BirchB>;
-    case zb::ModelId::MapleD: return MakeControlled<zb::MapleD>;
-    case zb::ModelId::MapleE: return MakeControlled<zb::MapleE>;
-    }
-    return nullptr;
+    return VisitModelClass(id, [](auto tag) { return &MakeControlled<typename decltype(tag)::type>; });
 }
 
 inline const std::vector<ModelCase>& ModelCases() {

@@ -5,6 +5,7 @@
 #include "core/FWOptions.h"
 #include "models/operations/ReadBackDecoder.h"
 #include "tests/support/FamilyOneModels.h"
+#include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 
@@ -43,16 +44,8 @@ ModelHandle OpenCalibrated(ztconnection* connection) {
 }
 
 ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
-    switch (model) {
-    case ModelId::AlderB: return OpenCalibrated<AlderB>(connection);
-    case ModelId::AlderD: return OpenCalibrated<AlderD>(connection);
-    case ModelId::AlderE: return OpenCalibrated<AlderE>(connection);
-    case ModelId::AlderEN: return OpenCalibrated<AlderEN>(connection);
-    case ModelId::BirchB: return OpenCalibrated<BirchB>(connection);
-    case ModelId::MapleD: return OpenCalibrated<MapleD>(connection);
-    case ModelId::MapleE: return OpenCalibrated<MapleE>(connection);
-    }
-    return {};
+    return zttest::VisitModelClass(
+        model, [&](auto tag) { return OpenCalibrated<typename decltype(tag)::type>(connection); });
 }
 
 class ReadBack : public ModelTest {

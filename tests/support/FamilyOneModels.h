@@ -44,11 +44,16 @@ inline const std::vector<FamilyOneModel>& FamilyOneModels() {
     return models;
 }
 
-inline const FamilyOneModel& FamilyOne(ZT::BertAcquisitionManager::ModelId id) {
-    for (const FamilyOneModel& model : FamilyOneModels()) {
+// The entry of `id` in a list of models (the list's first when it lacks one).
+inline const FamilyOneModel& ModelIn(const std::vector<FamilyOneModel>& models, ZT::BertAcquisitionManager::ModelId id) {
+    for (const FamilyOneModel& model : models) {
         if (model.id == id) return model;
     }
-    return FamilyOneModels().front();
+    return models.front();
+}
+
+inline const FamilyOneModel& FamilyOne(ZT::BertAcquisitionManager::ModelId id) {
+    return ModelIn(FamilyOneModels(), id);
 }
 
 } // namespace zttest

@@ -1,0 +1,28 @@
+#include "models/ReadinessWait.h"
+
+#include "core/IBert.h"
+#include "core/Pacing.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+bool WaitForReadiness(IBert& object, const ReadinessWait& wait) {
+    if (wait.calls <= 0) {
+        return false;
+    }
+    if (wait.beforeMs > 0) {
+        PauseMilliseconds(wait.beforeMs);
+    }
+    for (int32_t call = 0; call < wait.calls; ++call) {
+        if (object.GetNimbusState()) {
+            return true;
+        }
+        if (wait.afterFalseMs > 0) {
+            PauseMilliseconds(wait.afterFalseMs);
+        }
+    }
+    return false;
+}
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

@@ -1,0 +1,15 @@
+#include "models/classes/BirchE.h"
+
+#include "models/operations/ModelQueries.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+BirchE::BirchE(ztconnection* connection) : TableModel(connection, ModelId::BirchE) {}
+BirchE::BirchE() : TableModel(ModelId::BirchE) {}
+BirchE::~BirchE() = default;
+
+void BirchE::SetChannels(ADAPTERTYPE adapter) { SetAdapterChannels(View(), adapter); }
+
+} // namespace BertAcquisitionManager
+} // namespace ZT

@@ -1,0 +1,228 @@
+// The newer models through the exported functions: the board identifier picks the class and its
+// counts, the connect step waits for readiness where the board needs it, the operations whose
+// bodies are not part of this build answer exactly as the generic instrument does, and a capture
+// on a MapleELN runs its firmware hand-shake.
+
+#include "models/ModelView.h"
+#include "sim/SimBerGenerator.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FamilyTwoModels.h"
+#include "tests/support/InstanceFixture.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+
+constexpr auto kFiveSeconds = std::chrono::microseconds(std::chrono::seconds(5));
+constexpr auto kCaptureSettle = std::chrono::microseconds(std::chrono::milliseconds(1500));
+
+template <typename Model>
+bool Is(IBert* d) {
+    return dynamic_cast<Model*>(d) != nullptr;
+}
+
+class FamilyTwoSelection : public zttest::InstanceTest {
+protected:
+    void Board(uint16_t id, int readyAfter = 0, void (*adjust)(ztsim::Profile&) = nullptr) {
+        ztsim::Profile profile;
+        profile.boardId = id;
+        profile.readyAfterReads = readyAfter;
+        profile.modulePortCount = 1;
+        if (adjust) adjust(profile);
+        Restart(profile);
+    }
+};
+
+TEST_F(FamilyTwoSelection, BoardIdentifierPicksTheClassAndItsCounts) {
+    struct Row {
+        uint16_t board;
+        bool (*is)(IBert*);
+        ModelId id;
+        int channels, fecLinks;
+        bool nimbus, eln;
+        int readinessReads;
+        int monitorWords; // per channel
+    };
+    const Row rows[] = {
+        {8101, Is<AlderXF>, ModelId::AlderXF, 4, 2, true, false, 0, 27},
+        {8102, Is<AlderXF>, ModelId::AlderXF, 4, 2, true, false, 0, 27},
+        {8103, Is<AlderXF>, ModelId::AlderXF, 4, 2, true, false, 0, 27},
+        {8104, Is<AlderXF>, ModelId::AlderXF, 4, 2, true, false, 0, 27},
+        {8105, Is<AlderXF>, ModelId::AlderXF, 4, 2, true, false, 1, 16},
+        {8117, Is<BirchE>, ModelId::BirchE, 8, 8, true, false, 0, 16},
+        {8118, Is<Cedar>, ModelId::Cedar, 8, 2, true, false, 1, 16},
+        {8121, Is<MapleELN>, ModelId::MapleELN, 8, 8, false, true, 0, 16},
+        {8122, Is<SpruceFX>, ModelId::SpruceFX, 8, 8, false, true, 0, 16},
+        {8123, Is<HazelEL>, ModelId::HazelEL, 16, 2, false, false, 0, 16},
+    };
+    for (const Row& row : rows) {
+        Board(row.board);
+        pacing_.Clear();
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS) << row.board;
+        IBert* device = Record().device;
+        ASSERT_TRUE(row.is(device)) << row.board;
+        EXPECT_EQ(device->GetNumberOfChannels(), row.channels) << row.board;
+        EXPECT_EQ(ModelView(*device, row.id).fecLinks, row.fecLinks) << row.board;
+        EXPECT_EQ(device->GetNimbusStatus(), row.nimbus) << row.board;
+        EXPECT_EQ(device->GetELNStatus(), row.eln) << row.board;
+        EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads) << row.board;
+        EXPECT_TRUE(pacing_.Pauses().empty()) << row.board;
+        ASSERT_NE(Record().monitor, nullptr);
+        EXPECT_EQ(Record().monitor->channelCount, row.channels) << row.board;
+        EXPECT_EQ(Record().monitor->wordsPerChannel, row.monitorWords) << row.board;
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    }
+}
+
+TEST_F(FamilyTwoSelection, BirchETakesItsCountsFromTheAdapter) {
+    struct Row {
+        uint16_t adapter;
+        int channels, fecLinks;
+    };
+    const Row rows[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}, {5, 8, 8}};
+    for (const Row& row : rows) {
+        Board(8117);
+        ztsim::Profile profile = Sim().GetProfile();
+        profile.adapterType = row.adapter;
+        Sim().SetProfile(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS) << row.adapter;
+        ASSERT_TRUE(Is<BirchE>(Record().device)) << row.adapter;
+        EXPECT_EQ(Record().device->GetNumberOfChannels(), row.channels) << row.adapter;
+        EXPECT_EQ(ModelView(*Record().device, ModelId::BirchE).fecLinks, row.fecLinks) << row.adapter;
+        EXPECT_EQ(Record().monitor->channelCount, row.channels) << row.adapter;
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    }
+}
+
+TEST_F(FamilyTwoSelection, BoardsThatNeverReportReadyFailTheConnect) {
+    for (uint16_t board : {uint16_t{8105}, uint16_t{8118}}) {
+        Board(board, -1);
+        pacing_.Clear();
+        EXPECT_EQ(Open(), BERTMGR_FAILED) << board;
+        EXPECT_EQ(Sim().ReadinessReads(), 25) << board;
+        EXPECT_EQ(pacing_.Pauses(), std::vector<std::chrono::microseconds>(25, kFiveSeconds)) << board;
+        EXPECT_NE(Record().device, nullptr) << board;
+        ztbertmgr_closeConnection(instance_);
+    }
+}
+
+// Until their own bodies are built, the newer models answer these operations as the generic
+// instrument does: the same status, and nothing reaches the instrument.
+TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) {
+    using Call = std::function<BERTMGR_STATUS(ztbertmgr*)>;
+    struct Row {
+        const char* name;
+        Call call;
+    };
+    static double rate = 26.5625;
+    static ::ConfigurationSettings host{};
+    static ConfigurationSettingForAllTX allTx{};
+    static ConfigurationSettingForAllRX allRx{};
+    static int gain = 0;
+    static bool locked = false;
+    const Row rows[] = {
+        {"setLinerate", [](ztbertmgr* i) { return ztbertmgr_setLinerate(i, &rate, true); }},
+        {"setDivider", [](ztbertmgr* i) { return ztbertmgr_setDivider(i, 8, true); }},
+        {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
+        {"setClockSource",
+         [](ztbertmgr* i) { return ztbertmgr_setClockSource(i, BERTMGR_CLOCKSOURCE_INTERNAL, true, 156.25); }},
+        {"setClockMode", [](ztbertmgr* i) { return ztbertmgr_setClockMode(i, BERTMGR_CLOCKMODE_REFCLK, true); }},
+        {"setGrayCoding", [](ztbertmgr* i) { return ztbertmgr_setGrayCoding(i, true, true); }},
+        {"setTapsMode", [](ztbertmgr* i) { return ztbertmgr_setTapsMode(i, BERTMGR_TAPSMODE_7TAPS, true); }},
+        {"setFECMode",
+         [](ztbertmgr* i) { return ztbertmgr_setFECMode(i, BERTMGR_FECMODE_DISABLED, BERTMGR_FECPATTERN_IDLE, true); }},
+        {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
+        {"setTxPattern", [](ztbertmgr* i) { return ztbertmgr_setTxPattern(i, 1, ::PatternConfig{}, true); }},
+        {"TxEnable", [](ztbertmgr* i) { return ztbertmgr_TxEnable(i, 1, true); }},
+        {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
+        {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
+        {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
+        {"GetVGAgain", [](ztbertmgr* i) { return ztbertmgr_GetVGAgain(i, 1, gain, true); }},
+        {"setMainTap", [](ztbertmgr* i) { return ztbertmgr_setMainTap(i, 1, 500, true); }},
+        {"setAmplitude", [](ztbertmgr* i) { return ztbertmgr_setAmplitude(i, 1, 500, true); }},
+        {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
+        {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
+        {"GetActiveConfig", [](ztbertmgr* i) { return ztbertmgr_GetActiveConfig(i, &host); }},
+        {"setActiveConfig", [](ztbertmgr* i) { return ztbertmgr_setActiveConfig(i, host, true); }},
+        {"ResetConfigToDefault", [](ztbertmgr* i) { return ztbertmgr_ResetConfigToDefault(i, true); }},
+        {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
+        {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
+    };
+    // What the generic instrument answers, and whether it sends anything.
+    std::vector<BERTMGR_STATUS> generic;
+    Board(0x1F00);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    for (const Row& row : rows) {
+        Sim().ClearLog();
+        generic.push_back(row.call(instance_));
+        ASSERT_TRUE(Sim().Log().empty()) << row.name;
+    }
+    ztbertmgr_closeConnection(instance_);
+
+    for (const zttest::FamilyOneModel& model : zttest::FamilyTwoModels()) {
+        Board(model.board);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS) << model.name;
+        for (size_t r = 0; r < std::size(rows); ++r) {
+            Sim().ClearLog();
+            EXPECT_EQ(rows[r].call(instance_), generic[r]) << model.name << " " << rows[r].name;
+            EXPECT_TRUE(Sim().Log().empty()) << model.name << " " << rows[r].name;
+        }
+        ztbertmgr_closeConnection(instance_);
+    }
+}
+
+TEST_F(FamilyTwoSelection, ExportsReachTheSmallOperations) {
+    Board(8121);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    Sim().ClearLog();
+    EXPECT_EQ(ztbertmgr_RXautodetect(instance_, 3, false), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x265, 3)), 1);
+    EXPECT_EQ(ztbertmgr_RXautodetect(instance_, 16, false), BERTMGR_OUT_OF_RANGE);
+    EXPECT_EQ(ztbertmgr_setAFETrim(instance_, static_cast<BERTMGR_AFETRIM_OPT>(2), true), BERTMGR_SUCCESS);
+    EXPECT_EQ(ztbertmgr_setRateDeviation(instance_, 1, 2, true), BERTMGR_SUCCESS);
+    unsigned short words[] = {0x00AB};
+    EXPECT_EQ(ztbertmgr_writeAddress(instance_, 0x1530, words, 1), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(0x1530), 0x00AB);
+    EXPECT_EQ(Sim().Log().size(), 2u);
+}
+
+// The capture thread asks a MapleELN for its enabled channels and the end of the firmware's
+// set-up, then gives it 1.5 s, whether or not the instrument answered.
+TEST_F(FamilyTwoSelection, MapleELNCaptureStartRunsTheHandshake) {
+    for (bool firstReadFails : {false, true}) {
+        Board(8121);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        ztsim::SimBerGenerator generator(Sim(), ztsim::SimBerGenerator::Settings{});
+        Sim().ClearLog();
+        pacing_.Clear();
+        int rule = -1;
+        if (firstReadFails) {
+            ztsim::FaultRule fault;
+            fault.onBlockAddress = 0x13000;
+            fault.onBlockDirection = ztsim::BlockDirection::Read;
+            rule = Sim().AddFault(fault);
+        }
+        ztbertmgr_startBER(instance_, 0x0003, true);
+        ASSERT_TRUE(zttest::Eventually([&] { return Sim().CountWrites(0x13000) > 0; })) << firstReadFails;
+        ztbertmgr_stopBER(instance_);
+        ztbertmgr_closeConnection(instance_);
+        if (firstReadFails) {
+            EXPECT_EQ(Sim().FaultFired(rule), 1);
+        }
+        int setupReads = 0;
+        for (const auto& request : Sim().Log()) {
+            for (const auto& block : request.blocks) {
+                setupReads += request.kind == ztsim::RequestKind::StreamRead && block.address == 0x24D7 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(setupReads, firstReadFails ? 0 : 1) << firstReadFails;
+        EXPECT_EQ(pacing_.Count(kCaptureSettle), 1u) << firstReadFails;
+    }
+}
+
+} // namespace
