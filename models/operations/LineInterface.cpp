@@ -7,38 +7,32 @@
 #include "models/WireCodec.h"
 
 #include <chrono>
+#include <cstddef>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
 
-// Each switch: its register, the configuration array that records it and its settling pause.
+// Each switch, in LineSwitch order: its register, the configuration array that records it and
+// its settling pause.
 struct SwitchRow {
-    LineSwitch which;
     int registerNumber;
     int32_t (ConfigurationSettings::*record)[kMaxChannels];
     long pauseMs;
 };
 constexpr SwitchRow kSwitches[] = {
-    {LineSwitch::RxPrecoder, Reg::kRxPrecoder, &ConfigurationSettings::rxPrecoder, 100},
-    {LineSwitch::RxExtendedReach, Reg::kRxExtendedReach, &ConfigurationSettings::rxExtendedReach, 0},
-    {LineSwitch::TxPrecoder, Reg::kTxPrecoder, &ConfigurationSettings::txPrecoder, 100},
+    {Reg::kRxPrecoder, &ConfigurationSettings::rxPrecoder, 100},
+    {Reg::kRxExtendedReach, &ConfigurationSettings::rxExtendedReach, 0},
+    {Reg::kTxPrecoder, &ConfigurationSettings::txPrecoder, 100},
 };
+static_assert(sizeof(kSwitches) / sizeof(kSwitches[0]) == static_cast<size_t>(LineSwitch::TxPrecoder) + 1,
+              "one row per switch");
 
 // Training that has not finished within 5 s has failed.
 constexpr std::chrono::nanoseconds kTrainingDeadline{4999999999};
 constexpr int kResultWords = Reg::kLinkTrainingResultBytes / 2;
 constexpr int kLastReportedStatus = 8;
-
-const SwitchRow& SwitchOf(LineSwitch which) {
-    for (const SwitchRow& row : kSwitches) {
-        if (row.which == which) {
-            return row;
-        }
-    }
-    return kSwitches[0];
-}
 
 // Polls the channel's status byte until it reports finished (true, `status` set) or the deadline
 // has passed since `start` (false).
@@ -62,7 +56,7 @@ bool SetLineSwitch(const ModelView& m, LineSwitch which, int channel, bool on) {
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const SwitchRow& row = SwitchOf(which);
+    const SwitchRow& row = kSwitches[static_cast<size_t>(which)];
     const int32_t value = on ? 1 : 0;
     const bool sent = WriteChannelWord(m, row.registerNumber, channel, static_cast<unsigned short>(value));
     if (sent) {

@@ -243,9 +243,7 @@ TEST_F(LineInterface, LineModeIsOnePlainWord) {
 }
 
 TEST_F(LineInterface, ModelsWithoutThemAnswerAsTheGenericInstrument) {
-    std::vector<zttest::FamilyOneModel> models = zttest::FamilyOneModels();
-    const auto& two = zttest::FamilyTwoModels();
-    models.insert(models.end(), two.begin(), two.end());
+    const std::vector<zttest::FamilyOneModel> models = zttest::AllModels();
     std::string offered;
     for (const zttest::FamilyOneModel& model : models) {
         if (Traits(model.id).offers.Has(Offer::LineInterface)) {

@@ -463,9 +463,7 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
         }
         EXPECT_TRUE(Sim().Log().empty());
     }
-    std::vector<zttest::FamilyOneModel> models = zttest::FamilyOneModels();
-    const auto& two = zttest::FamilyTwoModels();
-    models.insert(models.end(), two.begin(), two.end());
+    const std::vector<zttest::FamilyOneModel> models = zttest::AllModels();
     for (const zttest::FamilyOneModel& model : models) {
         Sim().SetProfile(BoardProfile(model.board, model.channels));
         zttest::ModelHandle handle = model.open(Connection());
