@@ -9,7 +9,6 @@
 #include "models/SetterConvention.h"
 
 #include <cstddef>
-#include <initializer_list>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -30,27 +29,24 @@ constexpr uint64_t kVgaChannelBits = 0xFFFF;
 constexpr int kAlbSpots = 3;
 constexpr int kEppsBytes = 10;
 
+// One pin per register, so that a list cannot outrun the other.
 template <size_t N>
-bool ReadPins(const ModelView& m, const int (&registers)[N], std::initializer_list<bool*> pins) {
+bool ReadPins(const ModelView& m, const int (&registers)[N], bool* const (&pins)[N]) {
     static_assert(N <= kMaxPins, "one reply buffer serves every pin set");
     for (bool* pin : pins) {
         *pin = false;
     }
     CommonBlock block(m.connection);
     unsigned char reply[2 * kMaxPins] = {};
-    bool read = false;
-    size_t k = 0;
-    for (bool* pin : pins) {
+    for (size_t k = 0; k < N; ++k) {
         int received = 0;
         // The block keeps its earlier reads: each request asks for every pin so far.
-        read = block.AddReadBlock(registers[k], 2, 0) && block.GetResponse(reply, received);
-        if (!read) {
+        if (!block.AddReadBlock(registers[k], 2, 0) || !block.GetResponse(reply, received)) {
             return false;
         }
-        *pin = reply[2 * k + 1] != 0; // only the low byte counts
-        ++k;
+        *pins[k] = reply[2 * k + 1] != 0; // only the low byte counts
     }
-    return read;
+    return N > 0;
 }
 
 // Reads a word into an int output, unsigned; the output keeps its value when the read fails.
