@@ -121,6 +121,13 @@ constexpr int kTxPrecoder = 0x267;              // per channel
 constexpr int kRxPrecoder = 0x268;              // per channel
 constexpr int kRxExtendedReach = 0x269;         // per channel
 
+// ---- Line rate and clocks of the LMX2582 models ---------------------------------------------
+constexpr int kJitterOn = 0x1400;           // 1 while PM or FM injection is on
+constexpr int kClockSourceLmx = 0x1418;     // 1 - IBERT_CLOCKSOURCE
+constexpr int kCleanClockDivider = 0x1426;  // the divider of clock mode CleanCLK
+constexpr int kReferenceBypass = 0x142A;    // 1 while the line rate runs straight from the internal reference
+constexpr int kInputFrequency = 0x7A;       // plain: whole MHz, then a word of 0
+
 // ---- Calibration store ---------------------------------------------------------------------
 constexpr int kCalibrationValuesPerMode = 6;   // cubic coefficients, amplitude minimum, maximum
 constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling
