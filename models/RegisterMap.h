@@ -74,6 +74,7 @@ constexpr int kRxPattern = 0x209;
 constexpr int kTxInvert = 0x20A;
 constexpr int kRxInvert = 0x20B;
 constexpr int kSevenTaps = 0x20F;           // seven words, tap 0 first
+constexpr int kUpperTaps = 0x255;           // taps 7 to 20, one word each, tap 7 first
 constexpr int kCtle = 0x21A;
 constexpr int kDspMode = 0x21B;
 constexpr int kErrorInsertionMode = 0x22A;  // bits 15-8 step index, bits 2-0 mode

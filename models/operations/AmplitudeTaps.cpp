@@ -36,6 +36,50 @@ const TapFieldRow kTapFields[] = {
 
 constexpr int kSevenTaps = 7;
 
+// ---- Tap registers by model and taps mode
+
+constexpr TapsLayout kThreeTapsLayout{_3TAPS, true, {}};
+constexpr TapsLayout kSevenTapsLayout{_7TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {}}};
+// Taps 2 to 4: the ones a write without the flag leaves alone on the models whose flag selects.
+constexpr int kFirstCentralTap = 2;
+constexpr int kLastCentralTap = 4;
+constexpr int kSixTapsMode = 5; // a taps mode without an enumerator
+
+constexpr TapsLayout kThreeOrSeven[] = {kThreeTapsLayout, kSevenTapsLayout};
+constexpr TapsLayout kSpruceFXLayouts[] = {
+    kThreeTapsLayout,
+    kSevenTapsLayout,
+    {_10TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 3}}},
+    {static_cast<IBERT_TAPSMODE>(kSixTapsMode), false, {{Reg::kSevenTaps, 0, 6}, {}}},
+};
+constexpr TapsLayout kAlderXFLayouts[] = {
+    kThreeTapsLayout,
+    kSevenTapsLayout,
+    {_11TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 4}}},
+    {_21TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 14}}},
+};
+
+struct TapsTable {
+    const TapsLayout* layouts;
+    size_t count;
+};
+template <size_t N>
+constexpr TapsTable Table(const TapsLayout (&layouts)[N]) {
+    return {layouts, N};
+}
+
+// One row per model, in ModelId order.
+constexpr TapsTable kTapsTables[] = {
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), // AlderB .. AlderEN
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchB, MapleD, MapleE
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchE, Cedar, HazelEL
+    Table(kThreeOrSeven), Table(kSpruceFXLayouts), Table(kAlderXFLayouts),                  // MapleELN, SpruceFX, AlderXF
+};
+static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+              "one taps table per model");
+
+bool IsCentralTap(int tap) { return tap >= kFirstCentralTap && tap <= kLastCentralTap; }
+
 // Taps without a usable calibration.
 constexpr int32_t kDefaultMainTap = 859;
 constexpr int32_t kDefaultPostEmphasis = -82;
@@ -123,19 +167,64 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
     return true;
 }
 
-bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, IBERT_TAPSMODE tapsMode,
-                        IBERT_EYEMODE_POPLAR eyeMode) {
-    bool queued = true;
-    if (tapsMode == _3TAPS) {
-        queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
-                 QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
-                 QueueWord(block, Reg::kMainTap, r.mainTap, channel);
-    } else if (tapsMode == _7TAPS) {
-        unsigned short words[kSevenTaps];
-        for (int i = 0; i < kSevenTaps; ++i) {
-            words[i] = SignedToWord(r.taps[i]);
+const TapsLayout* TapsLayoutOf(ModelId model, IBERT_TAPSMODE tapsMode) {
+    const TapsTable& table = kTapsTables[static_cast<int32_t>(model)];
+    for (size_t i = 0; i < table.count; ++i) {
+        if (table.layouts[i].tapsMode == tapsMode) {
+            return &table.layouts[i];
         }
-        queued = block.AddWriteBlock(Reg::kSevenTaps, words, kSevenTaps, channel);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// One run of taps, as one write or word by word, without the central taps when they are left out:
+// what stays of a run around them goes as separate writes.
+bool QueueRun(ConfigBlock& block, int channel, const AdvancedAmplitude& r, const TapRun& run,
+              const TapsFraming& framing) {
+    int tap = run.firstTap;
+    const int end = run.firstTap + run.count;
+    while (tap < end) {
+        if (!framing.centralTaps && IsCentralTap(tap)) {
+            ++tap;
+            continue;
+        }
+        int last = tap + 1;
+        while (!framing.wordByWord && last < end && (framing.centralTaps || !IsCentralTap(last))) {
+            ++last;
+        }
+        unsigned short words[kTapCount];
+        for (int i = tap; i < last; ++i) {
+            words[i - tap] = SignedToWord(r.taps[i]);
+        }
+        if (!block.AddWriteBlock(run.registerNumber + (tap - run.firstTap), words, last - tap, channel)) {
+            return false;
+        }
+        tap = last;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, const TapsLayout* layout,
+                        IBERT_EYEMODE_POPLAR eyeMode, const TapsFraming& framing) {
+    bool queued = true;
+    if (layout != nullptr && layout->threeTaps) {
+        if (framing.centralTaps && framing.threeTapsAsRun) {
+            queued = block.AddWriteWords(Reg::kPreEmphasis, {SignedToWord(r.preEmphasis), SignedToWord(r.postEmphasis),
+                                                             SignedToWord(r.mainTap)},
+                                         channel);
+        } else if (framing.centralTaps) {
+            queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
+                     QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
+                     QueueWord(block, Reg::kMainTap, r.mainTap, channel);
+        }
+    } else if (layout != nullptr) {
+        for (const TapRun& run : layout->runs) {
+            queued = queued && QueueRun(block, channel, r, run, framing);
+        }
     }
     if (eyeMode == PAM4) {
         queued = queued && QueueWord(block, Reg::kInnerEyeLevel, r.innerLevel, channel) &&
@@ -144,38 +233,45 @@ bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude
     return queued && QueueWord(block, Reg::kScalingLevel, r.scalingLevel, channel);
 }
 
+void CopyLayoutTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const TapsLayout* layout, bool centralTaps) {
+    if (layout == nullptr || (layout->threeTaps && !centralTaps)) {
+        return;
+    }
+    if (layout->threeTaps) {
+        to.preEmphasis = from.preEmphasis;
+        to.postEmphasis = from.postEmphasis;
+        to.mainTap = from.mainTap;
+        return;
+    }
+    for (const TapRun& run : layout->runs) {
+        for (int tap = run.firstTap; tap < run.firstTap + run.count; ++tap) {
+            if (centralTaps || !IsCentralTap(tap)) {
+                to.taps[tap] = from.taps[tap];
+            }
+        }
+    }
+}
+
 bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r) {
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
     AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
-    const IBERT_TAPSMODE tapsMode = m.active.tapsMode;
-    if (tapsMode == _3TAPS) {
-        pending.mainTap = r.mainTap;
-        pending.postEmphasis = r.postEmphasis;
-        pending.preEmphasis = r.preEmphasis;
-    } else if (tapsMode == _7TAPS) {
-        std::copy(r.taps, r.taps + kSevenTaps, pending.taps);
-    }
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.active.tapsMode);
+    CopyLayoutTaps(pending, r, layout);
     if (m.active.eyeMode == PAM4) {
         pending.innerLevel = r.innerLevel;
         pending.outterLevel = r.outterLevel;
     }
     pending.scalingLevel = r.scalingLevel;
     ConfigBlock block(m.connection);
-    const bool queued = QueueTapsRegisters(block, channel, r, tapsMode, m.active.eyeMode);
+    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.active.eyeMode);
     if (!queued || !block.Send()) {
         return false;
     }
     AdvancedAmplitude& active = m.active.advancedAmplitude[channel];
-    if (tapsMode == _3TAPS) {
-        active.mainTap = pending.mainTap;
-        active.postEmphasis = pending.postEmphasis;
-        active.preEmphasis = pending.preEmphasis;
-    } else if (tapsMode == _7TAPS) {
-        std::copy(pending.taps, pending.taps + kSevenTaps, active.taps);
-    }
+    CopyLayoutTaps(active, pending, layout);
     // The levels follow the pending copy in every eye mode, written or not.
     active.innerLevel = pending.innerLevel;
     active.outterLevel = pending.outterLevel;

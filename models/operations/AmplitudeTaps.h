@@ -16,10 +16,42 @@ class ConfigBlock;
 // The six fields that have a setter and a register of their own.
 enum class TapField : int32_t { MainTap, PostEmphasis, PreEmphasis, InnerLevel, OuterLevel, ScalingLevel };
 
-// Queues the record's tap, eye-level and scaling registers of one channel as the taps and eye
-// modes use them: the three taps or the seven, the levels in PAM4, the scaling level always.
-bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& record, IBERT_TAPSMODE tapsMode,
-                        IBERT_EYEMODE_POPLAR eyeMode);
+// ---- The tap registers of a taps mode
+
+// A run of consecutive `taps` entries in consecutive per-channel registers.
+struct TapRun {
+    int registerNumber;
+    int firstTap;
+    int count; // 0: no run
+};
+
+// What one taps mode of a model writes: the three 3-tap fields (pre-emphasis 0x200,
+// post-emphasis 0x201, main tap 0x202), or up to two runs of `taps`.
+struct TapsLayout {
+    IBERT_TAPSMODE tapsMode;
+    bool threeTaps;
+    TapRun runs[2];
+};
+
+// The layout of a taps mode on a model; null for a mode that writes no tap there.
+const TapsLayout* TapsLayoutOf(ModelId model, IBERT_TAPSMODE tapsMode);
+
+// How the tap writes of a layout are framed in the request.
+struct TapsFraming {
+    bool wordByWord = false;     // one write per register; otherwise one write per run
+    bool threeTapsAsRun = false; // the three 3-tap fields as one write of three words at 0x200
+    bool centralTaps = true;     // false: the three 3-tap fields and taps 2 to 4 are left out
+};
+
+// Queues the record's tap registers of `layout` (none when null), the eye levels in PAM4 and
+// the scaling level, for one channel.
+bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& record, const TapsLayout* layout,
+                        IBERT_EYEMODE_POPLAR eyeMode, const TapsFraming& framing = {});
+
+// Copies the tap fields `layout` uses from `from` into `to` (without the central ones when
+// `centralTaps` is false); levels and scaling level are the caller's.
+void CopyLayoutTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const TapsLayout* layout,
+                    bool centralTaps = true);
 
 bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value);
 // The taps writer: sends the record's fields that the active taps and eye modes use, checking
