@@ -98,10 +98,18 @@ constexpr uint16_t kErrorInsertionOn = 0x8000;
 constexpr uint16_t kVgaReadout = 1u << 13;
 
 // ---- Calibration store ---------------------------------------------------------------------
-constexpr int kCalibrationValuesPerMode = 6;   // cubic coefficients, amplitude minimum, maximum
 constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling
 constexpr int kOptimalSettingsBase = 0x600;
 constexpr uint16_t kNotStored = 0xFFFF;
+
+// Beside the store (per-channel registers; doubles in four registers as the table entries):
+constexpr int kSjTables[2] = {0x5000, 0x5800};  // 120 doubles each
+constexpr int kSjTableValues = 120;
+constexpr int kNoiseCalibration[2] = {0xC4, 0xC8}; // minimum, maximum
+constexpr int kCalibrationFrequencies = 0x50F1;   // ten words
+constexpr int kCalibrationFrequencyCount = 10;
+constexpr int kBandTable = 0x78;                  // channel 0 only: 40 doubles
+constexpr int kBandTableValues = 40;
 
 // Calibration table entry i of calibration mode t: four registers, least significant word first.
 constexpr int CalibrationEntry(int mode, int index) { return mode * 32 + 4 * index; }

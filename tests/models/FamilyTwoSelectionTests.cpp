@@ -143,8 +143,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
         {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
         {"GetVGAgain", [](ztbertmgr* i) { return ztbertmgr_GetVGAgain(i, 1, gain, true); }},
-        {"setMainTap", [](ztbertmgr* i) { return ztbertmgr_setMainTap(i, 1, 500, true); }},
-        {"setAmplitude", [](ztbertmgr* i) { return ztbertmgr_setAmplitude(i, 1, 500, true); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
         {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
         {"GetActiveConfig", [](ztbertmgr* i) { return ztbertmgr_GetActiveConfig(i, &host); }},
