@@ -179,7 +179,9 @@ protected:
 };
 
 TEST_F(AmplitudeTest, LevelTableColumnFollowsTheModelsLowMode) {
-    for (const FamilyOneModel& model : FamilyOneModels()) {
+    std::vector<FamilyOneModel> models = FamilyOneModels();
+    models.insert(models.end(), zttest::FamilyTwoModels().begin(), zttest::FamilyTwoModels().end());
+    for (const FamilyOneModel& model : models) {
         auto object = model.make(nullptr);
         const int low = Traits(model.id).lowCalibrationMode;
         const int otherParity = low == 0 ? 1 : 0;
