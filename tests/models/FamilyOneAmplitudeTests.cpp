@@ -5,6 +5,7 @@
 #include "models/classes/AlderE.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "tests/support/CalibrationStoreFixture.h"
+#include "tests/support/TapsRecords.h"
 
 #include <cmath>
 #include <limits>
@@ -22,22 +23,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
-IBERT_CALIBRATION_MODES Mode(int mode) { return static_cast<IBERT_CALIBRATION_MODES>(mode); }
-
-AdvancedAmplitude Record(int main, int post, int pre, int inner, int outer, int scaling) {
-    AdvancedAmplitude r;
-    r.mainTap = main;
-    r.postEmphasis = post;
-    r.preEmphasis = pre;
-    r.innerLevel = inner;
-    r.outterLevel = outer;
-    r.scalingLevel = scaling;
-    return r;
-}
-
-std::vector<int> Six(const AdvancedAmplitude& r) {
-    return {r.mainTap, r.postEmphasis, r.preEmphasis, r.innerLevel, r.outterLevel, r.scalingLevel};
-}
+using zttest::Mode;
+using zttest::Record;
+using zttest::Six;
 
 // The worked calibration: amplitude equal to the main tap over 100..900, calibrated at main
 // tap 500 with scaling level 90.
@@ -167,14 +155,6 @@ protected:
         store.WriteTable(channel, mode, {kLinear[0], kLinear[1], kLinear[2], kLinear[3], kLinear[4], kLinear[5]});
         store.WriteSettings(channel, mode, {-50, 500, -100, 1200, 2200, 90});
         store.StoreChecksum();
-    }
-    // (register, channel, first word) of every write block since the log was cleared.
-    std::vector<std::vector<int>> Writes() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& access : Accesses()) {
-            if (access.write) writes.push_back({access.registerNumber, access.channel, access.Value()});
-        }
-        return writes;
     }
 };
 

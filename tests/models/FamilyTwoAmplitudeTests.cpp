@@ -5,12 +5,13 @@
 #include "core/TapWindow.h"
 #include "link/ConfigBlock.h"
 #include "models/ModelView.h"
-#include "models/operations/AmplitudeTaps.h"
 #include "models/classes/AlderXF.h"
 #include "models/classes/MapleELN.h"
 #include "models/classes/TableModel.h"
+#include "models/operations/AmplitudeTaps.h"
 #include "tests/support/CalibrationStoreFixture.h"
 #include "tests/support/InstanceFixture.h"
+#include "tests/support/TapsRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,28 +28,14 @@ using ZT::BertAcquisitionManager::AdvancedAmplitude;
 using zttest::FamilyOneModel;
 using zttest::FamilyTwo;
 using zttest::FamilyTwoModels;
+using zttest::Mode;
+using zttest::Record;
+using zttest::Six;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 // A status no operation here produces: finding it after a call shows the call left it.
 constexpr int32_t kEarlier = kStatusClockFailed;
-
-IBERT_CALIBRATION_MODES Mode(int mode) { return static_cast<IBERT_CALIBRATION_MODES>(mode); }
-
-AdvancedAmplitude Record(int main, int post, int pre, int inner, int outer, int scaling) {
-    AdvancedAmplitude r;
-    r.mainTap = main;
-    r.postEmphasis = post;
-    r.preEmphasis = pre;
-    r.innerLevel = inner;
-    r.outterLevel = outer;
-    r.scalingLevel = scaling;
-    return r;
-}
-
-std::vector<int> Six(const AdvancedAmplitude& r) {
-    return {r.mainTap, r.postEmphasis, r.preEmphasis, r.innerLevel, r.outterLevel, r.scalingLevel};
-}
 
 const CalibrationRule& RuleOf(ModelId id) { return *TapsRowOf(id).rule; }
 
@@ -284,14 +271,6 @@ protected:
         store.WriteTable(channel, mode, table);
         store.WriteSettings(channel, mode, {-50, 500, -100, 1200, 2200, 90});
         store.StoreChecksum();
-    }
-    // (register, channel, first word) of every write block since the log was cleared.
-    std::vector<std::vector<int>> Writes() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& access : Accesses()) {
-            if (access.write) writes.push_back({access.registerNumber, access.channel, access.Value()});
-        }
-        return writes;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/ModelFixture.h"
 
 #include <memory>
+#include <vector>
 
 namespace zttest {
 
@@ -23,6 +24,14 @@ protected:
         const auto& traits = ZT::BertAcquisitionManager::Traits(model.id);
         return ztsim::SimCalibrationStore(Sim(), model.channels, traits.lowCalibrationMode, traits.highCalibrationMode,
                                           TableEntries(model.id));
+    }
+    // (register, channel, first word) of every write block since the log was cleared.
+    std::vector<std::vector<int>> Writes() {
+        std::vector<std::vector<int>> writes;
+        for (const auto& access : Accesses()) {
+            if (access.write) writes.push_back({access.registerNumber, access.channel, access.Value()});
+        }
+        return writes;
     }
     // Doubles per calibration table on the instrument of a model: the AlderXF boards keep nine.
     static int TableEntries(ZT::BertAcquisitionManager::ModelId id) {
