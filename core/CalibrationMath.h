@@ -12,8 +12,8 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
+// The values of a calibration table the calculations read; a longer table keeps them first.
 constexpr int kCalibrationTableValues = 6; // cubic coefficients (x^3 first), amplitude minimum, maximum
-constexpr int kLongestCalibrationTable = 9; // a longer table keeps those six first
 constexpr int kOptimalSettingValues = 6;   // pre-emphasis, main tap, post-emphasis, inner, outer, scaling
 constexpr int32_t kSettingNotStored = -1;
 
@@ -69,7 +69,6 @@ struct CalibrationRule {
     MainTapRule mainTapRule;
     int32_t searchRange;  // the main-tap search runs over 0 to this
     bool storedEmphasis;  // false: the emphasis stays at its default
-    bool storedLevels;    // false: the eye and scaling levels never come from the stored settings
     AmplitudeCurve curve;
     double amplitudeCubic[4]; // FixedCubic
     bool scalingFromCubic;    // the scaling level is the truncated `scalingCubic` of the amplitude
@@ -78,9 +77,9 @@ struct CalibrationRule {
 };
 
 // Family one's conversions, also the generic instrument's.
-constexpr CalibrationRule kFamilyOneCalibration{859,  -82,  -59,   1000, 2000, MainTapRule::SearchedTap,
-                                                1000, true, true,  AmplitudeCurve::StoredCubic, {},
-                                                false, {}, false};
+constexpr CalibrationRule kFamilyOneCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::SearchedTap,
+                                                1000, true, AmplitudeCurve::StoredCubic, {},   false,
+                                                {},   false};
 
 // The amplitude the taps record produces in calibration mode `mode` of a model whose low mode is
 // `lowMode`. Without usable tables, and whenever the result would not fit an int32, the level

@@ -7,7 +7,7 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 void OptimiseTapWindow(short* taps, const TapWindowPlan& plan) {
-    if (taps == nullptr || plan.window <= 0 || plan.window > plan.taps || plan.taps > kLongestOptimisationVector) {
+    if (taps == nullptr || plan.window <= 0 || plan.window > plan.taps) {
         return;
     }
     int64_t best = -1;
@@ -27,15 +27,11 @@ void OptimiseTapWindow(short* taps, const TapWindowPlan& plan) {
     // can run in place from the first entry up.
     for (int i = 0; i < plan.window; ++i) {
         const double tap = taps[start + i];
-        double value = 0.0;
-        if (best <= 0) {
-            value = 0.0;
-        } else if (plan.scale == TapWindowScale::PerMille) {
+        double value = 0.0; // no weight anywhere: nothing to scale
+        if (best > 0 && plan.scale == TapWindowScale::PerMille) {
             value = tap / total * 1000.0;
-        } else if (total > plan.cap) {
-            value = tap * plan.cap / total;
-        } else {
-            value = tap;
+        } else if (best > 0) {
+            value = total > plan.cap ? tap * plan.cap / total : tap;
         }
         taps[i] = static_cast<short>(std::round(value));
     }

@@ -30,7 +30,7 @@ constexpr TapWindowPlan kPerMilleWindow{kHostOptimisationTaps, 7, TapWindowScale
 // Rewrites the first `plan.window` entries of `taps` (which holds `plan.taps`) with the
 // strongest window, the lowest start winning a tie; the other entries stay. Magnitudes are
 // summed exactly (|-32768| is 32768); results round half away from zero. Without any weight
-// every output is 0. A plan that does not fit its vector changes nothing.
+// every output is 0. A window longer than the plan's vector changes nothing.
 void OptimiseTapWindow(short* taps, const TapWindowPlan& plan);
 
 } // namespace BertAcquisitionManager

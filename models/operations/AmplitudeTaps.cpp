@@ -88,18 +88,22 @@ constexpr int32_t kScalingFloor = 60;
 constexpr int kSearchIterations = 10;
 constexpr double kSearchTolerance = 5.0;
 
+// Rules in CalibrationRule's field order: the record without calibration (main tap, post-, pre-
+// emphasis, inner, outer level), the main-tap rule, the search range, stored emphasis, the
+// amplitude curve and its cubic, the scaling cubic, pending taps.
+
 // MapleELN: the search's position over 0..1000 scales the stored main tap and emphasis.
-constexpr CalibrationRule kMapleELNCalibration{859,  -82,  -59,  1000, 2000, MainTapRule::StoredFactors,
-                                               1000, true, true, AmplitudeCurve::StoredCubic, {},
-                                               false, {}, false};
+constexpr CalibrationRule kMapleELNCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
+                                               1000, true, AmplitudeCurve::StoredCubic, {},   false,
+                                               {},   false};
 // SpruceFX: the same over 0..168 without emphasis; its table ends stand for the taps at the ends.
-constexpr CalibrationRule kSpruceFXCalibration{859,   0,    0,    1000, 2000, MainTapRule::StoredFactors,
-                                               168,   false, true, AmplitudeCurve::StoredCubicWithEnds, {},
-                                               false, {}, false};
+constexpr CalibrationRule kSpruceFXCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
+                                               168, false, AmplitudeCurve::StoredCubicWithEnds, {}, false,
+                                               {},  false};
 // AlderXF: fixed polynomials instead of its stored table. Its calibrated taps mode writes the
 // pending taps, never the main tap, so the record keeps the default main tap and no emphasis.
 constexpr CalibrationRule kAlderXFCalibration{
-    859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, false, AmplitudeCurve::FixedCubic,
+    859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, AmplitudeCurve::FixedCubic,
     {-8.732363342663251e-05, 0.022179081742935203, 6.1150540266041595, 12.360784313717126},
     true,
     {3.3904954506963364e-08, -5.967915721737774e-05, 0.16004525964726513, -1.7713015434168284},
@@ -107,11 +111,12 @@ constexpr CalibrationRule kAlderXFCalibration{
 
 // Windows of 21 out of 30 and windows of 7 out of 16, capped at a sum of 450.
 constexpr TapWindowPlan kCappedSevenWindow{kHostOptimisationTaps, 7, TapWindowScale::Cap, 450.0};
-constexpr TapWindowPlan kCappedTwentyOneWindow{30, 21, TapWindowScale::Cap, 450.0};
+constexpr TapWindowPlan kCappedTwentyOneWindow{kLongestOptimisationVector, 21, TapWindowScale::Cap, 450.0};
 
 constexpr TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow};
 
-// One row per model, in ModelId order.
+// One row per model, in ModelId order: flag selects the taps, adopts the pending taps mode, tests
+// limits, calibrated taps mode, fixed switch rate, range check, calibration rule, optimisation.
 constexpr TapsRow kTapsRows[] = {
     kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps,
     {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},     // BirchE
@@ -529,13 +534,13 @@ AdvancedAmplitude FFETapsFromCalibration(int32_t amplitude, const CalibrationTab
             r.postEmphasis = ScaledFactor(opt[2], position, rule.searchRange);
         }
     }
-    if (rule.storedLevels && opt[3] >= kInnerLevelFloor) {
+    if (opt[3] >= kInnerLevelFloor) {
         r.innerLevel = opt[3];
     }
-    if (rule.storedLevels && opt[4] >= kOuterLevelFloor) {
+    if (opt[4] >= kOuterLevelFloor) {
         r.outterLevel = opt[4];
     }
-    if (rule.storedLevels && opt[5] >= kScalingFloor) {
+    if (opt[5] >= kScalingFloor) {
         r.scalingLevel = opt[5];
     }
     return r;

@@ -73,7 +73,7 @@ bool ReadDoubles(const ModelView& m, int channel, int first, int count, std::vec
     }
     std::vector<unsigned char> reply(static_cast<size_t>(kDoubleBytes * count));
     int received = 0;
-    if (reply.size() > static_cast<size_t>(BlockBuilder::kReplySize) || !block.GetResponse(reply.data(), received)) {
+    if (!block.GetResponse(reply.data(), received)) {
         return false;
     }
     values.clear();
