@@ -598,6 +598,19 @@ TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCal
     }
 }
 
+TEST_F(FamilyTwoAmplitude, ApproximateAmplitudeReachesBothCopiesWhateverTheWrite) {
+    auto object = Open(ModelId::HazelEL);
+    auto& model = dynamic_cast<TableModel&>(*object);
+    ModelView view(*object, ModelId::HazelEL);
+    ASSERT_TRUE(model.SaveApproximateAmplitude(12, 345));
+    EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{0x400, 12, 345}}));
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
+    EXPECT_FALSE(model.SaveApproximateAmplitude(6, 321));
+    EXPECT_EQ(view.pending.amplitude[6], 321);
+    EXPECT_EQ(view.active.amplitude[6], 321);
+    EXPECT_EQ(Status(*object, ModelId::HazelEL), kEarlier);
+}
+
 // ---- Transmitter optimisation ---------------------------------------------------------------------
 
 std::vector<short> Taps(std::initializer_list<std::pair<int, short>> set, size_t count = 16) {
