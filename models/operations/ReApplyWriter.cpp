@@ -82,7 +82,7 @@ public:
         if (!PatternCodeWord(Reg::kRxPattern, c, a.rxPattern[c], false) || !Word(Reg::kRxInvert, c, a.rxInvert[c])) {
             return false;
         }
-        if (!QueueTapsRegisters(block_, c, amp, a.tapsMode, a.eyeMode)) {
+        if (!QueueTapsRegisters(block_, c, amp, TapsLayoutOf(m_.traits.id, a.tapsMode), a.eyeMode)) {
             return false;
         }
         return !noise || NoiseChannel(c);
