@@ -180,6 +180,74 @@ TEST(FamilyTwoRateTables, OutputsByUseAndEyeMode) {
     EXPECT_DOUBLE_EQ(out.mhz, 6000.0 / 170);
 }
 
+// ---- The simulator's reading of an LMX2582 program -------------------------------------------------
+
+// The register image of reference 156.25 MHz to 2578.125 MHz, as the chip's documentation works it
+// out: doubler on, pre-divider 3, N 24 + 3/4 with prescaler 2, channel divider 2 to both outputs.
+ztsim::SimLmx2582Program WorkedExample() {
+    ztsim::SimLmx2582Program program;
+    program.registers = {0,  1,  2,  4,  7,  8,  9,  10, 11, 12, 13, 14, 19, 20, 22, 23, 24, 25, 28, 29, 30, 31, 32,
+                         33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 59, 61, 62, 64, 68, 69, 70};
+    program.values = {0x229C, 0x0808, 0x0500, 0x1943, 0x28B2, 0x1084, 0x0B02, 0x10D8, 0x0018, 0x7003, 0x4000, 0x05AC,
+                      0x0965, 0x012C, 0x2300, 0x8842, 0x0509, 0x0000, 0x2924, 0x0084, 0x0034, 0x0601, 0x210A, 0x2A0A,
+                      0xC3EA, 0x021B, 0x0C11, 0x4000, 0x0030, 0x8204, 0x0000, 0x0004, 0x0000, 0x0000, 0x0000, 0x0003,
+                      0x0F23, 0x00CF, 0x03FC, 0x0000, 0x0001, 0x0000, 0x0077, 0x0089, 0x0000, 0x0000};
+    return program;
+}
+
+void Set(ztsim::SimLmx2582Program& program, uint16_t reg, uint16_t value) {
+    for (size_t i = 0; i < program.registers.size(); ++i) {
+        if (program.registers[i] == reg) program.values[i] = value;
+    }
+}
+
+TEST(SimulatorLmx2582, OutputFrequencyFromTheRegisterFields) {
+    using Output = ztsim::SimLmx2582Program::Output;
+    ztsim::SimLmx2582Program example = WorkedExample();
+    EXPECT_NEAR(*example.OutputMHz(156.25), 2578.125, 1e-9);
+    EXPECT_NEAR(*example.OutputMHz(156.25, Output::B), 2578.125, 1e-9);
+    EXPECT_NEAR(*example.OutputMHz(100.0), 2578.125 * 100.0 / 156.25, 1e-9);
+
+    // The VCO straight to both outputs: 5000 MHz from N 24, no fraction.
+    ztsim::SimLmx2582Program direct = WorkedExample();
+    for (auto [reg, value] : std::initializer_list<std::pair<uint16_t, uint16_t>>{
+             {14, 0x0948}, {31, 0x0001}, {35, 0x021F}, {36, 0x0011}, {41, 0x0001}, {45, 0x0000}, {47, 0x08CF},
+             {48, 0x03FD}}) {
+        Set(direct, reg, value);
+    }
+    EXPECT_NEAR(*direct.OutputMHz(156.25), 5000.0, 1e-9);
+    EXPECT_NEAR(*direct.OutputMHz(156.25, Output::B), 5000.0, 1e-9);
+
+    // Segment codes: first /3, second one-hot /6 with two segments in use: 5156.25 / 18.
+    ztsim::SimLmx2582Program divided = WorkedExample();
+    Set(divided, 35, 0x0019 | (4 << 9) | (1 << 7) | (1 << 2) | (1 << 1));
+    Set(divided, 36, 0x0C00 | (2 << 4) | 1);
+    EXPECT_NEAR(*divided.OutputMHz(156.25), 5156.25 / 18, 1e-9);
+
+    // Settings the chip does not have, paths left powered down, a missing register: no frequency.
+    using Change = std::vector<std::pair<uint16_t, uint16_t>>;
+    const Change broken[] = {
+        {{10, 0x1058 | (2 << 7)}},                 // multiplier 2
+        {{12, 0x7000}},                            // pre-divider 0
+        {{41, 0x0000}},                            // denominator 0
+        {{46, 0x0F63}},                            // output A powered down
+        {{47, 0x10CF}},                            // output A source 2
+        {{31, 0x0681}},                            // channel divider distribution powered down
+        {{36, 0x0811}},                            // channel divider not routed to A
+        {{36, 0x0C21}},                            // two segments in use, one enabled
+        {{35, 0x0019 | (3 << 9) | (1 << 7) | 2}, {36, 0x0C21}}, // second segment code 3
+    };
+    for (const Change& change : broken) {
+        ztsim::SimLmx2582Program program = WorkedExample();
+        for (const auto& [reg, value] : change) Set(program, reg, value);
+        EXPECT_FALSE(program.OutputMHz(156.25).has_value()) << "R" << change[0].first << " = " << change[0].second;
+    }
+    ztsim::SimLmx2582Program missing = WorkedExample();
+    missing.registers.pop_back();
+    missing.registers[37] = 99; // no R47 left
+    EXPECT_FALSE(missing.OutputMHz(156.25).has_value());
+}
+
 // ---- On the simulated instrument ----------------------------------------------------------------------
 
 class FamilyTwoLineRate : public zttest::ModelTest {
