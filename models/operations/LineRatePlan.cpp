@@ -169,6 +169,16 @@ bool GetClockOutBody(const ModelView& m, double& frequency) {
 
 int32_t SearchForDividerBody(const ModelView& m, double rate) { return RateBandCodeFor(m.traits.id, rate); }
 
+ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block) {
+    double frequency = 0.0;
+    if (!GetClockOutBody(m, frequency)) {
+        return ClockOutProgram::NoBand;
+    }
+    const bool programmed = block.SetSilab(frequency);
+    block.ClearBlocks();
+    return programmed ? ClockOutProgram::Programmed : ClockOutProgram::Refused;
+}
+
 bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesizer) {
     m.errorStatus = kStatusFailed;
     if (!synthesizer && m.pending.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3) {
@@ -215,13 +225,13 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     if (steps.lmx) {
         ProgramSynthesizers(m, steps, plan.output.mhz);
     }
-    if (steps.si5346 != Si5346Step::None) {
-        CommonBlock block(m.connection);
-        const bool fromTable = steps.si5346 == Si5346Step::TableFrequency;
-        if (!block.SetSilab(fromTable ? plan.output.mhz : m.pending.lineRate) && fromTable) {
-            m.Report(kStatusClockFailed);
-            return false;
-        }
+    CommonBlock block(m.connection);
+    if (steps.si5346 == Si5346Step::TableFrequency && ProgramClockOut(m, block) != ClockOutProgram::Programmed) {
+        m.Report(kStatusClockFailed); // the band was checked above: only the program can fail here
+        return false;
+    }
+    if (steps.si5346 == Si5346Step::RateUnused) {
+        block.SetSilab(m.pending.lineRate);
     }
 
     const auto code = static_cast<unsigned short>(plan.code & 0xFFFF);
@@ -247,9 +257,9 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
             return false;
         }
     }
-    ConfigCommonBlock block(m.connection);
-    const bool added = block.AddWriteWord(Reg::kModeRegister, word, 0);
-    if (!StrobeAndSettle(m, block, steps.strobes, apply) || !added) {
+    ConfigCommonBlock strobed(m.connection);
+    const bool added = strobed.AddWriteWord(Reg::kModeRegister, word, 0);
+    if (!StrobeAndSettle(m, strobed, steps.strobes, apply) || !added) {
         return false;
     }
 

@@ -4,6 +4,7 @@
 // The line rate of every model and the clocks derived from it: the line-rate setter run over the
 // model's row of the line-rate tables, the clock-output queries and the external-reference change.
 
+#include "link/CommonBlock.h"
 #include "models/ModelView.h"
 #include "models/operations/LineRateTables.h"
 
@@ -15,6 +16,15 @@ namespace BertAcquisitionManager {
 // Family one's frequency of the pending line rate: status 1, or 4 with false when no band holds it.
 bool GetClockOutBody(const ModelView& m, double& frequency);
 int32_t SearchForDividerBody(const ModelView& m, double rate);
+// How programming the Si5346 for the clock output of the pending line rate went.
+enum class ClockOutProgram {
+    NoBand,     // no band holds the rate: status 4, nothing sent
+    Refused,    // the program did not go through (the caller decides the status)
+    Programmed,
+};
+// Programs the Si5346 on `block`, which is left empty for the caller's next request.
+ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block);
+
 // The instrument's clock-output query: status 1; without `synthesizer` and in clock mode
 // MONITORCLK_CH0toCH3 the line rate over the divider, otherwise the synthesizer output of the
 // pending rate; 4 with false where the table gives none.
