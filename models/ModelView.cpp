@@ -28,7 +28,8 @@ ModelView::ModelView(IBert& object, ModelId model)
       optimalSettings(object.optimalSettings),
       optionWords(object.fwOptionWords),
       nimbus(object.nimbusFitted),
-      eln(object.elnVariant) {}
+      eln(object.elnVariant),
+      tapsModeChanged(object.tapsModeChanged) {}
 
 void ModelView::Report(int32_t status) const {
     if (traits.rules.status == StatusPolicy::Reports) {

@@ -124,9 +124,13 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
 }
 
 bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, IBERT_TAPSMODE tapsMode,
-                        IBERT_EYEMODE_POPLAR eyeMode) {
+                        IBERT_EYEMODE_POPLAR eyeMode, ThreeTapWrites threeTaps) {
     bool queued = true;
-    if (tapsMode == _3TAPS) {
+    if (tapsMode == _3TAPS && threeTaps == ThreeTapWrites::OneBlock) {
+        queued = block.AddWriteWords(Reg::kPreEmphasis,
+                                     {SignedToWord(r.preEmphasis), SignedToWord(r.postEmphasis), SignedToWord(r.mainTap)},
+                                     channel);
+    } else if (tapsMode == _3TAPS) {
         queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
                  QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
                  QueueWord(block, Reg::kMainTap, r.mainTap, channel);

@@ -16,10 +16,16 @@ class ConfigBlock;
 // The six fields that have a setter and a register of their own.
 enum class TapField : int32_t { MainTap, PostEmphasis, PreEmphasis, InnerLevel, OuterLevel, ScalingLevel };
 
+// How the three taps of taps mode _3TAPS are queued.
+enum class ThreeTapWrites : int32_t {
+    OneEach,  // pre-emphasis, post-emphasis and main tap, one write each
+    OneBlock, // one write of the three words from the pre-emphasis register on
+};
+
 // Queues the record's tap, eye-level and scaling registers of one channel as the taps and eye
 // modes use them: the three taps or the seven, the levels in PAM4, the scaling level always.
 bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& record, IBERT_TAPSMODE tapsMode,
-                        IBERT_EYEMODE_POPLAR eyeMode);
+                        IBERT_EYEMODE_POPLAR eyeMode, ThreeTapWrites threeTaps = ThreeTapWrites::OneEach);
 
 bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value);
 // The taps writer: sends the record's fields that the active taps and eye modes use, checking
