@@ -19,6 +19,13 @@ void Pause(std::chrono::microseconds duration) {
     }
 }
 
+std::chrono::steady_clock::time_point MonotonicNow() {
+    if (PauseHandler* handler = g_pauseHandler.load(std::memory_order_acquire)) {
+        return handler->Now();
+    }
+    return std::chrono::steady_clock::now();
+}
+
 PauseHandler* SetPauseHandler(PauseHandler* handler) {
     return g_pauseHandler.exchange(handler, std::memory_order_acq_rel);
 }

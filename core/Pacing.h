@@ -13,12 +13,18 @@ inline void PauseMilliseconds(long milliseconds) {
     Pause(std::chrono::milliseconds(milliseconds));
 }
 
-// Receives the pauses instead of the sleeping default. Test support installs one in-process;
-// nothing outside the process can reach it.
+// The monotonic clock behind the few deadlines the library measures itself (besides the
+// transport's time-outs), read here so that they follow the pauses' handler.
+std::chrono::steady_clock::time_point MonotonicNow();
+
+// Receives the pauses instead of the sleeping default, and may keep the monotonic clock beside
+// them. Test support installs one in-process; nothing outside the process can reach it.
 class PauseHandler {
 public:
     virtual ~PauseHandler() = default;
     virtual void OnPause(std::chrono::microseconds duration) = 0;
+    // The clock while the handler is installed: real time unless the handler keeps its own.
+    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 // Installs `handler` (null restores real sleeping) and returns the previous one.

@@ -61,6 +61,10 @@ enum class Offer : uint32_t {
     MonitorClockChannel = 1u << 13, // SetMonitorClockChannel
     BerHandshake = 1u << 14,        // RXautodetect, ReadBERPerChannel, ReadyStartBer, GetEnabledChannels,
                                     // GetBerFwChannelsFinish
+    ModuleSideband = 1u << 15,      // the module's control pins, CMIS mode, insertion counter, SetVGAgain,
+                                    // ALB power spots, EPPS, CNA loopback, current
+    DaughterCardType = 1u << 16,    // SetDaughterCardType
+    LineInterface = 1u << 17,       // precoders, extended reach, link training, line mode
 };
 
 // The operations a model offers, written as a list of Offer values.

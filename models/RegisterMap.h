@@ -30,7 +30,6 @@ constexpr int kClockSourceLmx = 0x1418;     // 1 - IBERT_CLOCKSOURCE, on the mod
 constexpr int kMonitorClockChannel = 0x1422;
 constexpr int kCleanClockDivider = 0x1426;  // the divider of clock mode CleanCLK
 constexpr int kModelFlagWord = 0x1428;      // non-zero: model flag 2
-constexpr int kLineMode = 0x142A;           // low byte
 constexpr int kInputFrequency = 0x7A;       // whole MHz, then a word of 0
 constexpr int kBerReady = 0x24D5;           // one byte, bit c: channel c ready to start BER
 constexpr int kBerSetupFinished = 0x24D7;   // one byte, read as a completion query
@@ -109,12 +108,9 @@ constexpr int kUserPatternWord2 = 0x234;    // double-length patterns: the third
 constexpr int kUserPatternWord3 = 0x238;
 constexpr int kUserPatternByte0 = 0x24C;
 constexpr int kUserPatternByte1 = 0x24D;
+constexpr int kMoreTaps = 0x255;            // taps 7 on, one word each
 constexpr int kRxAutodetect = 0x265;        // 1 starts the receiver pattern detection
 constexpr int kBerPerChannel = 0x266;       // channel 0 only: 1 selects the per-channel BER read
-constexpr int kMoreTaps = 0x255;            // taps 7 on, one word each
-constexpr int kTxPrecoder = 0x267;
-constexpr int kRxPrecoder = 0x268;
-constexpr int kRxExtendedReach = 0x269;
 constexpr int kApproximateAmplitude = 0x400;
 constexpr int kNoiseEnable = 0x41C;
 constexpr int kNoisePattern = 0x41D;
@@ -126,6 +122,31 @@ constexpr int kNoiseUserPatternByte1 = 0x443;
 
 constexpr uint16_t kErrorInsertionOn = 0x8000;
 constexpr uint16_t kVgaReadout = 1u << 13;
+
+// ---- Module sideband (common addresses; a pin reads set when its low byte is not 0) ----------
+constexpr int kQsfpDdModSelL = 0x18000;     // the QSFP-DD pins' base
+constexpr int kQsfpDdResetL = 0x18002;
+constexpr int kQsfpDdLpMode = 0x18004;
+constexpr int kOsfpResetL = 0x1801A;        // the OSFP pins' base
+constexpr int kOsfpLpMode = 0x1801C;
+constexpr int kCnaLoopback = 0x1802C;
+constexpr int kInsertionCounter = 0x1820A;
+constexpr int kCmisMode = 0x0A11;           // mirrored at kCmisModeMirror
+constexpr int kCmisModeMirror = 0x1422;     // the monitor-clock channel register
+constexpr int kAlbPowerSpot1 = 0xCA;        // spots 1 to 3, one word each
+constexpr int kCurrent = 0x140B0;
+constexpr int kEppsBlock = 0x16C34;         // 10 bytes: a word, a signed 32-bit value, two words
+constexpr uint16_t kEppsMonitorOn = 0x0104; // in the sideband control word (kVgaControl)
+
+// ---- Line interface --------------------------------------------------------------------------
+constexpr int kLineMode = 0x142A;               // plain common address, one word
+constexpr int kLinkTrainingStatus = 0x16CAF;    // + channel, one byte: high nibble 1 when finished
+constexpr int kLinkTrainingResults = 0x16C3E;   // + 12 x channel, six signed words
+constexpr int kLinkTrainingResultBytes = 12;
+constexpr int kLinkTrainingStart = 0x21C;       // per channel: 1 starts training
+constexpr int kTxPrecoder = 0x267;              // per channel
+constexpr int kRxPrecoder = 0x268;              // per channel
+constexpr int kRxExtendedReach = 0x269;         // per channel
 
 // ---- Calibration store ---------------------------------------------------------------------
 constexpr int kCalibrationValuesPerMode = 6;   // cubic coefficients, amplitude minimum, maximum

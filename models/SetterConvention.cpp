@@ -3,6 +3,7 @@
 #include "core/FWOptions.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/ConfigBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "models/ReadinessWait.h"
 #include "models/operations/ReApplyWriter.h"
@@ -55,14 +56,28 @@ bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length
     if (length != 1 && length != 2) {
         return false; // the reply must fit the word
     }
-    CommonBlock block(m.connection);
     unsigned char reply[2] = {};
-    int received = 0;
-    if (!block.AddReadBlock(address, length, 0) || !block.GetResponse(reply, received)) {
+    if (!ReadCommonBytes(m, address, reply, length)) {
         return false;
     }
     value = length == 1 ? reply[0] : ReadU16BE(reply);
     return true;
+}
+
+bool ReadCommonBytes(const ModelView& m, int address, unsigned char* bytes, int length) {
+    CommonBlock block(m.connection);
+    int received = 0;
+    return block.AddReadBlock(address, length, 0) && block.GetResponse(bytes, received);
+}
+
+bool WritePlainWord(const ModelView& m, int address, unsigned short value) {
+    CommonBlock block(m.connection);
+    return block.AddWriteWord(address, value, 0) && block.Send();
+}
+
+bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value) {
+    ConfigBlock block(m.connection);
+    return block.AddWriteWord(registerNumber, value, channel) && block.Send();
 }
 
 bool WriteCommonWords(const ModelView& m, const std::vector<WordWrite>& words) {

@@ -38,6 +38,11 @@ constexpr WordWrite kNoiseApplyStrobe{Reg::kNoiseApplyStrobe, 1};
 // Reads `length` bytes (1 or 2; any other length is refused without traffic) at a common
 // address as one exchange; a two-byte read is a big-endian word.
 bool ReadCommonWord(const ModelView& m, int address, uint16_t& value, int length = 2);
+// Reads `length` bytes at a common address as one exchange into `bytes` (room for `length`).
+bool ReadCommonBytes(const ModelView& m, int address, unsigned char* bytes, int length);
+// One word to a plain common address, or to register N of a channel, as a request of its own.
+bool WritePlainWord(const ModelView& m, int address, unsigned short value);
+bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value);
 
 // Writes `words` to common configuration registers as one request, in order.
 bool WriteCommonWords(const ModelView& m, const std::vector<WordWrite>& words);

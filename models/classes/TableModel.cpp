@@ -11,8 +11,10 @@
 #include "models/operations/DefaultConfiguration.h"
 #include "models/operations/ErrorInsertion.h"
 #include "models/operations/FecModeSelection.h"
+#include "models/operations/LineInterface.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/ModelQueries.h"
+#include "models/operations/ModuleSideband.h"
 #include "models/operations/NoiseGenerator.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/ReApplyWriter.h"
@@ -97,6 +99,128 @@ IBERT_PATTERNTYPE TableModel::GetPatternType(unsigned short code, bool generator
         return FamilyOneDPatternType(code, generator);
     }
     return IBert::GetPatternType(code, generator);
+}
+
+// ---- Module sideband, daughter card and line interface (the apply flags change nothing)
+
+bool TableModel::SetCMISMode(int mode, bool apply) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::SetCMISMode(mode, apply);
+    }
+    return WriteCmisMode(View(), mode);
+}
+
+bool TableModel::ReadLPModeandResetL(bool& lpMode, bool& resetL, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::ReadLPModeandResetL(lpMode, resetL, flag);
+    }
+    return ReadOsfpPins(View(), lpMode, resetL);
+}
+
+bool TableModel::ReadLPModeandResetandModSelLQDD(bool& lpMode, bool& resetL, bool& modSelL, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::ReadLPModeandResetandModSelLQDD(lpMode, resetL, modSelL, flag);
+    }
+    return ReadQsfpDdPins(View(), lpMode, resetL, modSelL);
+}
+
+bool TableModel::GetInsertionCounter(int& counter, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::GetInsertionCounter(counter, flag);
+    }
+    return ReadInsertionCounter(View(), counter);
+}
+
+bool TableModel::SetVGAgain(int channel, int enable, int gain, int keepMode, bool apply) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::SetVGAgain(channel, enable, gain, keepMode, apply);
+    }
+    return WriteVgaGain(View(), channel, enable, gain, keepMode);
+}
+
+bool TableModel::SetALBPowerSpot(int spot, int value, bool apply) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::SetALBPowerSpot(spot, value, apply);
+    }
+    return WriteAlbSpot(View(), spot, value);
+}
+
+bool TableModel::ReadALBPowerSpot(int spot, int& value, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::ReadALBPowerSpot(spot, value, flag);
+    }
+    return ReadAlbSpot(View(), spot, value);
+}
+
+bool TableModel::ReadEPPS(int& first, int& second, int& third, int& fourth, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::ReadEPPS(first, second, third, fourth, flag);
+    }
+    return ReadEppsBlock(View(), first, second, third, fourth);
+}
+
+// The monitor is switched on whatever `on` says.
+bool TableModel::EnableEPPSMonitor(int on, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::EnableEPPSMonitor(on, flag);
+    }
+    return SwitchEppsMonitorOn(View());
+}
+
+bool TableModel::EnableCNAloopback(int on, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::EnableCNAloopback(on, flag);
+    }
+    return WriteCnaLoopback(View(), on);
+}
+
+bool TableModel::ReadCurrent(int& current, bool flag) {
+    if (!Offers(Offer::ModuleSideband)) {
+        return IBert::ReadCurrent(current, flag);
+    }
+    return ReadCurrentWord(View(), current);
+}
+
+bool TableModel::SetDaughterCardType(IBERT_DAUGHTERCARD_TYPE type, bool apply) {
+    if (!Offers(Offer::DaughterCardType)) {
+        return IBert::SetDaughterCardType(type, apply);
+    }
+    return WriteDaughterCardType(View(), type);
+}
+
+bool TableModel::RXPreCoder(int channel, bool enable, bool apply) {
+    if (!Offers(Offer::LineInterface)) {
+        return IBert::RXPreCoder(channel, enable, apply);
+    }
+    return SetLineSwitch(View(), LineSwitch::RxPrecoder, channel, enable);
+}
+
+bool TableModel::RXExtendedReach(int channel, bool enable, bool apply) {
+    if (!Offers(Offer::LineInterface)) {
+        return IBert::RXExtendedReach(channel, enable, apply);
+    }
+    return SetLineSwitch(View(), LineSwitch::RxExtendedReach, channel, enable);
+}
+
+bool TableModel::TXPreCoder(int channel, bool enable, bool apply) {
+    if (!Offers(Offer::LineInterface)) {
+        return IBert::TXPreCoder(channel, enable, apply);
+    }
+    return SetLineSwitch(View(), LineSwitch::TxPrecoder, channel, enable);
+}
+
+bool TableModel::SetLinkTraining(int channel, int* results, LINK_TRAINING_STATUS& status, bool apply) {
+    if (!Offers(Offer::LineInterface)) {
+        return IBert::SetLinkTraining(channel, results, status, apply);
+    }
+    return RunLinkTraining(View(), channel, results, status);
+}
+
+bool TableModel::SetLineMode(int mode, bool apply) {
+    if (!Offers(Offer::LineInterface)) {
+        return IBert::SetLineMode(mode, apply);
+    }
+    return WriteLineMode(View(), mode);
 }
 
 // ---- Line rate, clocking and re-apply

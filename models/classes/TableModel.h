@@ -36,6 +36,25 @@ public:
     unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override;
     IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override;
 
+    // ---- Module sideband, daughter card and line interface
+    bool SetCMISMode(int mode, bool apply) override;
+    bool ReadLPModeandResetL(bool& lpMode, bool& resetL, bool flag) override;
+    bool ReadLPModeandResetandModSelLQDD(bool& lpMode, bool& resetL, bool& modSelL, bool flag) override;
+    bool GetInsertionCounter(int& counter, bool flag) override;
+    bool SetVGAgain(int channel, int enable, int gain, int keepMode, bool apply) override;
+    bool SetALBPowerSpot(int spot, int value, bool apply) override;
+    bool ReadALBPowerSpot(int spot, int& value, bool flag) override;
+    bool ReadEPPS(int& first, int& second, int& third, int& fourth, bool flag) override;
+    bool EnableEPPSMonitor(int on, bool flag) override;
+    bool EnableCNAloopback(int on, bool flag) override;
+    bool ReadCurrent(int& current, bool flag) override;
+    bool SetDaughterCardType(IBERT_DAUGHTERCARD_TYPE type, bool apply) override;
+    bool RXPreCoder(int channel, bool enable, bool apply) override;
+    bool RXExtendedReach(int channel, bool enable, bool apply) override;
+    bool TXPreCoder(int channel, bool enable, bool apply) override;
+    bool SetLinkTraining(int channel, int* results, LINK_TRAINING_STATUS& status, bool apply) override;
+    bool SetLineMode(int mode, bool apply) override;
+
     // ---- Line rate, clocking and re-apply
     using IBert::GetClockOut;
     bool GetClockOut(double& frequency);

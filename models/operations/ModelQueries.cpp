@@ -1,9 +1,6 @@
 #include "models/operations/ModelQueries.h"
 
-#include "core/Pacing.h"
-#include "link/Bytes.h"
 #include "link/CommonBlock.h"
-#include "link/ConfigBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
@@ -45,29 +42,6 @@ bool ReadCdrLock(const ModelView& m, int channel, int& lock) {
     return true;
 }
 
-bool ReadVgaGain(const ModelView& m, int channel, int& gain) {
-    if (channel < 0 || channel >= kMaxChannels) {
-        return false;
-    }
-    CommonBlock block(m.connection);
-    unsigned char reply[2] = {};
-    int length = 0;
-    // Switches the receivers' gain read-out on; the gain is read whether or not that worked.
-    if (block.AddReadBlock(Reg::kVgaControl, 2, 0) && block.GetResponse(reply, length)) {
-        block.ClearBlocks();
-        if (block.AddWriteWord(Reg::kVgaControl, static_cast<unsigned short>(ReadU16BE(reply) | Reg::kVgaReadout))) {
-            block.Send();
-        }
-    }
-    PauseMilliseconds(100);
-    block.ClearBlocks();
-    if (!block.AddReadBlock(Reg::kVgaGain + 2 * channel, 2, 0) || !block.GetResponse(reply, length)) {
-        return false;
-    }
-    gain = ReadU16BE(reply);
-    return true;
-}
-
 bool AnswerUseCheckSum(const ModelView& m) {
     return m.traits.checksum.Holds(m.board.firmwareVersion);
 }
@@ -104,20 +78,11 @@ void SetAdapterChannels(const ModelView& m, ADAPTERTYPE adapter) {
     }
 }
 
-namespace {
-
-bool WriteChannelOne(const ModelView& m, int registerNumber, int channel) {
-    ConfigBlock block(m.connection);
-    return block.AddWriteWord(registerNumber, 1, channel) && block.Send();
-}
-
-} // namespace
-
 bool StartRxAutodetect(const ModelView& m, int channel) {
-    return GuardChannel(m, channel) && WriteChannelOne(m, Reg::kRxAutodetect, channel);
+    return GuardChannel(m, channel) && WriteChannelWord(m, Reg::kRxAutodetect, channel, 1);
 }
 
-bool SelectBerPerChannel(const ModelView& m) { return WriteChannelOne(m, Reg::kBerPerChannel, 0); }
+bool SelectBerPerChannel(const ModelView& m) { return WriteChannelWord(m, Reg::kBerPerChannel, 0, 1); }
 
 bool ReadBerReady(const ModelView& m, bool* flags) {
     if (flags == nullptr) {

@@ -1,7 +1,7 @@
 #ifndef ZT_MODELS_OPERATIONS_MODELQUERIES_H
 #define ZT_MODELS_OPERATIONS_MODELQUERIES_H
 
-// The small operations the models share: board identity, raw writes, lock and gain reads, the
+// The small operations the models share: board identity, raw writes, the lock read, the
 // firmware-version answers of the instrument core, instrument readiness, the monitor-clock
 // channel, adapter channel counts, and the receiver detection and BER firmware hand-shake.
 
@@ -16,7 +16,6 @@ bool ReadBoardInfo(const ModelView& m, BoardInfo& info);
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count);
 // Neither touches the error status.
 bool ReadCdrLock(const ModelView& m, int channel, int& lock);
-bool ReadVgaGain(const ModelView& m, int channel, int& gain);
 
 bool AnswerUseCheckSum(const ModelView& m);
 bool AnswerUseRequestAck(const ModelView& m);

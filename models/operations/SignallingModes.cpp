@@ -1,7 +1,6 @@
 #include "models/operations/SignallingModes.h"
 
 #include "core/FWOptions.h"
-#include "link/ConfigBlock.h"
 #include "models/SetterConvention.h"
 
 namespace ZT {
@@ -37,11 +36,6 @@ constexpr int32_t kDspReApplySettle = 100;
 bool TrimsTheFrontEnd(const ModelView& m) {
     const SignallingRow* row = SignallingOf(m.traits.id);
     return row != nullptr && row->afeTrim;
-}
-
-bool WriteChannelWord(const ModelView& m, int registerNumber, int channel, unsigned short value) {
-    ConfigBlock block(m.connection);
-    return block.AddWriteWord(registerNumber, value, channel) && block.Send();
 }
 
 } // namespace

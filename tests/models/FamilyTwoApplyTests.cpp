@@ -117,6 +117,11 @@ protected:
         }
         return writes;
     }
+    static std::vector<std::pair<int, uint16_t>> CommonWords(const ztsim::RegisterRequest& request) {
+        std::vector<std::pair<int, uint16_t>> words;
+        for (const auto& block : request.blocks) words.emplace_back(block.registerNumber, block.Value());
+        return words;
+    }
     // The per-channel registers of `channel` in the request at `index`, in order.
     std::vector<int> RegistersIn(size_t index, int channel) {
         std::vector<int> registers;
@@ -159,8 +164,9 @@ TEST_F(FamilyTwoApply, RequestsInOrderByModel) {
         {ModelId::HazelEL, 8, lmx,
          {{0, 1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}},
         {ModelId::MapleELN, 7, lmx, {{0, 1, 2, 3, 4}, {5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}}},
-        // No DSP request; sixteen channels whatever the count; the input frequency beside the clocks.
-        {ModelId::SpruceFX, 8, {0x1418, 0x1404, 0x140E, 0x7A, 0x1402, 0x1500},
+        // No DSP request, the line mode on its own before the clocks and the input frequency beside
+        // them; sixteen channels whatever the count.
+        {ModelId::SpruceFX, 9, {0x1418, 0x1404, 0x140E, 0x7A, 0x1402, 0x1500},
          {{0, 1, 2, 3, 4}, {5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}, {0, 1, 2, 3, 4, 5, 6, 7},
           {8, 9, 10, 11, 12, 13, 14, 15}}},
         {ModelId::AlderXF, 6, lmx, {{0, 1, 2, 3}, {0, 1, 2, 3}}},
@@ -178,12 +184,15 @@ TEST_F(FamilyTwoApply, RequestsInOrderByModel) {
             EXPECT_EQ(BlockAddresses(writes[0]), (std::vector<int>{0x13005, 0x13006}));
             EXPECT_EQ(writes[0].blocks[0].Value(), 7);
             EXPECT_EQ(BlockAddresses(writes[1]), std::vector<int>{0x9E});
-            const size_t common = c.model == ModelId::SpruceFX ? 2 : 3;
+            if (c.model == ModelId::SpruceFX) {
+                EXPECT_EQ(CommonWords(writes[2]), (std::vector<std::pair<int, uint16_t>>{{0x142A, 1}}));
+            }
+            const size_t common = 3;
             EXPECT_EQ(BlockAddresses(writes[common]), c.common);
             // Gray coding and FEC on; 26.5625 is above BirchE's threshold only.
             EXPECT_EQ(writes[common].Find(0x1402)->Value(), c.model == ModelId::BirchE ? 0x092A : 0x0928);
             EXPECT_EQ(writes[common].Find(0x140E)->Value(), 170);
-            if (common == 3) {
+            if (c.model != ModelId::SpruceFX) {
                 EXPECT_EQ(writes[2].Find(Dsp, 3)->Value(), 3);
             }
             EXPECT_EQ(ChannelSends(), c.channelSends);
@@ -298,10 +307,10 @@ TEST_F(FamilyTwoApply, ChannelRegistersOfBothPasses) {
         Settings r = Record();
         if (c.change) c.change(r);
         ASSERT_TRUE(h->SetActiveConfig(r, false));
-        const size_t first = c.model == ModelId::SpruceFX ? 3 : 4;
+        const size_t first = 4;
         EXPECT_EQ(RegistersIn(first, 1), c.first);
         const auto writes = Writes();
-        const size_t second = c.model == ModelId::SpruceFX ? 6 : c.model == ModelId::HazelEL ? 7 : 6;
+        const size_t second = c.model == ModelId::SpruceFX || c.model == ModelId::HazelEL ? 7 : 6;
         if (!c.second.empty()) {
             EXPECT_EQ(RegistersIn(c.model == ModelId::AlderXF ? 5 : second, 1), c.second);
         }
@@ -421,7 +430,8 @@ TEST_F(FamilyTwoApply, FecFailureSendsNothingMore) {
         const int rule = NoReplyAt(0x13005, ztsim::BlockDirection::Write);
         EXPECT_FALSE(h->SetActiveConfig(Record(), false));
         EXPECT_EQ(Sim().FaultFired(rule), 1);
-        EXPECT_EQ(Writes().size(), 1u);
+        // SpruceFX's line mode goes out by its own operation all the same.
+        EXPECT_EQ(Writes().size(), kind.id == ModelId::SpruceFX ? 2u : 1u);
         EXPECT_EQ(*h.errorStatus, kEarlier);
         EXPECT_EQ(h.pending->divider, 170);
         EXPECT_EQ(h.active->lineRate, 0.0);

@@ -387,6 +387,17 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_TRUE(model->pendingConfig.noiseEnable[0]);       // the second never ran
     EXPECT_EQ(model->activeConfig.advancedAmplitude[2].mainTap, 17);
     EXPECT_EQ(WritesAfterProgram().size(), 5u);
+
+    // On the model's own line-mode operation the line mode is the first request.
+    Restart(BoardProfile(8122, 8));
+    ModelHandle h = FamilyTwo(ModelId::SpruceFX).open(Connection());
+    h.pending->lineMode = 1;
+    Sim().ClearLog();
+    EXPECT_TRUE(h->ResetConfigToDefault(true));
+    const auto requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(CommonWrites(requests[0]), (Writes{{0x142A, 0}}));
+    EXPECT_EQ(h.pending->lineMode, 0);
 }
 
 // ---- The others ----------------------------------------------------------------------------------------

@@ -122,7 +122,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
     static double rate = 26.5625;
     static ConfigurationSettingForAllTX allTx{};
     static ConfigurationSettingForAllRX allRx{};
-    static int gain = 0;
     static bool locked = false;
     const Row rows[] = {
         {"setLinerate", [](ztbertmgr* i) { return ztbertmgr_setLinerate(i, &rate, true); }},
@@ -141,7 +140,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
         {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
         {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
-        {"GetVGAgain", [](ztbertmgr* i) { return ztbertmgr_GetVGAgain(i, 1, gain, true); }},
         {"setMainTap", [](ztbertmgr* i) { return ztbertmgr_setMainTap(i, 1, 500, true); }},
         {"setAmplitude", [](ztbertmgr* i) { return ztbertmgr_setAmplitude(i, 1, 500, true); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},

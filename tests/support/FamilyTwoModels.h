@@ -34,6 +34,13 @@ inline const FamilyOneModel& FamilyTwo(ZT::BertAcquisitionManager::ModelId id) {
     return ModelIn(FamilyTwoModels(), id);
 }
 
+// Every model class of both lists, family one first.
+inline std::vector<FamilyOneModel> AllModels() {
+    std::vector<FamilyOneModel> models = FamilyOneModels();
+    models.insert(models.end(), FamilyTwoModels().begin(), FamilyTwoModels().end());
+    return models;
+}
+
 // The class of a model, handed to `visit` as a ModelTag, so that a test can instantiate its own
 // template for any model named by its identifier.
 template <typename Model>

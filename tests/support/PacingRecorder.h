@@ -10,6 +10,8 @@
 namespace zttest {
 
 // Takes the library's fixed pauses while alive: notes each requested pause and returns at once.
+// It also keeps the library's monotonic clock: time passes only by the pauses it takes and by
+// Advance, so a deadline is reached without waiting for it.
 class PacingRecorder : public ZT::PauseHandler {
 public:
     PacingRecorder() { previous_ = ZT::SetPauseHandler(this); }
@@ -20,6 +22,18 @@ public:
     void OnPause(std::chrono::microseconds duration) override {
         std::lock_guard<std::mutex> lock(mutex_);
         pauses_.push_back(duration);
+        now_ += duration;
+    }
+
+    std::chrono::steady_clock::time_point Now() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return now_;
+    }
+
+    // Lets `duration` pass on the clock; callable from any thread (a simulator hook, say).
+    void Advance(std::chrono::nanoseconds duration) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_ += duration;
     }
 
     std::vector<std::chrono::microseconds> Pauses() const {
@@ -50,6 +64,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::chrono::microseconds> pauses_;
+    std::chrono::steady_clock::time_point now_{};
     ZT::PauseHandler* previous_ = nullptr;
 };
 
