@@ -288,16 +288,12 @@ bool ProgramSynthesizer(const ModelView& m, const ApplyRow& row, const Configura
         return block.SetSilab(record.lineRate);
     }
     case Synthesizer::Si5346ClockOut: {
-        double frequency = 0.0;
-        if (!GetClockOutBody(m, frequency)) {
-            return false;
-        }
         CommonBlock block(m.connection);
-        if (!block.SetSilab(frequency)) {
+        const ClockOutProgram program = ProgramClockOut(m, block);
+        if (program == ClockOutProgram::Refused) {
             m.Report(kStatusClockFailed);
-            return false;
         }
-        return true;
+        return program == ClockOutProgram::Programmed;
     }
     }
     return false;

@@ -4,6 +4,7 @@
 #include "models/RegisterMap.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ConfigurationWriter.h"
+#include "models/operations/JitterSettings.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/SynthesizerTransfer.h"
@@ -368,43 +369,20 @@ void ResetClosingFields(const ModelView& m, const DefaultPlan& plan) {
     ConfigurationSettings& a = m.active;
     a.cdrDivider = 0;
     a.auxiliaryWord = 0;
-    a.pmEnable = false;
-    a.pmRjEnable = false;
-    a.pmAmplitude = 0;
-    a.pmFrequency = 0;
-    a.pmRjAmplitude = 0;
-    a.pmPrbsAmplitude = 0;
-    a.pmDataSwing = 0;
-    a.pmDataPattern = 0;
-    a.fmEnable = false;
-    a.fmRjEnable = false;
-    a.fmAmplitude = 0;
-    a.fmFrequency = 0;
-    a.fmRjAmplitude = 0;
-    a.fmShift = 0;
+    ClearJitterSettings(a);
     for (int flag : plan.active.modelFlags) {
         a.modelFlags[flag] = false;
     }
     a.shallowLoopback = false;
 }
 
-enum class ClockOutcome {
-    Refused,    // the model's bands have no clock output for the default rate: nothing is sent
-    Failed,     // the program was not accepted
-    Programmed,
-};
-
-ClockOutcome ProgramClock(const ModelView& m, const DefaultPlan& plan) {
+// Programs the clock the plan names.
+ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     bool programmed = false;
     switch (plan.clock) {
     case ClockProgram::Si5346ClockOut: {
-        double frequency = 0.0;
-        if (!GetClockOutBody(m, frequency)) {
-            return ClockOutcome::Refused;
-        }
         CommonBlock synthesizer(m.connection);
-        programmed = synthesizer.SetSilab(frequency);
-        break;
+        return ProgramClockOut(m, synthesizer);
     }
     case ClockProgram::Lmx2582:
         programmed = ProgramLmx2582(m, kSynthesizerReferenceMHz, m.pending.lineRate);
@@ -416,7 +394,7 @@ ClockOutcome ProgramClock(const ModelView& m, const DefaultPlan& plan) {
         programmed = true;
         break;
     }
-    return programmed ? ClockOutcome::Programmed : ClockOutcome::Failed;
+    return programmed ? ClockOutProgram::Programmed : ClockOutProgram::Refused;
 }
 
 } // namespace
@@ -431,11 +409,12 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     if (plan->storesPendingRate) {
         m.pending.lineRate = plan->lineRate;
     }
-    const ClockOutcome clock = ProgramClock(m, *plan);
-    if (clock == ClockOutcome::Refused) {
+    // No clock output for the default rate: nothing is sent (status 4).
+    const ClockOutProgram clock = ProgramClock(m, *plan);
+    if (clock == ClockOutProgram::NoBand) {
         return false;
     }
-    bool accepted = clock == ClockOutcome::Programmed;
+    bool accepted = clock == ClockOutProgram::Programmed;
     Pause(plan->clockPauseMs);
     if (plan->pendingFecEnabled) {
         m.pending.fecEnabled = true;

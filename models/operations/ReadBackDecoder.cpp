@@ -8,6 +8,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ChannelPatterns.h"
+#include "models/operations/JitterSettings.h"
 #include "models/operations/NoisePatternCode.h"
 
 #include <algorithm>
@@ -402,19 +403,8 @@ void DecodeJitter(const ReadBackRow& row, const Fields& f, ConfigurationSettings
         return;
     case JitterRule::FixedWithPm:
     case JitterRule::FixedOff:
+        ClearJitterSettings(a);
         a.pmEnable = row.jitter == JitterRule::FixedWithPm && f.Word(Reg::kPmEnable) != 0;
-        a.fmEnable = false;
-        a.pmRjEnable = false;
-        a.fmRjEnable = false;
-        a.pmAmplitude = 0;
-        a.pmFrequency = 0;
-        a.pmRjAmplitude = 0;
-        a.pmPrbsAmplitude = 0;
-        a.pmDataSwing = 0;
-        a.pmDataPattern = 0;
-        a.fmAmplitude = 0;
-        a.fmFrequency = 0;
-        a.fmRjAmplitude = 0;
         a.pmPhaseShift = kFixedShift;
         a.fmShift = kFixedShift;
         return;

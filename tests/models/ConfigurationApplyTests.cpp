@@ -2,6 +2,7 @@
 // channel's registers by taps and eye mode, the sends, what a failure at each request leaves in the
 // two configuration copies, the calibration decision, and the configuration-file loader on it.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "models/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "tests/support/FamilyOneModels.h"
@@ -55,14 +56,7 @@ Settings Record(ModelId model) {
         r.errorInsertionMode[c] = 10;  // only the low three bits reach the register
         r.errorInsertionLimit[c] = 0x85;
         r.errorInsertionOn[c] = true;
-        AdvancedAmplitude& amp = r.advancedAmplitude[c];
-        amp.preEmphasis = -5;
-        amp.postEmphasis = -7;
-        amp.mainTap = 600 + c;
-        amp.innerLevel = 900;
-        amp.outterLevel = 2000;
-        amp.scalingLevel = 100;
-        for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
+        SampleTaps(r.advancedAmplitude[c], c);
         r.noiseLevel[c] = 12;
         r.noiseEnable[c] = true;
         r.noiseTxPattern[c] = PRBS23;

@@ -3,12 +3,14 @@
 // a failed request leaves, the copies a successful apply makes, the input-frequency guard and
 // the calibration-mode decision.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "models/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "sim/SimSi5346.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/FixedAmplitudeModel.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/RegisterTraffic.h"
 
 #include <functional>
 #include <limits>
@@ -54,14 +56,7 @@ Settings Record() {
         r.errorInsertionMode[c] = 10;  // only the low three bits reach the register
         r.errorInsertionLimit[c] = 0x85;
         r.errorInsertionOn[c] = true;
-        AdvancedAmplitude& amp = r.advancedAmplitude[c];
-        amp.preEmphasis = -5;
-        amp.postEmphasis = -7;
-        amp.mainTap = 600 + c;
-        amp.innerLevel = 900;
-        amp.outterLevel = 2000;
-        amp.scalingLevel = 100;
-        for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
+        SampleTaps(r.advancedAmplitude[c], c);
         r.noiseLevel[c] = 12;
         r.noiseEnable[c] = true;
         r.noiseTxPattern[c] = PRBS23;
@@ -110,42 +105,17 @@ protected:
         return h;
     }
 
-    std::vector<ztsim::RegisterRequest> Writes() {
-        std::vector<ztsim::RegisterRequest> writes;
-        for (auto& request : RequestsAfterProgram()) {
-            if (request.write) writes.push_back(request);
-        }
-        return writes;
-    }
-    static std::vector<std::pair<int, uint16_t>> CommonWords(const ztsim::RegisterRequest& request) {
-        std::vector<std::pair<int, uint16_t>> words;
-        for (const auto& block : request.blocks) words.emplace_back(block.registerNumber, block.Value());
-        return words;
-    }
-    // The per-channel registers of `channel` in the request at `index`, in order.
+    std::vector<ztsim::RegisterRequest> Writes() { return WriteRequests(RequestsAfterProgram()); }
+    // The per-channel registers of `channel` in the write request at `index`, in order.
     std::vector<int> RegistersIn(size_t index, int channel) {
         std::vector<int> registers;
         const auto writes = Writes();
-        if (index >= writes.size()) return registers;
-        for (const auto& block : writes[index].blocks) {
-            if (block.perChannel && block.channel == channel) registers.push_back(block.registerNumber);
+        if (index < writes.size()) {
+            for (const auto& word : BlockWords(writes[index], channel)) registers.push_back(word.first);
         }
         return registers;
     }
-    std::vector<std::vector<int>> ChannelSends() {
-        std::vector<std::vector<int>> sends;
-        for (const auto& request : Writes()) {
-            std::vector<int> seen;
-            for (const auto& block : request.blocks) {
-                if (block.perChannel && block.registerNumber != Dsp &&
-                    (seen.empty() || seen.back() != block.channel)) {
-                    seen.push_back(block.channel);
-                }
-            }
-            if (!seen.empty()) sends.push_back(seen);
-        }
-        return sends;
-    }
+    std::vector<std::vector<int>> ChannelSends() { return zttest::ChannelSends(RequestsAfterProgram(), Dsp); }
 };
 
 // ---- The requests ------------------------------------------------------------------------------------
@@ -185,7 +155,7 @@ TEST_F(FamilyTwoApply, RequestsInOrderByModel) {
             EXPECT_EQ(writes[0].blocks[0].Value(), 7);
             EXPECT_EQ(BlockAddresses(writes[1]), std::vector<int>{0x9E});
             if (c.model == ModelId::SpruceFX) {
-                EXPECT_EQ(CommonWords(writes[2]), (std::vector<std::pair<int, uint16_t>>{{0x142A, 1}}));
+                EXPECT_EQ(BlockWords(writes[2]), (RegisterWords{{0x142A, 1}}));
             }
             const size_t common = 3;
             EXPECT_EQ(BlockAddresses(writes[common]), c.common);

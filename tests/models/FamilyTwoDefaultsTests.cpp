@@ -7,6 +7,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/FixedAmplitudeModel.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/RegisterTraffic.h"
 
 #include <chrono>
 #include <utility>
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using namespace zttest;
 using Pauses = std::vector<microseconds>;
-using Writes = std::vector<std::pair<int, uint16_t>>;
+using Writes = RegisterWords;
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
@@ -95,31 +96,10 @@ protected:
         }
         return writes;
     }
-    static Writes CommonWrites(const ztsim::RegisterRequest& request) {
-        Writes writes;
-        for (const auto& block : request.blocks) writes.emplace_back(block.registerNumber, block.Value());
-        return writes;
-    }
-    static Writes ChannelWrites(const ztsim::RegisterRequest& request, int channel) {
-        Writes writes;
-        for (const auto& block : request.blocks) {
-            if (block.perChannel && block.channel == channel && block.registerNumber != 0x21B) {
-                writes.emplace_back(block.registerNumber, block.Value());
-            }
-        }
-        return writes;
-    }
-    // The channels of each channel request, the DSP writes aside, and whether they came along.
+    // The channels of a channel request, the DSP writes aside, and whether they came along.
     static std::vector<int> Channels(const ztsim::RegisterRequest& request, bool* dsp = nullptr) {
-        std::vector<int> seen;
-        for (const auto& block : request.blocks) {
-            if (block.registerNumber == 0x21B) {
-                if (dsp) *dsp = true;
-                continue;
-            }
-            if (block.perChannel && (seen.empty() || seen.back() != block.channel)) seen.push_back(block.channel);
-        }
-        return seen;
+        if (dsp) *dsp = request.Has(0x21B, 0);
+        return RequestChannels(request, 0x21B);
     }
 
     // The active fields every reset sets, whatever happened.
@@ -172,11 +152,11 @@ TEST_F(FamilyTwoDefaults, MapleELNOrderPausesAndCumulativeSends) {
 
         const auto writes = WritesAfterProgram();
         ASSERT_EQ(writes.size(), 4u + 8u);
-        EXPECT_EQ(CommonWrites(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
+        EXPECT_EQ(BlockWords(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
         EXPECT_EQ(BlockAddresses(writes[1]), std::vector<int>{0x9E});
         EXPECT_EQ(writes[2].blocks.size(), 8u);
         // The clock source on both registers: 0x1400 is the jitter-on word here, off by default.
-        EXPECT_EQ(CommonWrites(writes[3]),
+        EXPECT_EQ(BlockWords(writes[3]),
                   (Writes{{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0900}, {0x1500, 1}}));
         // Until the queue is emptied after channel 4, each send repeats what went before, the
         // DSP writes included.
@@ -187,7 +167,7 @@ TEST_F(FamilyTwoDefaults, MapleELNOrderPausesAndCumulativeSends) {
             EXPECT_EQ(Channels(writes[4 + s], &dsp), sends[s]) << s;
             EXPECT_EQ(dsp, s < 5) << s;
         }
-        EXPECT_EQ(ChannelWrites(writes.back(), 7),
+        EXPECT_EQ(BlockWords(writes.back(), 7, 0x21B),
                   (Writes{{0x206, 0}, {0x209, 0}, {0x20B, 0}, {0x205, 1}, {0x200, 0}, {0x201, 0}, {0x202, 1000},
                           {0x203, 1000}, {0x204, 2000}, {0x207, 80}, {0x400, 460}, {0x22A, 0}, {0x22B, 0}}));
 
@@ -294,9 +274,9 @@ TEST_F(FamilyTwoDefaults, AlderXFStrobesOnlyWhenAskedAndWritesItsFixedTaps) {
         ASSERT_EQ(writes.size(), 4u + 4u);
         Writes common = {{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0F00}};
         if (apply) common.push_back({0x1500, 1});
-        EXPECT_EQ(CommonWrites(writes[3]), common);
+        EXPECT_EQ(BlockWords(writes[3]), common);
         EXPECT_EQ(writes[1].Find(0x9E)->words, (std::vector<uint16_t>{0, 0, 0x9000, 0x405A}));  // 106.25
-        EXPECT_EQ(ChannelWrites(writes.back(), 3),
+        EXPECT_EQ(BlockWords(writes.back(), 3, 0x21B),
                   (Writes{{0x206, 9}, {0x209, 9}, {0x20B, 0}, {0x205, 1}, {0x20F, 0}, {0x255, 0}, {0x203, 0},
                           {0x204, 0}, {0x207, 100}, {0x400, 460}, {0x22A, 0}, {0x22B, 0}}));
         EXPECT_EQ(writes.back().Find(0x20F, 3)->words, (std::vector<uint16_t>{0, 0, 0, 0xFF88, 750, 0, 0}));
@@ -336,7 +316,7 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_TRUE(pacing_.Pauses().empty());
     const auto writes = WritesAfterProgram();
     ASSERT_EQ(writes.size(), 3u + 4u);
-    EXPECT_EQ(CommonWrites(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
+    EXPECT_EQ(BlockWords(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
     EXPECT_EQ(writes[2].Find(0x7A)->words, (std::vector<uint16_t>{0, 0}));
     EXPECT_EQ(BlockAddresses(writes[2]), (std::vector<int>{0x1400, 0x1418, 0x1404, 0x140E, 0x7A, 0x1402, 0x1500}));
     EXPECT_EQ(writes[2].Find(0x1402)->Value(), 0x0902);  // 106.25, now the pending rate
@@ -346,10 +326,10 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_EQ(Channels(writes[4]), second);
     EXPECT_EQ(Channels(writes[5]), first);
     EXPECT_EQ(Channels(writes[6]), second);
-    EXPECT_EQ(ChannelWrites(writes[3], 2), (Writes{{0x206, 5}, {0x209, 5}, {0x20B, 0}, {0x205, 1}, {0x200, 0},
+    EXPECT_EQ(BlockWords(writes[3], 2, 0x21B), (Writes{{0x206, 5}, {0x209, 5}, {0x20B, 0}, {0x205, 1}, {0x200, 0},
                                                    {0x201, 0}, {0x202, 168}, {0x207, 80}, {0x400, 638}, {0x269, 0}}));
     EXPECT_EQ(writes[4].Find(0x202, 12)->Value(), 50);
-    EXPECT_EQ(ChannelWrites(writes[6], 12),
+    EXPECT_EQ(BlockWords(writes[6], 12, 0x21B),
               (Writes{{0x22A, 0}, {0x22B, 0}, {0x41C, 0}, {0x267, 0}, {0x268, 0}, {0x269, 0}}));
 
     const Settings& a = model->activeConfig;
@@ -396,7 +376,7 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_TRUE(h->ResetConfigToDefault(true));
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(CommonWrites(requests[0]), (Writes{{0x142A, 0}}));
+    EXPECT_EQ(BlockWords(requests[0]), (Writes{{0x142A, 0}}));
     EXPECT_EQ(h.pending->lineMode, 0);
 }
 

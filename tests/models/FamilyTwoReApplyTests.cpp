@@ -3,11 +3,13 @@
 // points and pauses, the closing CTLE and transmitter-enable calls and what decides the result,
 // and frames that stay within the instrument's size however long the user patterns.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "models/operations/ChannelPatterns.h"
 #include "sim/SimRegisterLog.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/RegisterTraffic.h"
 
 #include <chrono>
 #include <functional>
@@ -22,7 +24,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using namespace zttest;
 using Pauses = std::vector<microseconds>;
-using Words = std::vector<std::pair<int, uint16_t>>;
+using Words = RegisterWords;
 
 enum Register : int {
     Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxPat = 0x206, Scaling = 0x207,
@@ -86,14 +88,7 @@ void Baseline(Settings& a) {
         a.rxInvert[c] = c % 2 == 1;
         a.txEnable[c] = c % 3 != 0;
         a.ctle[c] = c - 4;
-        AdvancedAmplitude& amp = a.advancedAmplitude[c];
-        amp.preEmphasis = -5;
-        amp.postEmphasis = -7;
-        amp.mainTap = 600 + c;
-        amp.innerLevel = 900;
-        amp.outterLevel = 2000;
-        amp.scalingLevel = 100;
-        for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
+        SampleTaps(a.advancedAmplitude[c], c);
         a.noiseEnable[c] = true;
         a.noiseLevel[c] = 30 + c;
         a.noiseTxPattern[c] = PRBS9_4;
@@ -119,40 +114,9 @@ protected:
         return r;
     }
 
-    std::vector<ztsim::RegisterRequest> Writes() {
-        std::vector<ztsim::RegisterRequest> writes;
-        for (auto& request : Requests()) {
-            if (request.write) writes.push_back(request);
-        }
-        return writes;
-    }
-    static Words CommonWords(const ztsim::RegisterRequest& request) {
-        Words words;
-        for (const auto& block : request.blocks) {
-            if (!block.perChannel) words.emplace_back(block.registerNumber, block.Value());
-        }
-        return words;
-    }
-    // The per-channel registers of `channel` in the order they went out.
-    std::vector<int> ChannelRegisters(int channel) {
-        std::vector<int> registers;
-        for (const auto& access : Accesses()) {
-            if (access.write && access.perChannel && access.channel == channel) registers.push_back(access.registerNumber);
-        }
-        return registers;
-    }
-    // The channels each channel request carried.
-    std::vector<std::vector<int>> ChannelSends() {
-        std::vector<std::vector<int>> sends;
-        for (const auto& request : Writes()) {
-            std::vector<int> seen;
-            for (const auto& block : request.blocks) {
-                if (block.perChannel && (seen.empty() || seen.back() != block.channel)) seen.push_back(block.channel);
-            }
-            if (!seen.empty()) sends.push_back(seen);
-        }
-        return sends;
-    }
+    std::vector<ztsim::RegisterRequest> Writes() { return WriteRequests(Requests()); }
+    std::vector<int> ChannelRegisters(int channel) { return zttest::ChannelRegisters(Accesses(), channel); }
+    std::vector<std::vector<int>> ChannelSends() { return zttest::ChannelSends(Requests()); }
 };
 
 // ---- The clock group ---------------------------------------------------------------------------------
@@ -202,7 +166,7 @@ TEST_F(FamilyTwoReApply, ClockGroupByModel) {
         r.handle->ReApplyConfiguration(0xFFFF);
         std::vector<Words> common;
         for (const auto& request : Writes()) {
-            const Words words = CommonWords(request);
+            const Words words = BlockWords(request);
             if (!words.empty()) common.push_back(words);
         }
         EXPECT_EQ(common, c.requests);

@@ -3,12 +3,14 @@
 // the clean clock, the second channel request, precoders, double-length patterns), the lane-mask
 // write that an enabled FEC mode brings, and a status they never touch.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "models/ModelView.h"
 #include "models/operations/ChannelPatterns.h"
 #include "models/operations/ReadBackDecoder.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/RegisterTraffic.h"
 
 #include <limits>
 #include <vector>
@@ -22,7 +24,7 @@ using namespace zttest;
 // A status no family-two operation produces: finding it after a call shows the call left it.
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
-class FamilyTwoReadBack : public ModelTest {
+class FamilyTwoReadBack : public ConfigurationTest {
 protected:
     // A model on its board, with its board information read (the read-back's precondition).
     ModelHandle Start(ModelId model) {
@@ -35,15 +37,9 @@ protected:
         return h;
     }
 
-    void SetChannelWord(int reg, int channel, uint16_t value) {
-        Sim().SetWord(ztsim::ChannelRegisterAddress(reg, channel), value);
-    }
-    void SetChannelWords(int reg, int channel, const std::vector<uint16_t>& words) {
-        for (size_t i = 0; i < words.size(); ++i) SetChannelWord(reg + static_cast<int>(i), channel, words[i]);
-    }
     // PAM4, FEC off, REFCLK, INTERNAL on both clock-source registers, no status.
     void PlainCommon(double rate) {
-        Sim().WriteMemory(0x9E, DoubleRegisterBytes(rate));
+        SetRate(rate);
         for (int address = 0x1400; address < 0x1410; address += 2) Sim().SetWord(address, 0);
         Sim().SetWord(0x1404, 2);
         Sim().SetWord(0x1418, 0);
@@ -52,21 +48,12 @@ protected:
         Sim().SetWord(0x138A, 0);
     }
 
-    // Bytes asked for by each read request, and the addresses of the writes, in order.
-    std::vector<int> ReadSizes() {
-        std::vector<int> sizes;
-        for (const auto& request : Requests()) {
-            if (request.write) continue;
-            int total = 0;
-            for (const auto& block : request.blocks) total += block.length;
-            sizes.push_back(total);
-        }
-        return sizes;
-    }
-    std::vector<ztsim::RegisterAccess> Writes() {
-        std::vector<ztsim::RegisterAccess> writes;
-        for (const auto& access : Accesses()) {
-            if (access.write) writes.push_back(access);
+    // The words of the write requests, in order.
+    RegisterWords Writes() {
+        RegisterWords writes;
+        for (const auto& request : WriteRequests(Requests())) {
+            const RegisterWords words = BlockWords(request, kEveryBlock);
+            writes.insert(writes.end(), words.begin(), words.end());
         }
         return writes;
     }
@@ -436,9 +423,7 @@ TEST_F(FamilyTwoReadBack, LaneMaskWrittenOnlyWithFecOn) {
             EXPECT_TRUE(writes.empty());
             continue;
         }
-        ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(writes[0].address, 0x13007u);
-        EXPECT_EQ(writes[0].Value(), c.written);
+        EXPECT_EQ(writes, (RegisterWords{{0x13007, static_cast<uint16_t>(c.written)}}));
         // Between the common request and the channel requests; the mask read stays.
         EXPECT_FALSE(Requests()[0].write);
         EXPECT_TRUE(Requests()[1].write);
