@@ -545,3 +545,71 @@ TEST_F(FamilyTwoApply, CalibrationModeConditionsByModel) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
+using namespace zttest;
+
+class FamilyTwoRoundTrip : public ModelTest {};
+
+// What a whole apply writes, the read-back finds again where each model keeps it: BirchE's clock
+// source in 0x1418, SpruceFX's input frequency, AlderXF's taps mode.
+TEST_F(FamilyTwoRoundTrip, WhatIsAppliedReadsBack) {
+    for (const FamilyOneModel& kind : FamilyTwoModels()) {
+        SCOPED_TRACE(kind.name);
+        Restart(BoardProfile(kind.board, kind.channels));
+        ModelHandle h = kind.open(Connection());
+        h->GetBoardInformation();
+        Settings r = Record();
+        r.tapsMode = _7TAPS;
+        r.inputFrequency = 312.0;
+        ASSERT_TRUE(h->SetActiveConfig(r, false));
+        Settings back;
+        ASSERT_TRUE(h->GetActiveConfig(back, true));
+        EXPECT_EQ(back.lineRate, r.lineRate);
+        EXPECT_EQ(back.clockSource, r.clockSource);
+        // SpruceFX reads a clock-mode word of 0 as REFCLK, whose divider at 26.5625 is 170 too.
+        EXPECT_EQ(back.clockMode,
+                  kind.id == ModelId::SpruceFX ? IBERT_CLOCKMODE::REFCLK : IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
+        EXPECT_EQ(back.divider, 170);
+        EXPECT_EQ(back.fecMode, r.fecMode);
+        EXPECT_EQ(back.fecLinkMask, r.fecLinkMask);
+        EXPECT_TRUE(back.grayCoding);
+        EXPECT_FALSE(back.shallowLoopback);
+        // AlderXF and SpruceFX name taps modes by other bits.
+        const IBERT_TAPSMODE taps = kind.id == ModelId::AlderXF    ? _21TAPS
+                                    : kind.id == ModelId::SpruceFX ? static_cast<IBERT_TAPSMODE>(5)
+                                                                   : _7TAPS;
+        EXPECT_EQ(back.tapsMode, taps);
+        if (kind.id == ModelId::SpruceFX) {
+            EXPECT_EQ(back.inputFrequency, 312.0);
+        }
+        const int channels = kind.id == ModelId::SpruceFX ? kMaxChannels : kind.channels;
+        for (int ch = 0; ch < channels; ++ch) {
+            SCOPED_TRACE(ch);
+            EXPECT_EQ(back.txPattern[ch], PRBS31);
+            EXPECT_EQ(back.rxPattern[ch], PRBS13);
+            EXPECT_EQ(back.rxInvert[ch], r.rxInvert[ch]);
+            EXPECT_EQ(back.amplitude[ch], r.amplitude[ch]);
+            EXPECT_EQ(back.advancedAmplitude[ch].taps[0], -3);
+            EXPECT_EQ(back.errorInsertionLimit[ch], 0x85);
+            EXPECT_FALSE(back.errorInsertionOn[ch]);
+            if (kind.id != ModelId::SpruceFX) {
+                EXPECT_EQ(back.dspMode[ch], r.dspMode[ch]);
+                EXPECT_EQ(back.errorInsertionMode[ch], 2);
+            }
+            if (kind.id != ModelId::Cedar && (kind.id != ModelId::SpruceFX || ch >= 8)) {
+                EXPECT_EQ(back.noiseLevel[ch], 12);
+                EXPECT_EQ(back.noiseTxPattern[ch], PRBS23);
+            }
+            if (kind.id == ModelId::SpruceFX && ch < 8) {
+                EXPECT_EQ(back.txPrecoder[ch], 1);
+                EXPECT_EQ(back.rxExtendedReach[ch], 3);
+            }
+        }
+    }
+}
+
+} // namespace
