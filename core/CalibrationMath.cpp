@@ -25,9 +25,19 @@ constexpr int32_t kReferenceScalingOddModes = 80;  // modes 1 and 3
 
 } // namespace
 
-double CalibrationCubic(const double* c, double x) {
-    return ((c[0] * x) * x) * x + (c[1] * x) * x + c[2] * x + c[3];
+double Polynomial(const double* coefficients, int degree, double x) {
+    double sum = 0.0;
+    for (int i = 0; i <= degree; ++i) {
+        double term = coefficients[i];
+        for (int power = degree - i; power > 0; --power) {
+            term *= x;
+        }
+        sum = i == 0 ? term : sum + term;
+    }
+    return sum;
 }
+
+double CalibrationCubic(const double* c, double x) { return Polynomial(c, 3, x); }
 
 int32_t LevelTableAmplitude(int32_t scalingLevel, bool lowMode) {
     for (const auto& row : kLevelTable) {
@@ -70,17 +80,32 @@ bool NoSettingsStored(const int32_t* settings) {
 }
 
 int32_t AmplitudeFromCalibration(const AdvancedAmplitude& taps, const CalibrationTables& tables, int32_t mode,
-                                 int32_t lowMode) {
+                                 int32_t lowMode, const CalibrationRule& rule) {
     const int32_t scaling = taps.scalingLevel;
     const int32_t table = LevelTableAmplitude(scaling, mode == lowMode);
     if (!tables.usable || tables.table == nullptr || tables.settings == nullptr) {
         return table;
     }
     const int32_t* settings = tables.settings;
+    const double* stored = tables.table;
     double amplitude = table;
-    if (AllNumbers(tables.table, kCalibrationTableValues) && settings[1] != 0) {
+    const bool curveUsable = rule.curve == AmplitudeCurve::FixedCubic || AllNumbers(stored, kCalibrationTableValues);
+    if (curveUsable && settings[1] != 0) {
         // |mainTap| in double: the most negative int has no int magnitude.
-        amplitude = CalibrationCubic(tables.table, std::fabs(static_cast<double>(taps.mainTap)));
+        const double mainTap = std::fabs(static_cast<double>(taps.mainTap));
+        switch (rule.curve) {
+        case AmplitudeCurve::StoredCubic:
+            amplitude = CalibrationCubic(stored, mainTap);
+            break;
+        case AmplitudeCurve::StoredCubicWithEnds:
+            amplitude = mainTap == 0.0                 ? stored[4]
+                        : mainTap == rule.searchRange ? stored[5]
+                                                       : CalibrationCubic(stored, mainTap);
+            break;
+        case AmplitudeCurve::FixedCubic:
+            amplitude = CalibrationCubic(rule.amplitudeCubic, mainTap);
+            break;
+        }
     }
     if (!NoSettingsStored(settings)) {
         const int32_t reference = settings[5] >= kStoredScalingFloor

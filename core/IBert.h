@@ -274,6 +274,10 @@ protected:
     bool calibrationValid = false;
     double calibrationCoefficients[kMaxChannels][kCalibrationModes][9] = {};
     int32_t optimalSettings[kMaxChannels][kCalibrationModes][12] = {};
+    // The SJ tables and noise values of each channel as the models last read them from the
+    // instrument; empty until read.
+    std::vector<double> sjCalibrationCache[kMaxChannels][2];
+    std::vector<double> noiseCalibrationCache[kMaxChannels];
     bool noiseCalibrationLoaded = false;
     bool noiseCalibrationValid = false;
     double noiseCalibration[kMaxChannels][120] = {};

@@ -1,5 +1,6 @@
 #include "core/FWOptions.h"
 #include "core/IBert.h"
+#include "core/TapWindow.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
@@ -195,27 +196,8 @@ bool IBert::SetTXOptimization(short* taps) {
     if (taps == nullptr) {
         return false;
     }
-    constexpr int kTaps = 16;
-    constexpr int kWindow = 7;
-    long best = -1;
-    int bestStart = 0;
-    for (int start = 0; start + kWindow <= kTaps; ++start) {
-        long sum = 0;
-        for (int i = 0; i < kWindow; ++i) {
-            sum += static_cast<unsigned short>(std::abs(static_cast<int>(taps[start + i])));
-        }
-        if (sum > best) {
-            best = sum;
-            bestStart = start;
-        }
-    }
-    // With no weight anywhere there is nothing to normalise: the taps stay as they are.
-    if (best <= 0) {
-        return false;
-    }
-    for (int i = 0; i < kWindow; ++i) {
-        taps[i] = static_cast<short>(std::round(static_cast<double>(taps[bestStart + i]) / best * 1000.0));
-    }
+    OptimiseTapWindow(taps, kPerMilleWindow);
+    // The answer carries nothing: the taps were rewritten in place.
     return false;
 }
 

@@ -26,6 +26,8 @@ ModelView::ModelView(IBert& object, ModelId model)
       calibrationValid(object.calibrationValid),
       calibrationCoefficients(object.calibrationCoefficients),
       optimalSettings(object.optimalSettings),
+      sjCalibrationCache(object.sjCalibrationCache),
+      noiseCalibrationCache(object.noiseCalibrationCache),
       optionWords(object.fwOptionWords),
       nimbus(object.nimbusFitted),
       eln(object.elnVariant),

@@ -42,6 +42,8 @@ public:
     bool& calibrationValid;
     double (&calibrationCoefficients)[kMaxChannels][kCalibrationModes][9];
     int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
+    std::vector<double> (&sjCalibrationCache)[kMaxChannels][2];
+    std::vector<double> (&noiseCalibrationCache)[kMaxChannels];
     FWOptionWords& optionWords; // the cached capability words, whether read yet or not
     bool& nimbus;
     bool& eln;

@@ -98,6 +98,7 @@ constexpr int kRxPattern = 0x209;
 constexpr int kTxInvert = 0x20A;
 constexpr int kRxInvert = 0x20B;
 constexpr int kSevenTaps = 0x20F;           // seven words, tap 0 first
+constexpr int kUpperTaps = 0x255;           // taps 7 to 20, one word each, tap 7 first
 constexpr int kCtle = 0x21A;
 constexpr int kDspMode = 0x21B;
 constexpr int kErrorInsertionMode = 0x22A;  // bits 15-8 step index, bits 2-0 mode
@@ -108,7 +109,6 @@ constexpr int kUserPatternWord2 = 0x234;    // double-length patterns: the third
 constexpr int kUserPatternWord3 = 0x238;
 constexpr int kUserPatternByte0 = 0x24C;
 constexpr int kUserPatternByte1 = 0x24D;
-constexpr int kMoreTaps = 0x255;            // taps 7 on, one word each
 constexpr int kRxAutodetect = 0x265;        // 1 starts the receiver pattern detection
 constexpr int kBerPerChannel = 0x266;       // channel 0 only: 1 selects the per-channel BER read
 constexpr int kApproximateAmplitude = 0x400;
@@ -149,10 +149,18 @@ constexpr int kRxPrecoder = 0x268;              // per channel
 constexpr int kRxExtendedReach = 0x269;         // per channel
 
 // ---- Calibration store ---------------------------------------------------------------------
-constexpr int kCalibrationValuesPerMode = 6;   // cubic coefficients, amplitude minimum, maximum
 constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling
 constexpr int kOptimalSettingsBase = 0x600;
 constexpr uint16_t kNotStored = 0xFFFF;
+
+// Beside the store (per-channel registers; doubles in four registers as the table entries):
+constexpr int kSjTables[2] = {0x5000, 0x5800};  // 120 doubles each
+constexpr int kSjTableValues = 120;
+constexpr int kNoiseCalibration[2] = {0xC4, 0xC8}; // minimum, maximum
+constexpr int kCalibrationFrequencies = 0x50F1;   // ten words
+constexpr int kCalibrationFrequencyCount = 10;
+constexpr int kBandTable = 0x78;                  // channel 0 only: 40 doubles
+constexpr int kBandTableValues = 40;
 
 // Calibration table entry i of calibration mode t: four registers, least significant word first.
 constexpr int CalibrationEntry(int mode, int index) { return mode * 32 + 4 * index; }

@@ -43,9 +43,10 @@ public:
     // Sum of every table byte of every channel in both stored modes, from the memory as it is.
     uint64_t Checksum() const;
     uint64_t StoredChecksum() const;
-    // Stores the checksum of the tables as they are now, or one that does not match them.
+    // Stores the checksum of the tables as they are now, or one that does not match them, or any value.
     void StoreChecksum();
     void SpoilChecksum();
+    void StoreChecksumValue(uint64_t value);
 
     // The tables beside the store of the newer models, each double in four registers as above:
     // per channel the two SJ tables of 120 doubles (table 0 from register 0x5000, table 1 from
@@ -71,7 +72,6 @@ public:
     static Settings SampleSettings(int channel, int mode);
 
 private:
-    void StoreChecksumValue(uint64_t value);
     void WriteDouble(int channel, int registerNumber, double value);
 
     SimInstrument& instrument_;

@@ -15,6 +15,10 @@ public:
     AlderXF();
     ~AlderXF() override;
 
+    // The main-tap search over a polynomial of degree six, its highest coefficient first.
+    static int ReturnXFromY(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double range,
+                            int target, int iterations, double tolerance);
+
     using TableModel::SetUserDefinedPattern;
     bool SetUserDefinedPattern(int channel, UserDefinedDoublePatternDefinition pattern, bool apply) override;
 };

@@ -491,6 +491,36 @@ bool TableModel::LoadOptimalSettings(int channel, int mode, std::vector<int>& se
     return LoadOptimalSettingsBody(View(), channel, mode, settings, forceRead);
 }
 
+bool TableModel::OffersSideTables() const { return Offers(Offer::Calibration) && StoreRowOf(model_).sideTables; }
+
+bool TableModel::LoadSJCalibrationValues(int channel, std::vector<double>& values, bool secondTable, bool forceRead) {
+    if (!OffersSideTables()) {
+        return IBert::LoadSJCalibrationValues(channel, values, secondTable, forceRead);
+    }
+    return LoadSJCalibrationValuesBody(View(), channel, values, secondTable, forceRead);
+}
+
+bool TableModel::LoadNoiseCalibrationValues(int channel, std::vector<double>& values, bool forceRead) {
+    if (!OffersSideTables()) {
+        return IBert::LoadNoiseCalibrationValues(channel, values, forceRead);
+    }
+    return LoadNoiseCalibrationValuesBody(View(), channel, values, forceRead);
+}
+
+bool TableModel::LoadFrequenciesofCalibration(int channel, std::vector<unsigned short>& frequencies, bool flag) {
+    if (!OffersSideTables()) {
+        return IBert::LoadFrequenciesofCalibration(channel, frequencies, flag);
+    }
+    return LoadFrequenciesOfCalibrationBody(View(), channel, frequencies);
+}
+
+bool TableModel::GetCalibratedValue(int frequency, double lineRate, int code, double* value, bool) {
+    if (!OffersSideTables()) {
+        return false;
+    }
+    return GetCalibratedValueBody(View(), frequency, lineRate, code, value);
+}
+
 int32_t TableModel::CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) {
     if (!Offers(Offer::Calibration)) {
         return IBert::CalculateAmplitude(taps, channel, mode);
@@ -559,11 +589,11 @@ bool TableModel::SetScalingLevel(int channel, int value, bool apply) {
     return SetTapFieldBody(View(), TapField::ScalingLevel, channel, value);
 }
 
-bool TableModel::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool) {
+bool TableModel::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool apply) {
     if (!Offers(Offer::Calibration)) {
         return false;
     }
-    return WriteTapsRecord(View(), channel, taps);
+    return WriteTapsRecord(View(), channel, taps, apply);
 }
 
 bool TableModel::SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) {
@@ -578,6 +608,13 @@ bool TableModel::SetAmplitude(int channel, int amplitude, bool apply) {
         return IBert::SetAmplitude(channel, amplitude, apply);
     }
     return SetAmplitudeBody(View(), channel, amplitude, apply);
+}
+
+bool TableModel::SetTXOptimization(short* taps) {
+    if (!Offers(Offer::Calibration)) {
+        return IBert::SetTXOptimization(taps);
+    }
+    return SetTXOptimizationBody(View(), taps);
 }
 
 bool TableModel::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {

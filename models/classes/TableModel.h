@@ -104,6 +104,11 @@ public:
     bool SaveOptimalSettings(int channel, int mode, std::vector<int> settings, bool apply) override;
     bool LoadCalibrationValues(int channel, int mode, std::vector<double>& values, bool forceRead) override;
     bool LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) override;
+    bool LoadSJCalibrationValues(int channel, std::vector<double>& values, bool secondTable, bool forceRead) override;
+    bool LoadNoiseCalibrationValues(int channel, std::vector<double>& values, bool forceRead) override;
+    using IBert::LoadFrequenciesofCalibration;
+    bool LoadFrequenciesofCalibration(int channel, std::vector<unsigned short>& frequencies, bool flag) override;
+    bool GetCalibratedValue(int frequency, double lineRate, int code, double* value, bool flag);
     int32_t CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) override;
     using IBert::CalculateFFETaps;
     AdvancedAmplitude CalculateFFETaps(int amplitude, int channel, IBERT_CALIBRATION_MODES mode);
@@ -119,6 +124,7 @@ public:
     bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, bool apply);
     bool SetAdvancedAmplitude(int channel, AdvancedAmplitude taps, int& amplitude, bool apply) override;
     bool SetAmplitude(int channel, int amplitude, bool apply) override;
+    bool SetTXOptimization(short* taps) override;
     bool ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) override;
     bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override;
 
@@ -147,6 +153,8 @@ protected:
 private:
     void SetRowConstants(bool connected);
     bool Offers(Offer offer) const { return Row().offers.Has(offer); }
+    // The SJ, noise, frequency and band tables beside the calibration store.
+    bool OffersSideTables() const;
 
     const ModelId model_;
 };

@@ -36,20 +36,98 @@ const TapFieldRow kTapFields[] = {
 
 constexpr int kSevenTaps = 7;
 
-// Taps without a usable calibration.
-constexpr int32_t kDefaultMainTap = 859;
-constexpr int32_t kDefaultPostEmphasis = -82;
-constexpr int32_t kDefaultPreEmphasis = -59;
-constexpr int32_t kDefaultInnerLevel = 1000;
-constexpr int32_t kDefaultOuterLevel = 2000;
+// ---- Tap registers by model and taps mode
+
+constexpr TapsLayout kThreeTapsLayout{_3TAPS, true, {}};
+constexpr TapsLayout kSevenTapsLayout{_7TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {}}};
+// Taps 2 to 4: the ones a write without the flag leaves alone on the models whose flag selects.
+constexpr int kFirstCentralTap = 2;
+constexpr int kLastCentralTap = 4;
+constexpr int kSixTapsMode = 5; // a taps mode without an enumerator
+
+constexpr TapsLayout kThreeOrSeven[] = {kThreeTapsLayout, kSevenTapsLayout};
+constexpr TapsLayout kSpruceFXLayouts[] = {
+    kThreeTapsLayout,
+    kSevenTapsLayout,
+    {_10TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 3}}},
+    {static_cast<IBERT_TAPSMODE>(kSixTapsMode), false, {{Reg::kSevenTaps, 0, 6}, {}}},
+};
+constexpr TapsLayout kAlderXFLayouts[] = {
+    kThreeTapsLayout,
+    kSevenTapsLayout,
+    {_11TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 4}}},
+    {_21TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 14}}},
+};
+
+struct TapsTable {
+    const TapsLayout* layouts;
+    size_t count;
+};
+template <size_t N>
+constexpr TapsTable Table(const TapsLayout (&layouts)[N]) {
+    return {layouts, N};
+}
+
+// One row per model, in ModelId order.
+constexpr TapsTable kTapsTables[] = {
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), // AlderB .. AlderEN
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchB, MapleD, MapleE
+    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchE, Cedar, HazelEL
+    Table(kThreeOrSeven), Table(kSpruceFXLayouts), Table(kAlderXFLayouts),                  // MapleELN, SpruceFX, AlderXF
+};
+static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+              "one taps table per model");
+
+bool IsCentralTap(int tap) { return tap >= kFirstCentralTap && tap <= kLastCentralTap; }
+
 // Stored settings below these floors are not used.
 constexpr int32_t kInnerLevelFloor = 500;
 constexpr int32_t kOuterLevelFloor = 1000;
 constexpr int32_t kScalingFloor = 60;
-// The main-tap search over 0..1000.
-constexpr double kSearchRange = 1000.0;
+// The main-tap search: at most ten evaluations, within five amplitude units.
 constexpr int kSearchIterations = 10;
 constexpr double kSearchTolerance = 5.0;
+
+// Rules in CalibrationRule's field order: the record without calibration (main tap, post-, pre-
+// emphasis, inner, outer level), the main-tap rule, the search range, stored emphasis, the
+// amplitude curve and its cubic, the scaling cubic, pending taps.
+
+// MapleELN: the search's position over 0..1000 scales the stored main tap and emphasis.
+constexpr CalibrationRule kMapleELNCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
+                                               1000, true, AmplitudeCurve::StoredCubic, {},   false,
+                                               {},   false};
+// SpruceFX: the same over 0..168 without emphasis; its table ends stand for the taps at the ends.
+constexpr CalibrationRule kSpruceFXCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
+                                               168, false, AmplitudeCurve::StoredCubicWithEnds, {}, false,
+                                               {},  false};
+// AlderXF: fixed polynomials instead of its stored table. Its calibrated taps mode writes the
+// pending taps, never the main tap, so the record keeps the default main tap and no emphasis.
+constexpr CalibrationRule kAlderXFCalibration{
+    859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, AmplitudeCurve::FixedCubic,
+    {-8.732363342663251e-05, 0.022179081742935203, 6.1150540266041595, 12.360784313717126},
+    true,
+    {3.3904954506963364e-08, -5.967915721737774e-05, 0.16004525964726513, -1.7713015434168284},
+    true};
+
+// Windows of 21 out of 30 and windows of 7 out of 16, capped at a sum of 450.
+constexpr TapWindowPlan kCappedSevenWindow{kHostOptimisationTaps, 7, TapWindowScale::Cap, 450.0};
+constexpr TapWindowPlan kCappedTwentyOneWindow{kLongestOptimisationVector, 21, TapWindowScale::Cap, 450.0};
+
+constexpr TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow};
+
+// One row per model, in ModelId order: flag selects the taps, adopts the pending taps mode, tests
+// limits, calibrated taps mode, fixed switch rate, range check, calibration rule, optimisation.
+constexpr TapsRow kTapsRows[] = {
+    kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps,
+    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},     // BirchE
+    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // Cedar
+    {true, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},         // HazelEL
+    {true, false, false, _3TAPS, 0.0, true, &kMapleELNCalibration, kPerMilleWindow},          // MapleELN
+    {true, true, false, _3TAPS, 0.0, true, &kSpruceFXCalibration, kPerMilleWindow},           // SpruceFX
+    {false, false, false, _21TAPS, 60.0, false, &kAlderXFCalibration, kCappedTwentyOneWindow}, // AlderXF
+};
+static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+              "one taps row per model");
 
 // Upper amplitude of each scaling band, from the lowest level up; above the last: 120.
 struct ScalingBand {
@@ -104,13 +182,21 @@ bool QueueWord(ConfigBlock& block, int registerNumber, int32_t value, int channe
 
 } // namespace
 
+const TapsRow& TapsRowOf(ModelId model) { return kTapsRows[static_cast<int32_t>(model)]; }
+
+IBERT_CALIBRATION_MODES AmplitudeCalibrationMode(const ModelView& m) {
+    const double fixed = TapsRowOf(m.traits.id).fixedSwitchRate;
+    const bool high = (fixed > 0.0 ? fixed : m.rateThreshold) <= m.active.lineRate;
+    return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
+}
+
 bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value) {
     m.Report(kStatusFailed);
     const TapFieldRow& row = Row(field);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (!WithinLimit(m, row.limit, value)) {
+    if (TapsRowOf(m.traits.id).testsLimits && !WithinLimit(m, row.limit, value)) {
         m.errorStatus = kStatusOutOfRange;
         return false;
     }
@@ -123,23 +209,64 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
     return true;
 }
 
-bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, IBERT_TAPSMODE tapsMode,
-                        IBERT_EYEMODE_POPLAR eyeMode, ThreeTapWrites threeTaps) {
-    bool queued = true;
-    if (tapsMode == _3TAPS && threeTaps == ThreeTapWrites::OneBlock) {
-        queued = block.AddWriteWords(Reg::kPreEmphasis,
-                                     {SignedToWord(r.preEmphasis), SignedToWord(r.postEmphasis), SignedToWord(r.mainTap)},
-                                     channel);
-    } else if (tapsMode == _3TAPS) {
-        queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
-                 QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
-                 QueueWord(block, Reg::kMainTap, r.mainTap, channel);
-    } else if (tapsMode == _7TAPS) {
-        unsigned short words[kSevenTaps];
-        for (int i = 0; i < kSevenTaps; ++i) {
-            words[i] = SignedToWord(r.taps[i]);
+const TapsLayout* TapsLayoutOf(ModelId model, IBERT_TAPSMODE tapsMode) {
+    const TapsTable& table = kTapsTables[static_cast<int32_t>(model)];
+    for (size_t i = 0; i < table.count; ++i) {
+        if (table.layouts[i].tapsMode == tapsMode) {
+            return &table.layouts[i];
         }
-        queued = block.AddWriteBlock(Reg::kSevenTaps, words, kSevenTaps, channel);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// One run of taps, as one write or word by word, without the central taps when they are left out:
+// what stays of a run around them goes as separate writes.
+bool QueueRun(ConfigBlock& block, int channel, const AdvancedAmplitude& r, const TapRun& run,
+              const TapsFraming& framing) {
+    int tap = run.firstTap;
+    const int end = run.firstTap + run.count;
+    while (tap < end) {
+        if (!framing.centralTaps && IsCentralTap(tap)) {
+            ++tap;
+            continue;
+        }
+        int last = tap + 1;
+        while (!framing.wordByWord && last < end && (framing.centralTaps || !IsCentralTap(last))) {
+            ++last;
+        }
+        unsigned short words[kTapCount];
+        for (int i = tap; i < last; ++i) {
+            words[i - tap] = SignedToWord(r.taps[i]);
+        }
+        if (!block.AddWriteBlock(run.registerNumber + (tap - run.firstTap), words, last - tap, channel)) {
+            return false;
+        }
+        tap = last;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude& r, const TapsLayout* layout,
+                        IBERT_EYEMODE_POPLAR eyeMode, const TapsFraming& framing) {
+    bool queued = true;
+    if (layout != nullptr && layout->threeTaps) {
+        if (framing.centralTaps && framing.threeTapsAsRun) {
+            queued = block.AddWriteWords(Reg::kPreEmphasis, {SignedToWord(r.preEmphasis), SignedToWord(r.postEmphasis),
+                                                             SignedToWord(r.mainTap)},
+                                         channel);
+        } else if (framing.centralTaps) {
+            queued = QueueWord(block, Reg::kPreEmphasis, r.preEmphasis, channel) &&
+                     QueueWord(block, Reg::kPostEmphasis, r.postEmphasis, channel) &&
+                     QueueWord(block, Reg::kMainTap, r.mainTap, channel);
+        }
+    } else if (layout != nullptr) {
+        for (const TapRun& run : layout->runs) {
+            queued = queued && QueueRun(block, channel, r, run, framing);
+        }
     }
     if (eyeMode == PAM4) {
         queued = queued && QueueWord(block, Reg::kInnerEyeLevel, r.innerLevel, channel) &&
@@ -148,39 +275,56 @@ bool QueueTapsRegisters(ConfigBlock& block, int channel, const AdvancedAmplitude
     return queued && QueueWord(block, Reg::kScalingLevel, r.scalingLevel, channel);
 }
 
-bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r) {
+void CopyLayoutTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const TapsLayout* layout, bool centralTaps) {
+    if (layout == nullptr || (layout->threeTaps && !centralTaps)) {
+        return;
+    }
+    if (layout->threeTaps) {
+        to.preEmphasis = from.preEmphasis;
+        to.postEmphasis = from.postEmphasis;
+        to.mainTap = from.mainTap;
+        return;
+    }
+    for (const TapRun& run : layout->runs) {
+        for (int tap = run.firstTap; tap < run.firstTap + run.count; ++tap) {
+            if (centralTaps || !IsCentralTap(tap)) {
+                to.taps[tap] = from.taps[tap];
+            }
+        }
+    }
+}
+
+bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r, bool apply) {
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
-    const IBERT_TAPSMODE tapsMode = m.active.tapsMode;
-    if (tapsMode == _3TAPS) {
-        pending.mainTap = r.mainTap;
-        pending.postEmphasis = r.postEmphasis;
-        pending.preEmphasis = r.preEmphasis;
-    } else if (tapsMode == _7TAPS) {
-        std::copy(r.taps, r.taps + kSevenTaps, pending.taps);
+    const TapsRow& row = TapsRowOf(m.traits.id);
+    if (row.adoptsPendingTapsMode) {
+        m.active.tapsMode = m.pending.tapsMode;
     }
+    TapsFraming framing;
+    if (row.flagSelectsTaps) {
+        framing.wordByWord = true;
+        framing.centralTaps = apply;
+    }
+    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.active.tapsMode);
+    CopyLayoutTaps(pending, r, layout, framing.centralTaps);
     if (m.active.eyeMode == PAM4) {
         pending.innerLevel = r.innerLevel;
         pending.outterLevel = r.outterLevel;
     }
     pending.scalingLevel = r.scalingLevel;
     ConfigBlock block(m.connection);
-    const bool queued = QueueTapsRegisters(block, channel, r, tapsMode, m.active.eyeMode);
+    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.active.eyeMode, framing);
     if (!queued || !block.Send()) {
         return false;
     }
+    // Every tap of the mode becomes active, the ones left alone with their pending values; the
+    // levels follow the pending copy in every eye mode, written or not.
     AdvancedAmplitude& active = m.active.advancedAmplitude[channel];
-    if (tapsMode == _3TAPS) {
-        active.mainTap = pending.mainTap;
-        active.postEmphasis = pending.postEmphasis;
-        active.preEmphasis = pending.preEmphasis;
-    } else if (tapsMode == _7TAPS) {
-        std::copy(pending.taps, pending.taps + kSevenTaps, active.taps);
-    }
-    // The levels follow the pending copy in every eye mode, written or not.
+    CopyLayoutTaps(active, pending, layout);
     active.innerLevel = pending.innerLevel;
     active.outterLevel = pending.outterLevel;
     active.scalingLevel = pending.scalingLevel;
@@ -188,24 +332,25 @@ bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r
 }
 
 bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmplitude& record, int& amplitude,
-                              bool) {
+                              bool apply) {
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (!RecordWithinLimits(m, record)) {
+    const TapsRow& row = TapsRowOf(m.traits.id);
+    if (row.testsLimits && !RecordWithinLimits(m, record)) {
         m.errorStatus = kStatusOutOfRange;
         return false;
     }
-    if (!WriteTapsRecord(m, channel, record)) {
+    if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
     // The taps no longer come from a calibrated amplitude.
     m.active.amplitudeRange[channel].calibrationMode = -1;
-    if (m.active.tapsMode != _3TAPS) {
+    if (m.active.tapsMode != row.calibratedTapsMode) {
         return true;
     }
-    const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
+    const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
     if (!m.self.InitializeCalibrations(false)) {
         return true;
     }
@@ -214,38 +359,41 @@ bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmp
     return true;
 }
 
-bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool) {
+bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply) {
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (m.active.tapsMode != _3TAPS) {
+    const TapsRow& row = TapsRowOf(m.traits.id);
+    if (m.active.tapsMode != row.calibratedTapsMode) {
         m.Report(kStatusNotSupported);
         return false;
     }
     if (!m.self.InitializeCalibrations(false)) {
         return false;
     }
-    const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
+    const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
     if (!m.calibrationValid) {
         m.Report(kStatusInvalidCalibration);
         return false;
     }
-    const double minimum = m.calibrationCoefficients[channel][mode][4];
-    const double maximum = m.calibrationCoefficients[channel][mode][5];
-    if (std::isnan(minimum) || std::isnan(maximum) || !(maximum > minimum)) {
-        m.Report(kStatusInvalidCalibration);
-        return false;
-    }
-    const double requested = amplitude;
-    if (requested < minimum || requested > maximum) {
-        m.errorStatus = kStatusOutOfRange;
-        return false;
+    if (row.checksAmplitudeRange) {
+        const double minimum = m.calibrationCoefficients[channel][mode][4];
+        const double maximum = m.calibrationCoefficients[channel][mode][5];
+        if (std::isnan(minimum) || std::isnan(maximum) || !(maximum > minimum)) {
+            m.Report(kStatusInvalidCalibration);
+            return false;
+        }
+        const double requested = amplitude;
+        if (requested < minimum || requested > maximum) {
+            m.Report(kStatusOutOfRange);
+            return false;
+        }
     }
     m.pending.amplitude[channel] = amplitude;
     // The computed taps go out unchecked: a calibration may ask for scaling level 60.
     const AdvancedAmplitude record = CalculateFFETapsBody(m, amplitude, channel, mode);
-    if (!WriteTapsRecord(m, channel, record)) {
+    if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
     m.active.amplitudeRange[channel].calibrationMode = mode;
@@ -267,12 +415,31 @@ bool SaveApproximateAmplitudeBody(const ModelView& m, int channel, int amplitude
 }
 
 AdvancedAmplitude CalculateFFETapsBody(const ModelView& m, int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
-    return FFETapsFromCalibration(amplitude, CachedTables(m, channel, mode));
+    const CalibrationRule& rule = *TapsRowOf(m.traits.id).rule;
+    AdvancedAmplitude record = FFETapsFromCalibration(amplitude, CachedTables(m, channel, mode), rule);
+    if (rule.pendingTaps && channel >= 0 && channel < kMaxChannels) {
+        const AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
+        std::copy(pending.taps, pending.taps + kTapCount, record.taps);
+    }
+    return record;
 }
 
 int32_t CalculateAmplitudeBody(const ModelView& m, const AdvancedAmplitude& taps, int channel,
                                IBERT_CALIBRATION_MODES mode) {
-    return AmplitudeFromCalibration(taps, CachedTables(m, channel, mode), mode, m.traits.lowCalibrationMode);
+    return AmplitudeFromCalibration(taps, CachedTables(m, channel, mode), mode, m.traits.lowCalibrationMode,
+                                    *TapsRowOf(m.traits.id).rule);
+}
+
+bool SetTXOptimizationBody(const ModelView& m, short* taps) {
+    if (taps == nullptr) {
+        return false;
+    }
+    short vector[kLongestOptimisationVector] = {};
+    std::copy(taps, taps + kHostOptimisationTaps, vector);
+    OptimiseTapWindow(vector, TapsRowOf(m.traits.id).optimisation);
+    std::copy(vector, vector + kHostOptimisationTaps, taps);
+    // The answer carries nothing: the taps were rewritten in place.
+    return false;
 }
 
 int32_t ScalingLevelForAmplitude(int32_t amplitude) {
@@ -284,13 +451,12 @@ int32_t ScalingLevelForAmplitude(int32_t amplitude) {
     return kTopScalingLevel;
 }
 
-int ReturnXFromYBody(double a, double b, double c, double d, double range, int target, int iterations,
+int ReturnXFromYBody(const double* coefficients, int degree, double range, int target, int iterations,
                      double tolerance) {
-    const double coefficients[4] = {a, b, c, d};
     double step = range * 0.5;
     double x = step;
     for (int i = 0; i < iterations; ++i) {
-        const double y = CalibrationCubic(coefficients, x);
+        const double y = Polynomial(coefficients, degree, x);
         if (tolerance > std::fabs(target - y)) {
             break;
         }
@@ -305,30 +471,68 @@ int ReturnXFromYBody(double a, double b, double c, double d, double range, int t
     return result;
 }
 
-AdvancedAmplitude FFETapsFromCalibration(int32_t amplitude, const CalibrationTables& tables) {
+int ReturnXFromYBody(double a, double b, double c, double d, double range, int target, int iterations,
+                     double tolerance) {
+    const double coefficients[4] = {a, b, c, d};
+    return ReturnXFromYBody(coefficients, 3, range, target, iterations, tolerance);
+}
+
+namespace {
+
+// A stored factor scaled by the search's position over its range, truncated toward zero.
+int32_t ScaledFactor(int32_t factor, int32_t position, int32_t range) {
+    return static_cast<int32_t>(static_cast<int64_t>(factor) * position / range);
+}
+
+// The scaling level of an amplitude by a fixed cubic; a value no int holds takes the band's.
+int32_t ScalingFromCubic(const CalibrationRule& rule, int32_t amplitude) {
+    int32_t level = 0;
+    return TruncateToInt32(CalibrationCubic(rule.scalingCubic, amplitude), level) ? level
+                                                                                  : ScalingLevelForAmplitude(amplitude);
+}
+
+} // namespace
+
+AdvancedAmplitude FFETapsFromCalibration(int32_t amplitude, const CalibrationTables& tables,
+                                         const CalibrationRule& rule) {
     AdvancedAmplitude r;
-    r.mainTap = kDefaultMainTap;
-    r.postEmphasis = kDefaultPostEmphasis;
-    r.preEmphasis = kDefaultPreEmphasis;
-    r.innerLevel = kDefaultInnerLevel;
-    r.outterLevel = kDefaultOuterLevel;
-    r.scalingLevel = ScalingLevelForAmplitude(amplitude);
-    if (!tables.usable || tables.table == nullptr || tables.settings == nullptr || NoSettingsStored(tables.settings)) {
+    r.mainTap = rule.mainTap;
+    r.postEmphasis = rule.postEmphasis;
+    r.preEmphasis = rule.preEmphasis;
+    r.innerLevel = rule.innerLevel;
+    r.outterLevel = rule.outerLevel;
+    r.scalingLevel = rule.scalingFromCubic ? ScalingFromCubic(rule, amplitude) : ScalingLevelForAmplitude(amplitude);
+    if (rule.mainTapRule == MainTapRule::Fixed || !tables.usable || tables.table == nullptr ||
+        tables.settings == nullptr || NoSettingsStored(tables.settings)) {
         return r;
     }
     const double* cal = tables.table;
     const int32_t* opt = tables.settings;
-    if (AllNumbers(cal, kCalibrationTableValues)) {
-        r.mainTap = ReturnXFromYBody(cal[0], cal[1], cal[2], cal[3], kSearchRange, amplitude, kSearchIterations,
-                                     kSearchTolerance);
-    }
-    // The stored emphasis scales with the main tap found; a stored -1 is a number like any other.
-    const double ratio = opt[1] != 0 ? static_cast<double>(r.mainTap) / opt[1] : 1.0;
-    if (opt[0] != 0) {
-        r.preEmphasis = static_cast<int32_t>(std::trunc(opt[0] * ratio));
-    }
-    if (opt[2] != 0) {
-        r.postEmphasis = static_cast<int32_t>(std::trunc(opt[2] * ratio));
+    const bool search = AllNumbers(cal, kCalibrationTableValues);
+    const int32_t position = search ? ReturnXFromYBody(cal[0], cal[1], cal[2], cal[3], rule.searchRange, amplitude,
+                                                       kSearchIterations, kSearchTolerance)
+                                    : rule.mainTap;
+    if (rule.mainTapRule == MainTapRule::SearchedTap) {
+        r.mainTap = position;
+        // The stored emphasis scales with the main tap found; a stored -1 is a number like any other.
+        const double ratio = opt[1] != 0 ? static_cast<double>(r.mainTap) / opt[1] : 1.0;
+        if (rule.storedEmphasis && opt[0] != 0) {
+            r.preEmphasis = static_cast<int32_t>(std::trunc(opt[0] * ratio));
+        }
+        if (rule.storedEmphasis && opt[2] != 0) {
+            r.postEmphasis = static_cast<int32_t>(std::trunc(opt[2] * ratio));
+        }
+    } else {
+        // Without a search the default main tap stands, and serves as the position of the factors.
+        if (search) {
+            r.mainTap = ScaledFactor(opt[1], position, rule.searchRange);
+        }
+        if (rule.storedEmphasis && opt[0] != 0) {
+            r.preEmphasis = ScaledFactor(opt[0], position, rule.searchRange);
+        }
+        if (rule.storedEmphasis && opt[2] != 0) {
+            r.postEmphasis = ScaledFactor(opt[2], position, rule.searchRange);
+        }
     }
     if (opt[3] >= kInnerLevelFloor) {
         r.innerLevel = opt[3];

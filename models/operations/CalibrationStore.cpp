@@ -1,5 +1,6 @@
 #include "models/operations/CalibrationStore.h"
 
+#include "core/Pacing.h"
 #include "link/BlockBuilder.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
@@ -9,6 +10,9 @@
 #include "models/WireCodec.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -16,6 +20,33 @@ namespace BertAcquisitionManager {
 namespace {
 
 constexpr int kChecksumBytes = 8;
+constexpr int kDoubleBytes = 8;
+constexpr int kModesStored = 2;
+
+// Family one and Cedar keep only the store; the other newer models the side tables as well.
+constexpr StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
+constexpr StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
+
+// One row per model, in ModelId order.
+constexpr StoreRow kStoreRows[] = {
+    kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, // family one
+    kStoreWithSideTables,                                                                      // BirchE
+    {6, 0, 0, ChecksumRule::AtLeast, false},                                                   // Cedar
+    // Sixteen channels' tables do not fit one reply: eight channels a request, paced.
+    {6, 8, 100, ChecksumRule::Equal, true},                                                    // HazelEL
+    kStoreWithSideTables, kStoreWithSideTables,                                                // MapleELN, SpruceFX
+    {9, 0, 0, ChecksumRule::Equal, true},                                                      // AlderXF
+};
+static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+              "one store row per model");
+
+// The band table: ten frequency bands (upper bounds, from 1 up), a (low, high) pair each, in
+// two halves split by the line rate.
+constexpr int kBandUpperBounds[] = {40, 100, 1000, 2500, 5000, 7500, 10000, 15000, 20000, 25000};
+constexpr int kLowestBandFrequency = 1;
+constexpr double kBandHalfSplitRate = 30.0; // up to it the first half, above it the second
+constexpr int kBandHalfValues = 20;
+constexpr int64_t kLargestBandCode = 4095;
 
 bool ValidMode(int mode) { return mode >= 0 && mode < kCalibrationModes; }
 
@@ -32,17 +63,60 @@ bool GuardTable(const ModelView& m, int channel, int mode, size_t values, size_t
     return true;
 }
 
+// `count` doubles at registers `first`, `first` + 4, ... of a channel, read in one request.
+bool ReadDoubles(const ModelView& m, int channel, int first, int count, std::vector<double>& values) {
+    ConfigBlock block(m.connection);
+    for (int i = 0; i < count; ++i) {
+        if (!block.AddReadBlock(first + 4 * i, kDoubleBytes, channel)) {
+            return false;
+        }
+    }
+    std::vector<unsigned char> reply(static_cast<size_t>(kDoubleBytes * count));
+    int received = 0;
+    if (!block.GetResponse(reply.data(), received)) {
+        return false;
+    }
+    values.clear();
+    for (int i = 0; i < count; ++i) {
+        values.push_back(DoubleFromBytes(reply.data() + kDoubleBytes * i));
+    }
+    return true;
+}
+
+// The side tables' cached answer once the store is loaded; the first read of a channel fills it.
+bool LoadCachedOrRead(const ModelView& m, std::vector<double>& cache, int channel, int first, int count,
+                      std::vector<double>& values, bool fromInstrument) {
+    if (!fromInstrument && m.calibrationLoaded && !cache.empty()) {
+        values = cache;
+        return true;
+    }
+    std::vector<double> read;
+    if (!ReadDoubles(m, channel, first, count, read)) {
+        return false;
+    }
+    cache = read;
+    values = std::move(read);
+    return true;
+}
+
+bool ChecksumHolds(ChecksumRule rule, uint64_t sum, uint64_t stored) {
+    return rule == ChecksumRule::AtLeast ? sum >= stored : sum == stored;
+}
+
 } // namespace
 
-uint64_t DecodeStoredRecord(const unsigned char* bytes, double* table, int32_t* settings) {
-    for (int i = 0; i < kCalibrationTableValues; ++i) {
-        table[i] = DoubleFromBytes(bytes + 8 * i);
+const StoreRow& StoreRowOf(ModelId model) { return kStoreRows[static_cast<int32_t>(model)]; }
+
+uint64_t DecodeStoredRecord(const unsigned char* bytes, int tableValues, double* table, int32_t* settings) {
+    for (int i = 0; i < tableValues; ++i) {
+        table[i] = DoubleFromBytes(bytes + kDoubleBytes * i);
     }
+    const unsigned char* words = bytes + kDoubleBytes * tableValues;
     for (int i = 0; i < kOptimalSettingValues; ++i) {
-        settings[i] = WordToSigned(ReadU16BE(bytes + kStoredTableBytes + 2 * i));
+        settings[i] = WordToSigned(ReadU16BE(words + 2 * i));
     }
     uint64_t sum = 0;
-    for (int i = 0; i < kStoredRecordBytes; ++i) {
+    for (int i = 0; i < StoredRecordBytes(tableValues); ++i) {
         sum += bytes[i];
     }
     return sum;
@@ -66,23 +140,35 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
     if (!force && m.calibrationLoaded) {
         return true;
     }
+    const StoreRow& row = StoreRowOf(m.traits.id);
     const int channels = std::max(0, std::min<int>(m.channels, kMaxChannels));
-    const int modes[2] = {m.traits.lowCalibrationMode, m.traits.highCalibrationMode};
-    // All tables of all channels in one request, in channel order and low mode first.
-    ConfigBlock tables(m.connection);
-    unsigned char reply[BlockBuilder::kReplySize] = {};
-    int received = 0;
-    bool read = true;
-    for (int c = 0; c < channels && read; ++c) {
-        for (int t : modes) {
-            read = read && tables.AddReadBlock(Reg::CalibrationEntry(t, 0), kStoredTableBytes, c) &&
-                   tables.AddReadBlock(Reg::OptimalSetting(t, 0), kStoredSettingsBytes, c);
+    const int perRequest = row.channelsPerRequest > 0 ? row.channelsPerRequest : std::max(channels, 1);
+    const int modes[kModesStored] = {m.traits.lowCalibrationMode, m.traits.highCalibrationMode};
+    const int recordBytes = StoredRecordBytes(row.tableValues);
+    const int channelBytes = kModesStored * recordBytes;
+    // Every request's reply in channel order, low mode first; parsed only once all have arrived.
+    std::vector<unsigned char> store(static_cast<size_t>(channels * channelBytes));
+    for (int first = 0; first < channels; first += perRequest) {
+        const int last = std::min(first + perRequest, channels);
+        ConfigBlock tables(m.connection);
+        bool read = true;
+        for (int c = first; c < last && read; ++c) {
+            for (int t : modes) {
+                read = read && tables.AddReadBlock(Reg::CalibrationEntry(t, 0), kDoubleBytes * row.tableValues, c) &&
+                       tables.AddReadBlock(Reg::OptimalSetting(t, 0), kStoredSettingsBytes, c);
+            }
+            if (read && row.pauseAfterChannelMs > 0) {
+                PauseMilliseconds(row.pauseAfterChannelMs);
+            }
         }
-    }
-    if (!read || !tables.GetResponse(reply, received)) {
-        m.calibrationLoaded = false;
-        m.calibrationValid = false;
-        return false;
+        unsigned char reply[BlockBuilder::kReplySize] = {};
+        int received = 0;
+        if (!read || !tables.GetResponse(reply, received)) {
+            m.calibrationLoaded = false;
+            m.calibrationValid = false;
+            return false;
+        }
+        std::copy(reply, reply + (last - first) * channelBytes, store.begin() + first * channelBytes);
     }
     m.calibrationLoaded = true;
 
@@ -100,18 +186,20 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
     // the loads serve as loaded must be what the instrument holds now, only not vouched for.
     uint64_t sum = 0;
     for (int c = 0; c < channels; ++c) {
-        for (int k = 0; k < 2; ++k) {
-            const unsigned char* record = reply + (2 * c + k) * kStoredRecordBytes;
-            sum += DecodeStoredRecord(record, m.calibrationCoefficients[c][modes[k]], m.optimalSettings[c][modes[k]]);
+        for (int k = 0; k < kModesStored; ++k) {
+            const unsigned char* record = store.data() + c * channelBytes + k * recordBytes;
+            sum += DecodeStoredRecord(record, row.tableValues, m.calibrationCoefficients[c][modes[k]],
+                                      m.optimalSettings[c][modes[k]]);
         }
     }
-    m.calibrationValid = checksumRead && sum == stored;
+    m.calibrationValid = checksumRead && ChecksumHolds(row.checksum, sum, stored);
     return true;
 }
 
 bool SaveCalibrationValuesBody(const ModelView& m, int channel, int mode, const std::vector<double>& values) {
     m.Report(kStatusFailed);
-    if (!GuardTable(m, channel, mode, values.size(), kCalibrationTableValues)) {
+    const size_t tableValues = static_cast<size_t>(StoreRowOf(m.traits.id).tableValues);
+    if (!GuardTable(m, channel, mode, values.size(), tableValues)) {
         return false;
     }
     ConfigBlock block(m.connection);
@@ -142,30 +230,16 @@ bool SaveOptimalSettingsBody(const ModelView& m, int channel, int mode, const st
 bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::vector<double>& values,
                                bool fromInstrument) {
     m.Report(kStatusFailed);
-    if (!GuardTable(m, channel, mode, 0, kCalibrationTableValues)) {
+    const int tableValues = StoreRowOf(m.traits.id).tableValues;
+    if (!GuardTable(m, channel, mode, 0, static_cast<size_t>(tableValues))) {
         return false;
     }
     if (!fromInstrument && m.calibrationLoaded) {
         const double* cached = m.calibrationCoefficients[channel][mode];
-        values.assign(cached, cached + kCalibrationTableValues);
+        values.assign(cached, cached + tableValues);
         return true;
     }
-    ConfigBlock block(m.connection);
-    unsigned char reply[kStoredTableBytes] = {};
-    int received = 0;
-    for (int i = 0; i < kCalibrationTableValues; ++i) {
-        if (!block.AddReadBlock(Reg::CalibrationEntry(mode, i), 8, channel)) {
-            return false;
-        }
-    }
-    if (!block.GetResponse(reply, received)) {
-        return false;
-    }
-    values.clear();
-    for (int i = 0; i < kCalibrationTableValues; ++i) {
-        values.push_back(DoubleFromBytes(reply + 8 * i));
-    }
-    return true;
+    return ReadDoubles(m, channel, Reg::CalibrationEntry(mode, 0), tableValues, values);
 }
 
 bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vector<int>& values, bool fromInstrument) {
@@ -193,6 +267,78 @@ bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vec
     for (int i = 0; i < kOptimalSettingValues; ++i) {
         values.push_back(WordToSigned(ReadU16BE(reply + 2 * i)));
     }
+    return true;
+}
+
+bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values, bool secondTable,
+                                 bool fromInstrument) {
+    m.Report(kStatusFailed);
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    const int table = secondTable ? 1 : 0;
+    return LoadCachedOrRead(m, m.sjCalibrationCache[channel][table], channel, Reg::kSjTables[table],
+                            Reg::kSjTableValues, values, fromInstrument);
+}
+
+bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values,
+                                    bool fromInstrument) {
+    m.Report(kStatusFailed);
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    static_assert(Reg::kNoiseCalibration[1] == Reg::kNoiseCalibration[0] + 4, "the two noise values lie side by side");
+    return LoadCachedOrRead(m, m.noiseCalibrationCache[channel], channel, Reg::kNoiseCalibration[0], 2, values,
+                            fromInstrument);
+}
+
+bool LoadFrequenciesOfCalibrationBody(const ModelView& m, int channel, std::vector<unsigned short>& frequencies) {
+    m.Report(kStatusFailed);
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    ConfigBlock block(m.connection);
+    unsigned char reply[2 * Reg::kCalibrationFrequencyCount] = {};
+    int received = 0;
+    if (!block.AddReadBlock(Reg::kCalibrationFrequencies, sizeof reply, channel) ||
+        !block.GetResponse(reply, received)) {
+        return false;
+    }
+    frequencies.assign(Reg::kCalibrationFrequencyCount, 0);
+    for (int i = 0; i < Reg::kCalibrationFrequencyCount; ++i) {
+        frequencies[static_cast<size_t>(i)] = ReadU16BE(reply + 2 * i);
+    }
+    return true;
+}
+
+bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, int code, double* value) {
+    m.Report(kStatusFailed);
+    if (value == nullptr) {
+        m.errorStatus = kStatusFailed;
+        return false;
+    }
+    std::vector<double> bands;
+    if (!ReadDoubles(m, 0, Reg::kBandTable, Reg::kBandTableValues, bands)) {
+        return false;
+    }
+    // A NaN line rate is not "up to" the split: it takes the second half.
+    const int half = lineRate <= kBandHalfSplitRate ? 0 : kBandHalfValues;
+    int band = 0;
+    while (band < static_cast<int>(std::size(kBandUpperBounds)) && frequency > kBandUpperBounds[band]) {
+        ++band;
+    }
+    if (frequency < kLowestBandFrequency || band == static_cast<int>(std::size(kBandUpperBounds))) {
+        return true;
+    }
+    const double low = bands[static_cast<size_t>(half + 2 * band)];
+    const double high = bands[static_cast<size_t>(half + 2 * band + 1)];
+    int32_t span = 0;
+    // A band the instrument holds no usable pair for answers nothing rather than an undefined value.
+    if (!std::isfinite(low) || !std::isfinite(high) || !TruncateToInt32(high - low, span)) {
+        return false;
+    }
+    // In 64 bits: a wide span times a large code does not fit an int.
+    *value = low + static_cast<double>(static_cast<int64_t>(span) * code / kLargestBandCode);
     return true;
 }
 

@@ -2,9 +2,11 @@
 #define ZT_MODELS_OPERATIONS_CALIBRATIONSTORE_H
 
 // The calibration store every model keeps in instrument memory: per channel and calibration mode
-// a table of six doubles and six optimal-setting words, and one checksum over all tables of the
-// model's channels in its two modes. Reading it into the object's caches, saving and loading
-// single tables, and the codec of one stored record.
+// a table of doubles and six optimal-setting words, and one checksum over all tables of the
+// model's channels in its two modes; beside it on the newer models, per channel, the SJ tables,
+// the noise values and the calibration frequencies, and on channel 0 the band table. Reading the
+// store into the object's caches, saving and loading single tables, the side tables, and the
+// codec of one stored record.
 
 #include "core/CalibrationMath.h"
 #include "models/ModelView.h"
@@ -16,17 +18,30 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// One channel's stored record of one mode: 48 bytes of table, then 12 bytes of settings.
-constexpr int kStoredTableBytes = 8 * Reg::kCalibrationValuesPerMode;
-constexpr int kStoredSettingsBytes = 2 * Reg::kOptimalSettingsPerMode;
-static_assert(Reg::kCalibrationValuesPerMode == kCalibrationTableValues &&
-                  Reg::kOptimalSettingsPerMode == kOptimalSettingValues,
-              "the stored record is what the calculations read");
-constexpr int kStoredRecordBytes = kStoredTableBytes + kStoredSettingsBytes;
+// How a model's checksum vouches for its tables.
+enum class ChecksumRule : int32_t {
+    Equal,   // the byte sum equals the stored checksum
+    AtLeast, // the byte sum is at least the stored checksum (unsigned)
+};
 
-// Decodes one stored record into six doubles and six sign-extended settings; returns the sum of
-// its bytes, each taken unsigned, for the checksum.
-uint64_t DecodeStoredRecord(const unsigned char* bytes, double* table, int32_t* settings);
+// What a model's store holds and how it is read.
+struct StoreRow {
+    int32_t tableValues;        // doubles per calibration table
+    int32_t channelsPerRequest; // channels read by one table request; 0: all in one
+    int32_t pauseAfterChannelMs; // after queuing each channel's reads
+    ChecksumRule checksum;
+    bool sideTables;            // SJ tables, noise values, calibration frequencies and band table
+};
+const StoreRow& StoreRowOf(ModelId model);
+
+constexpr int kStoredSettingsBytes = 2 * Reg::kOptimalSettingsPerMode;
+static_assert(Reg::kOptimalSettingsPerMode == kOptimalSettingValues, "the stored record is what the calculations read");
+// One channel's stored record of one mode: eight bytes per table value, then the settings.
+constexpr int StoredRecordBytes(int tableValues) { return 8 * tableValues + kStoredSettingsBytes; }
+
+// Decodes one stored record of `tableValues` doubles into the table and six sign-extended settings;
+// returns the sum of its bytes, each taken unsigned, for the checksum.
+uint64_t DecodeStoredRecord(const unsigned char* bytes, int tableValues, double* table, int32_t* settings);
 
 // The calibration mode in force: the model's high mode from its rate threshold up, else its low mode.
 IBERT_CALIBRATION_MODES CalibrationModeInForce(const ModelView& m);
@@ -41,6 +56,17 @@ bool SaveOptimalSettingsBody(const ModelView& m, int channel, int mode, const st
 bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::vector<double>& values,
                                bool fromInstrument);
 bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vector<int>& values, bool fromInstrument);
+
+// The side tables. The SJ and noise loads answer a loaded store from what the last instrument
+// read of that channel (and table) gave, and read the instrument when it has given nothing yet.
+bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values, bool secondTable,
+                                 bool fromInstrument);
+bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values,
+                                    bool fromInstrument);
+bool LoadFrequenciesOfCalibrationBody(const ModelView& m, int channel, std::vector<unsigned short>& frequencies);
+// The band table's value at `code` (0 to 4095 spans a band's pair) for a frequency and line rate;
+// true without writing for a frequency outside every band.
+bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, int code, double* value);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -47,11 +47,11 @@ struct ApplyRow {
     ModelId model;
     Synthesizer synthesizer;
     GlobalStage stage;
-    ThreeTapWrites threeTaps;
+    bool threeTapsAsRun; // taps mode 0 as one write of three words at the pre-emphasis register
     std::vector<ChannelPass> firstPasses;  // patterns, enables, taps, levels, amplitude
     std::vector<ChannelPass> secondPasses; // error insertion and noise; none: they close the first
     NoiseApply noise;
-    CalibrationRule calibration;
+    CalibratedModeRule calibration;
 };
 
 ChannelPass Pass(int first, int end, std::vector<int> splitAfter = {}) {
@@ -75,10 +75,10 @@ constexpr NoiseApply kEveryNoiseRegister{true, NoiseOrder::LevelFirst, false, fa
 constexpr NoiseApply kNoiseWhenOn{true, NoiseOrder::EnableFirst, false, false};
 
 constexpr IBERT_TAPSMODE kTapsMode5 = static_cast<IBERT_TAPSMODE>(5);
-constexpr CalibrationRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
+constexpr CalibratedModeRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
 
-constexpr auto kOneEach = ThreeTapWrites::OneEach;
-constexpr auto kOneBlock = ThreeTapWrites::OneBlock;
+constexpr bool kOneEach = false;
+constexpr bool kOneBlock = true;
 
 const ApplyRow kApplyRows[] = {
     // model, synthesizer, instrument-wide stage, three-tap writes, first passes, second passes,
@@ -149,17 +149,11 @@ void CopyCommonRegisterFields(ConfigurationSettings& to, const ConfigurationSett
     }
 }
 
-// The taps fields the apply writes and keeps: the three taps in taps mode 0, the seven in mode 1,
-// the eye levels in PAM4 and the scaling level always.
-void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, IBERT_TAPSMODE taps,
+// The taps fields the apply writes and keeps: those of the taps mode's registers, the eye levels
+// in PAM4 and the scaling level always.
+void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const TapsLayout* layout,
                      IBERT_EYEMODE_POPLAR eye) {
-    if (taps == _3TAPS) {
-        to.preEmphasis = from.preEmphasis;
-        to.postEmphasis = from.postEmphasis;
-        to.mainTap = from.mainTap;
-    } else if (taps == _7TAPS) {
-        std::copy(from.taps, from.taps + 7, to.taps);
-    }
+    CopyLayoutTaps(to, from, layout);
     if (eye == PAM4) {
         to.innerLevel = from.innerLevel;
         to.outterLevel = from.outterLevel;
@@ -185,8 +179,11 @@ void QueueFirstPass(const ModelView& m, const ApplyRow& row, const Configuration
     Word(block, Reg::kRxInvert, c, p.rxInvert[c]);
     p.txEnable[c] = record.txEnable[c];
     Word(block, Reg::kTxEnable, c, p.txEnable[c]);
-    CopyAppliedTaps(p.advancedAmplitude[c], record.advancedAmplitude[c], p.tapsMode, p.eyeMode);
-    QueueTapsRegisters(block, c, p.advancedAmplitude[c], p.tapsMode, p.eyeMode, row.threeTaps);
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, p.tapsMode);
+    CopyAppliedTaps(p.advancedAmplitude[c], record.advancedAmplitude[c], layout, p.eyeMode);
+    TapsFraming framing;
+    framing.threeTapsAsRun = row.threeTapsAsRun;
+    QueueTapsRegisters(block, c, p.advancedAmplitude[c], layout, p.eyeMode, framing);
     p.amplitude[c] = record.amplitude[c];
     Word(block, Reg::kApproximateAmplitude, c, p.amplitude[c]);
 }
@@ -250,7 +247,7 @@ void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
     a.rxPattern[c] = p.rxPattern[c];
     a.txEnable[c] = p.txEnable[c];
     a.rxInvert[c] = p.rxInvert[c];
-    CopyAppliedTaps(a.advancedAmplitude[c], p.advancedAmplitude[c], a.tapsMode, a.eyeMode);
+    CopyAppliedTaps(a.advancedAmplitude[c], p.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
     a.amplitude[c] = p.amplitude[c];
     a.errorInsertionIndex[c] = p.errorInsertionIndex[c];
     a.errorInsertionMode[c] = p.errorInsertionMode[c];
@@ -351,7 +348,7 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
     return ratio >= kCalibratedRatio ? k.mode : kNoCalibrationMode;
 }
 
-void DecideCalibrationMode(const ModelView& m, int c, const CalibrationRule& rule) {
+void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule) {
     ConfigurationSettings& a = m.active;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
     if (!m.calibrationLoaded || !m.calibrationValid) {

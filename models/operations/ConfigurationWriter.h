@@ -37,7 +37,7 @@ struct CalibrationCheck {
 int32_t CalibratedMode(const CalibrationCheck& check);
 
 // What an operation's calibration-mode decision takes from its model.
-struct CalibrationRule {
+struct CalibratedModeRule {
     double modeLimit;           // the rate from which the upper mode holds; 0: the rate threshold
     uint32_t excludedTapsModes;
     int32_t calibratedScaling;
@@ -46,7 +46,7 @@ struct CalibrationRule {
 
 // Sets the active calibration mode of channel `c` from its active taps and amplitude by `rule`;
 // -1 without a loaded and valid calibration.
-void DecideCalibrationMode(const ModelView& m, int c, const CalibrationRule& rule);
+void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule);
 
 // How the instrument-wide stage goes on a model.
 struct GlobalStage {

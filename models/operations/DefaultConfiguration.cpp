@@ -84,7 +84,7 @@ const std::vector<ChannelDefault> kAlderXFRows = {
     kRxInvert,
     kTxEnable,
     {Reg::kSevenTaps, {0, 0, 0, -120, 750, 0, 0}, nullptr, false},
-    {Reg::kMoreTaps, std::vector<int32_t>(14, 0), nullptr, false},
+    {Reg::kUpperTaps, std::vector<int32_t>(14, 0), nullptr, false},
     Committed(Reg::kInnerEyeLevel, 0, StoreInner),
     Committed(Reg::kOuterEyeLevel, 0, StoreOuter),
     Committed(Reg::kScalingLevel, 100, StoreScaling),
@@ -179,7 +179,7 @@ struct DefaultPlan {
     bool generatorCodeForTx;       // the transmit pattern's code from the generator table
     std::vector<DefaultPass> passes;
     bool copiesTapRecord;          // the active copy takes all six leading taps fields
-    const CalibrationRule* calibration; // null: the calibration modes stay as they are
+    const CalibratedModeRule* calibration; // null: the calibration modes stay as they are
     bool rateBandCode;             // closing request: the rate-band code of the default rate
     ActiveDefaults active;
 };
@@ -190,9 +190,9 @@ const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, tr
 const GlobalStage kLmxStage{false, true, {Reg::kJitterOn, Reg::kClockSourceLmx}, false, false, 0, true};
 
 constexpr IBERT_TAPSMODE kTapsMode5 = static_cast<IBERT_TAPSMODE>(5);
-const CalibrationRule kMapleRule{0.0, TapsModeBit(_7TAPS), 80, kDefaultAmplitudeBound};
-const CalibrationRule kSpruceRule{0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, kDefaultAmplitudeBound};
-const CalibrationRule kAlderXFRule{0.0, TapsModeBit(_21TAPS), 100, kDefaultAmplitudeBound};
+const CalibratedModeRule kMapleRule{0.0, TapsModeBit(_7TAPS), 80, kDefaultAmplitudeBound};
+const CalibratedModeRule kSpruceRule{0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, kDefaultAmplitudeBound};
+const CalibratedModeRule kAlderXFRule{0.0, TapsModeBit(_21TAPS), 100, kDefaultAmplitudeBound};
 
 const std::vector<int> kFlags0And2 = {0, 2};
 const std::vector<int> kEveryFlag = {0, 1, 2, 3};

@@ -208,7 +208,7 @@ void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass
     if (row.tapsCarriedAcross && m.tapsModeChanged) {
         CarryTapsAcross(a.advancedAmplitude[c], a.tapsMode);
     }
-    QueueTapsRegisters(block, c, a.advancedAmplitude[c], a.tapsMode, a.eyeMode);
+    QueueTapsRegisters(block, c, a.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
     QueueNoise(m, pass, block, c);
 }
 

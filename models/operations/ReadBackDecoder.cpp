@@ -179,7 +179,7 @@ const std::vector<ReadBlock> kNoiseChannel = Join({kChannelHead, kNoiseBlocks, k
 const std::vector<ReadBlock> kSpruceTaps = {
     {Reg::kPreEmphasis, 2}, {Reg::kPostEmphasis, 2}, {Reg::kMainTap, 2},   {Reg::kTxEnable, 2},
     {Reg::kTxPattern, 2},   {Reg::kScalingLevel, 2}, {Reg::kRxEnable, 2},  {Reg::kRxPattern, 2},
-    {Reg::kRxInvert, 2},    {Reg::kSevenTaps, 14},   {Reg::kMoreTaps, 6}};
+    {Reg::kRxInvert, 2},    {Reg::kSevenTaps, 14},   {Reg::kUpperTaps, 6}};
 const std::vector<ReadBlock> kPrecoderBlocks = {{Reg::kTxPrecoder, 2}, {Reg::kRxPrecoder, 2}, {Reg::kRxExtendedReach, 2}};
 const std::vector<ReadBlock> kDoublePatternBlocks = {{Reg::kUserPatternWord0, 8}, {Reg::kUserPatternWord1, 8},
                                                      {Reg::kUserPatternWord2, 8}, {Reg::kUserPatternWord3, 8},
@@ -245,7 +245,7 @@ const ReadBackRow kReadBackRows[] = {
      kCleanClockDividers, 170, 340, kWord, StatusRule::LowBits, JitterRule::FixedOff, false, true, false, false,
      NoiseWithoutBlocks::Kept},
     {ModelId::AlderXF, Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}),
-     {AllChannels(Join({kTapsAndLevels, {{Reg::kMoreTaps, 28}}, kInsertionAmplitudeDsp, kNoiseBlocks,
+     {AllChannels(Join({kTapsAndLevels, {{Reg::kUpperTaps, 28}}, kInsertionAmplitudeDsp, kNoiseBlocks,
                         kDoublePatternBlocks, kCtleBlock}))},
      Reg::kClockSourceLmx, TapsModeBits::AlderXF, false, true, false, kModeBit, false, CM::REFCLK, false,
      kPlainDividers, 170, 340, kWord, StatusRule::AlderXFWord, JitterRule::FixedOff, false, true, true, true,
@@ -561,7 +561,7 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
         f.SignedInto(Reg::kSevenTaps + i, amp.taps[i]);
     }
     for (int i = 0; i < kMoreTapsCount; ++i) {
-        f.SignedInto(Reg::kMoreTaps + i, amp.taps[7 + i]);
+        f.SignedInto(Reg::kUpperTaps + i, amp.taps[7 + i]);
     }
     f.NonZeroInto(Reg::kTxEnable, a.txEnable[c]);
     f.NonZeroInto(Reg::kRxEnable, a.rxEnable[c]);

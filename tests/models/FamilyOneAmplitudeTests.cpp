@@ -5,6 +5,7 @@
 #include "models/classes/AlderE.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "tests/support/CalibrationStoreFixture.h"
+#include "tests/support/TapsRecords.h"
 
 #include <cmath>
 #include <limits>
@@ -22,22 +23,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
-IBERT_CALIBRATION_MODES Mode(int mode) { return static_cast<IBERT_CALIBRATION_MODES>(mode); }
-
-AdvancedAmplitude Record(int main, int post, int pre, int inner, int outer, int scaling) {
-    AdvancedAmplitude r;
-    r.mainTap = main;
-    r.postEmphasis = post;
-    r.preEmphasis = pre;
-    r.innerLevel = inner;
-    r.outterLevel = outer;
-    r.scalingLevel = scaling;
-    return r;
-}
-
-std::vector<int> Six(const AdvancedAmplitude& r) {
-    return {r.mainTap, r.postEmphasis, r.preEmphasis, r.innerLevel, r.outterLevel, r.scalingLevel};
-}
+using zttest::Mode;
+using zttest::Record;
+using zttest::Six;
 
 // The worked calibration: amplitude equal to the main tap over 100..900, calibrated at main
 // tap 500 with scaling level 90.
@@ -168,18 +156,12 @@ protected:
         store.WriteSettings(channel, mode, {-50, 500, -100, 1200, 2200, 90});
         store.StoreChecksum();
     }
-    // (register, channel, first word) of every write block since the log was cleared.
-    std::vector<std::vector<int>> Writes() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& access : Accesses()) {
-            if (access.write) writes.push_back({access.registerNumber, access.channel, access.Value()});
-        }
-        return writes;
-    }
 };
 
 TEST_F(AmplitudeTest, LevelTableColumnFollowsTheModelsLowMode) {
-    for (const FamilyOneModel& model : FamilyOneModels()) {
+    std::vector<FamilyOneModel> models = FamilyOneModels();
+    models.insert(models.end(), zttest::FamilyTwoModels().begin(), zttest::FamilyTwoModels().end());
+    for (const FamilyOneModel& model : models) {
         auto object = model.make(nullptr);
         const int low = Traits(model.id).lowCalibrationMode;
         const int otherParity = low == 0 ? 1 : 0;

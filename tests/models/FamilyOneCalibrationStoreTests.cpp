@@ -115,8 +115,9 @@ TEST_F(CalibrationStoreTest, ZeroAndErasedTablesAreValidWithTheirByteSum) {
 }
 
 TEST_F(CalibrationStoreTest, SpoiledChecksumLoadsButLeavesTheCalculationsOnTheirDefaults) {
-    for (ModelId id : {ModelId::AlderB, ModelId::MapleD}) {
-        const FamilyOneModel& model = zttest::FamilyOne(id);
+    for (ModelId id : {ModelId::AlderB, ModelId::MapleD, ModelId::BirchE, ModelId::HazelEL}) {
+        const FamilyOneModel& model =
+            id == ModelId::BirchE || id == ModelId::HazelEL ? zttest::FamilyTwo(id) : zttest::FamilyOne(id);
         auto object = Make(model);
         auto store = Store(model);
         store.FillAll();

@@ -306,6 +306,43 @@ TEST_F(FamilyTwoApply, ChannelRegistersOfBothPasses) {
     }
 }
 
+// The taps a mode writes are the ones the active copy takes: SpruceFX's six and ten, AlderXF's
+// eleven and twenty-one.
+TEST_F(FamilyTwoApply, TapsOfEachModeWrittenAndCopied) {
+    constexpr auto kFive = static_cast<IBERT_TAPSMODE>(5);
+    struct Case {
+        ModelId model;
+        IBERT_TAPSMODE taps;
+        int copied; // taps[0..copied-1] reach the active copy
+        std::vector<size_t> words; // of 0x20F and 0x255 on channel 1
+    };
+    const Case cases[] = {
+        {ModelId::SpruceFX, kFive, 6, {6}},         {ModelId::SpruceFX, _10TAPS, 10, {7, 3}},
+        {ModelId::AlderXF, _11TAPS, 11, {7, 4}},    {ModelId::AlderXF, _21TAPS, 21, {7, 14}},
+        {ModelId::MapleELN, _10TAPS, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << FamilyTwo(c.model).name << " taps mode " << c.taps);
+        ModelHandle h = Start(c.model);
+        Settings r = Record();
+        r.tapsMode = c.taps;
+        for (int i = 0; i < kTapCount; ++i) r.advancedAmplitude[1].taps[i] = 100 + i;
+        ASSERT_TRUE(h->SetActiveConfig(r, false));
+        std::vector<size_t> words;
+        for (const auto& access : Accesses()) {
+            if (access.write && access.perChannel && access.channel == 1 &&
+                (access.registerNumber == Taps7 || access.registerNumber == 0x255)) {
+                words.push_back(access.words.size());
+            }
+        }
+        EXPECT_EQ(words, c.words);
+        for (int i = 0; i < kTapCount; ++i) {
+            EXPECT_EQ(h.active->advancedAmplitude[1].taps[i], i < c.copied ? 100 + i : 0) << i;
+        }
+        EXPECT_EQ(h.active->advancedAmplitude[1].mainTap, 0);  // the three taps are not this mode's
+    }
+}
+
 TEST_F(FamilyTwoApply, NoiseCodesAndPatternsWithoutOne) {
     struct Case {
         ModelId model;

@@ -287,6 +287,42 @@ TEST_F(FamilyTwoReApply, ValuesComeFromTheActiveCopyAndAlderXFsPendingDoublePatt
     EXPECT_TRUE(found);
 }
 
+// The tap registers of each taps mode follow the model's own table; a mode it lacks writes none.
+TEST_F(FamilyTwoReApply, TapRegistersByModelAndTapsMode) {
+    constexpr auto kFive = static_cast<IBERT_TAPSMODE>(5);
+    struct Case {
+        ModelId model;
+        IBERT_TAPSMODE taps;
+        std::vector<std::pair<int, size_t>> blocks; // tap register and its words, channel 1
+    };
+    const Case cases[] = {
+        {ModelId::SpruceFX, _10TAPS, {{Taps7, 7}, {0x255, 3}}}, {ModelId::SpruceFX, kFive, {{Taps7, 6}}},
+        {ModelId::SpruceFX, _11TAPS, {}},                        {ModelId::AlderXF, _11TAPS, {{Taps7, 7}, {0x255, 4}}},
+        {ModelId::AlderXF, _21TAPS, {{Taps7, 7}, {0x255, 14}}},  {ModelId::AlderXF, _10TAPS, {}},
+        {ModelId::MapleELN, _21TAPS, {}},                        {ModelId::HazelEL, _7TAPS, {{Taps7, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << FamilyTwo(c.model).name << " taps mode " << c.taps);
+        Recorded r = Make(c.model, [&](Settings& a, Settings&) {
+            a.tapsMode = c.taps;
+            for (int i = 7; i < kTapCount; ++i) a.advancedAmplitude[1].taps[i] = 100 + i;
+        });
+        r.handle->ReApplyConfiguration(0xFFFF);
+        std::vector<std::pair<int, size_t>> blocks;
+        for (const auto& access : Accesses()) {
+            const bool tap = access.registerNumber == Taps7 || access.registerNumber == 0x255 ||
+                             (access.registerNumber >= Pre && access.registerNumber <= Main);
+            if (access.write && access.perChannel && access.channel == 1 && tap) {
+                blocks.emplace_back(access.registerNumber, access.words.size());
+                if (access.registerNumber == 0x255) {
+                    EXPECT_EQ(access.words[0], 107);
+                }
+            }
+        }
+        EXPECT_EQ(blocks, c.blocks);
+    }
+}
+
 // After a taps-mode change the MapleELN carries the taps across the modes once.
 TEST_F(FamilyTwoReApply, MapleELNCarriesTheTapsAcrossAModeChangeOnce) {
     Recorded r = Make(ModelId::MapleELN, [](Settings& a, Settings&) {

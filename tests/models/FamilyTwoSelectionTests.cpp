@@ -140,8 +140,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
         {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
         {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
-        {"setMainTap", [](ztbertmgr* i) { return ztbertmgr_setMainTap(i, 1, 500, true); }},
-        {"setAmplitude", [](ztbertmgr* i) { return ztbertmgr_setAmplitude(i, 1, 500, true); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
         {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
         {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},

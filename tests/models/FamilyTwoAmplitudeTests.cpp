@@ -1,0 +1,737 @@
+// Transmitter taps and amplitude of the newer models: the tap registers of each model and taps
+// mode, the taps writer, the single-value setters, the amplitude setters over the calibration and
+// the window search of the transmitter optimisation.
+
+#include "core/TapWindow.h"
+#include "link/ConfigBlock.h"
+#include "models/ModelView.h"
+#include "models/classes/AlderXF.h"
+#include "models/classes/MapleELN.h"
+#include "models/classes/TableModel.h"
+#include "models/operations/AmplitudeTaps.h"
+#include "tests/support/CalibrationStoreFixture.h"
+#include "tests/support/InstanceFixture.h"
+#include "tests/support/TapsRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::AdvancedAmplitude;
+using zttest::FamilyOneModel;
+using zttest::FamilyTwo;
+using zttest::FamilyTwoModels;
+using zttest::Mode;
+using zttest::Record;
+using zttest::Six;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+// A status no operation here produces: finding it after a call shows the call left it.
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+const CalibrationRule& RuleOf(ModelId id) { return *TapsRowOf(id).rule; }
+
+// (register, words) of every block of a request.
+using Blocks = std::vector<std::pair<int, int>>;
+
+Blocks BlocksOf(const ztsim::RegisterRequest& request) {
+    Blocks blocks;
+    for (const auto& block : request.blocks) blocks.push_back({block.registerNumber, block.length / 2});
+    return blocks;
+}
+
+// A record whose every field and tap carries a value of its own.
+AdvancedAmplitude NumberedRecord() {
+    AdvancedAmplitude r;
+    r.mainTap = 300;
+    r.postEmphasis = -60;
+    r.preEmphasis = -30;
+    r.innerLevel = 1100;
+    r.outterLevel = 2100;
+    r.scalingLevel = 90;
+    for (int i = 0; i < 21; ++i) r.taps[i] = 100 + i;
+    return r;
+}
+
+class TapsRegisters : public zttest::ModelTest {};
+
+// The registers each model writes for each taps mode, under every framing the writers use.
+TEST_F(TapsRegisters, ModelTimesTapsModeTimesFraming) {
+    const TapsFraming runs;
+    const TapsFraming threeAsRun{false, true, true};
+    const TapsFraming words{true, false, true};
+    const TapsFraming wordsWithoutCentral{true, false, false};
+    const TapsFraming runsWithoutCentral{false, false, false};
+    struct Row {
+        const char* name;
+        ModelId model;
+        int tapsMode;
+        TapsFraming framing;
+        Blocks blocks; // before the levels and the scaling level
+    };
+    const Row rows[] = {
+        {"family one, three taps", ModelId::AlderB, 0, runs, {{0x200, 1}, {0x201, 1}, {0x202, 1}}},
+        {"family one, seven taps", ModelId::MapleE, 1, runs, {{0x20F, 7}}},
+        {"family one, eleven taps", ModelId::AlderEN, 2, runs, {}},
+        {"three taps as one run", ModelId::Cedar, 0, threeAsRun, {{0x200, 3}}},
+        {"seven taps word by word", ModelId::HazelEL, 1, words,
+         {{0x20F, 1}, {0x210, 1}, {0x211, 1}, {0x212, 1}, {0x213, 1}, {0x214, 1}, {0x215, 1}}},
+        {"seven taps without the central ones", ModelId::MapleELN, 1, wordsWithoutCentral,
+         {{0x20F, 1}, {0x210, 1}, {0x214, 1}, {0x215, 1}}},
+        {"three taps without the central ones", ModelId::MapleELN, 0, wordsWithoutCentral, {}},
+        {"MapleELN has no ten-tap mode", ModelId::MapleELN, 4, words, {}},
+        {"SpruceFX ten taps", ModelId::SpruceFX, 4, words,
+         {{0x20F, 1}, {0x210, 1}, {0x211, 1}, {0x212, 1}, {0x213, 1}, {0x214, 1}, {0x215, 1},
+          {0x255, 1}, {0x256, 1}, {0x257, 1}}},
+        {"SpruceFX ten taps without the central ones", ModelId::SpruceFX, 4, wordsWithoutCentral,
+         {{0x20F, 1}, {0x210, 1}, {0x214, 1}, {0x215, 1}, {0x255, 1}, {0x256, 1}, {0x257, 1}}},
+        {"SpruceFX six taps as a run", ModelId::SpruceFX, 5, runs, {{0x20F, 6}}},
+        {"SpruceFX has no eleven-tap mode", ModelId::SpruceFX, 2, runs, {}},
+        {"AlderXF eleven taps", ModelId::AlderXF, 2, runs, {{0x20F, 7}, {0x255, 4}}},
+        {"AlderXF twenty-one taps", ModelId::AlderXF, 3, runs, {{0x20F, 7}, {0x255, 14}}},
+        {"runs split around the central taps", ModelId::AlderXF, 2, runsWithoutCentral,
+         {{0x20F, 2}, {0x214, 2}, {0x255, 4}}},
+        {"AlderXF has no ten-tap mode", ModelId::AlderXF, 4, runs, {}},
+    };
+    const AdvancedAmplitude record = NumberedRecord();
+    for (const Row& row : rows) {
+        for (IBERT_EYEMODE_POPLAR eye : {PAM4, NRZ}) {
+            const std::string name = std::string(row.name) + (eye == PAM4 ? " PAM4" : " NRZ");
+            const TapsLayout* layout = TapsLayoutOf(row.model, static_cast<IBERT_TAPSMODE>(row.tapsMode));
+            Sim().ClearLog();
+            ConfigBlock block(Connection());
+            ASSERT_TRUE(QueueTapsRegisters(block, 5, record, layout, eye, row.framing)) << name;
+            ASSERT_TRUE(block.Send()) << name;
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), 1u) << name;
+            Blocks expected = row.blocks;
+            if (eye == PAM4) {
+                expected.push_back({0x203, 1});
+                expected.push_back({0x204, 1});
+            }
+            expected.push_back({0x207, 1});
+            EXPECT_EQ(BlocksOf(requests[0]), expected) << name;
+            // Every tap register carries its own tap, whatever the framing.
+            for (const auto& access : Accesses()) {
+                EXPECT_EQ(access.channel, 5) << name;
+                for (size_t k = 0; k < access.words.size(); ++k) {
+                    const int reg = access.registerNumber + static_cast<int>(k);
+                    if (reg >= 0x20F && reg <= 0x215) {
+                        EXPECT_EQ(access.words[k], 100 + reg - 0x20F) << name << " register " << reg;
+                    } else if (reg >= 0x255) {
+                        EXPECT_EQ(access.words[k], 107 + reg - 0x255) << name << " register " << reg;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The fields a layout uses are the ones it copies, without the central ones when they are left out.
+TEST(TapsLayouts, CopyTheFieldsTheyWrite) {
+    const AdvancedAmplitude from = NumberedRecord();
+    AdvancedAmplitude to;
+    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _10TAPS), false);
+    EXPECT_EQ(std::vector<int>(to.taps, to.taps + 11), (std::vector<int>{100, 101, 0, 0, 0, 105, 106, 107, 108, 109, 0}));
+    EXPECT_EQ(to.mainTap, 0);
+    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _3TAPS), false);
+    EXPECT_EQ(to.mainTap, 0);
+    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _3TAPS));
+    EXPECT_EQ((std::vector<int>{to.preEmphasis, to.postEmphasis, to.mainTap}), (std::vector<int>{-30, -60, 300}));
+    AdvancedAmplitude all;
+    CopyLayoutTaps(all, from, TapsLayoutOf(ModelId::AlderXF, _21TAPS));
+    EXPECT_EQ(std::vector<int>(all.taps, all.taps + 21), std::vector<int>(from.taps, from.taps + 21));
+    AdvancedAmplitude none;
+    CopyLayoutTaps(none, from, TapsLayoutOf(ModelId::BirchE, _21TAPS));
+    EXPECT_EQ(none.taps[0], 0);
+    EXPECT_EQ(TapsLayoutOf(ModelId::BirchE, _21TAPS), nullptr);
+}
+
+// ---- Conversions between an amplitude and a taps record, by model ---------------------------
+
+TEST(FamilyTwoConversions, TapsForAnAmplitude) {
+    const double tenTimes[6] = {0, 0, 10, 0, 100, 9000}; // amplitude = 10 x main tap
+    const double nanTable[6] = {kNaN, 0, 10, 0, 100, 9000};
+    const double linear[6] = {0, 0, 1, 0, 100, 900};
+    struct Row {
+        const char* name;
+        ModelId model;
+        const double* table;
+        std::vector<int32_t> settings;
+        bool usable;
+        int amplitude;
+        std::vector<int> expected; // main, post, pre, inner, outer, scaling
+    };
+    const std::vector<int32_t> maple{100, 800, 200, 400, 900, 50};
+    const std::vector<int32_t> none(6, -1);
+    const Row rows[] = {
+        // The search stops at x = 700: main tap 800 x 700 / 1000, the emphasis likewise.
+        {"MapleELN, worked factors", ModelId::MapleELN, tenTimes, maple, true, 7002, {560, 140, 70, 1000, 2000, 120}},
+        {"MapleELN, NaN: x = 859, the main tap too", ModelId::MapleELN, nanTable, maple, true, 7002,
+         {859, 171, 85, 1000, 2000, 120}},
+        {"MapleELN, absent factors give 0", ModelId::MapleELN, tenTimes, {-1, -1, -1, 1200, 2200, 90}, true, 7002,
+         {0, 0, 0, 1200, 2200, 90}},
+        {"MapleELN, nothing stored", ModelId::MapleELN, tenTimes, none, true, 400, {859, -82, -59, 1000, 2000, 80}},
+        {"MapleELN, band edge 573", ModelId::MapleELN, tenTimes, none, true, 573, {859, -82, -59, 1000, 2000, 110}},
+        {"MapleELN, band edge 574", ModelId::MapleELN, tenTimes, none, true, 574, {859, -82, -59, 1000, 2000, 120}},
+        {"MapleELN, not usable", ModelId::MapleELN, tenTimes, maple, false, 322, {859, -82, -59, 1000, 2000, 60}},
+        // Over 0..168 the search stops at x = 99: 800 x 99 / 168; never any emphasis.
+        {"SpruceFX, factors over 168", ModelId::SpruceFX, tenTimes, {100, 800, 200, 1200, 2200, 90}, true, 1000,
+         {471, 0, 0, 1200, 2200, 90}},
+        {"SpruceFX, not usable", ModelId::SpruceFX, tenTimes, maple, false, 400, {859, 0, 0, 1000, 2000, 80}},
+        {"HazelEL keeps the ratio rule", ModelId::HazelEL, linear, {-50, 500, -100, 1200, 2200, 90}, true, 400,
+         {398, -79, -39, 1200, 2200, 90}},
+        // The fixed record whatever the store holds, its scaling level trunc(Q(400)) = 54.
+        {"AlderXF, calibrated", ModelId::AlderXF, linear, {-50, 500, -100, 1200, 2200, 90}, true, 400,
+         {859, 0, 0, 0, 0, 54}},
+        {"AlderXF, not usable", ModelId::AlderXF, linear, none, false, 400, {859, 0, 0, 0, 0, 54}},
+        {"AlderXF, a scaling no int holds takes the band's", ModelId::AlderXF, linear, none, true, kIntMax,
+         {859, 0, 0, 0, 0, 120}},
+    };
+    for (const Row& row : rows) {
+        const CalibrationTables tables{row.table, row.settings.data(), row.usable};
+        EXPECT_EQ(Six(FFETapsFromCalibration(row.amplitude, tables, RuleOf(row.model))), row.expected) << row.name;
+    }
+}
+
+TEST(FamilyTwoConversions, AmplitudeOfATapsRecord) {
+    const double linear[6] = {0, 0, 1, 0, 100, 900};
+    const double nanTable[6] = {0, 0, kNaN, 0, 100, 900};
+    struct Row {
+        const char* name;
+        ModelId model;
+        const double* table;
+        std::vector<int32_t> settings;
+        bool usable;
+        int mainTap, scaling, mode, expected;
+    };
+    const std::vector<int32_t> level90{-1, 500, -1, -1, -1, 90};
+    const Row rows[] = {
+        {"not usable, level 80, mode 1", ModelId::MapleELN, linear, level90, false, 300, 80, 1, 427},
+        {"not usable, level 80, mode 3", ModelId::SpruceFX, linear, level90, false, 300, 80, 3, 292},
+        {"not usable, level 85", ModelId::AlderXF, linear, level90, false, 300, 85, 1, 0},
+        {"no stored main tap, stored level 100", ModelId::MapleELN, linear, {5, 0, 5, 5, 5, 100}, true, 300, 80, 1, 341},
+        {"no stored level: 80", ModelId::MapleELN, linear, {5, 0, 5, 5, 5, -1}, true, 300, 80, 1, 427},
+        {"SpruceFX main tap 0: the stored minimum", ModelId::SpruceFX, linear, level90, true, 0, 90, 1, 100},
+        {"SpruceFX main tap 168: the stored maximum", ModelId::SpruceFX, linear, level90, true, 168, 90, 1, 900},
+        {"SpruceFX main tap -168: the stored maximum", ModelId::SpruceFX, linear, level90, true, -168, 90, 3, 900},
+        {"SpruceFX between the ends: the cubic", ModelId::SpruceFX, linear, level90, true, -84, 90, 1, 84},
+        {"MapleELN main tap 168: the cubic", ModelId::MapleELN, linear, level90, true, 168, 90, 1, 168},
+        {"SpruceFX NaN: the level table", ModelId::SpruceFX, nanTable, level90, true, 0, 90, 1, 474},
+        {"AlderXF: its polynomial at |main tap|", ModelId::AlderXF, nanTable, level90, true, -100, 90, 1, 758},
+        {"AlderXF: scaled", ModelId::AlderXF, linear, {-1, 500, -1, -1, -1, 100}, true, 300, 90, 3, 1336},
+        {"AlderXF: no stored main tap", ModelId::AlderXF, linear, {5, 0, 5, 5, 5, 80}, true, 300, 80, 1, 427},
+    };
+    for (const Row& row : rows) {
+        const CalibrationTables tables{row.table, row.settings.data(), row.usable};
+        EXPECT_EQ(AmplitudeFromCalibration(Record(row.mainTap, 0, 0, 0, 0, row.scaling), tables, row.mode, 1,
+                                           RuleOf(row.model)),
+                  row.expected)
+            << row.name;
+    }
+}
+
+TEST(FamilyTwoConversions, MainTapSearchCubicAndDegreeSix) {
+    // The line y = x: 500, 750, 625, 562.5, 593.75, 609.375, 601.5625 is within 5 of 600.
+    EXPECT_EQ(MapleELN::ReturnXFromY(0, 0, 1, 0, 1000, 600, 10, 5), 601);
+    EXPECT_EQ(MapleELN::ReturnXFromY(0, 0, 1, 0, 1000, 2000, 10, 5), 999);
+    EXPECT_EQ(AlderXF::ReturnXFromY(0, 0, 0, 0, 0, 1, 0, 1000, 600, 10, 5), 601);
+    EXPECT_EQ(AlderXF::ReturnXFromY(0, 0, 0, 0, 0, 1, 0, 1000, 2000, 10, 5), 999);
+    EXPECT_EQ(AlderXF::ReturnXFromY(0, 0, 0, 0, 0, 1, 100, 1000, 700, 10, 5), 601);
+    EXPECT_EQ(AlderXF::ReturnXFromY(1e-15, 0, 0, 0, 0, 0, 0, 1000, 600, 10, 5), 917); // the sixth power counts
+    EXPECT_EQ(AlderXF::ReturnXFromY(0, 0, 0, 0, 0, 1, 0, 1000, 600, 0, 5), 500);
+}
+
+// ---- Against the simulated instrument ----------------------------------------------------------
+
+class FamilyTwoAmplitude : public zttest::CalibrationStoreTest {
+protected:
+    std::unique_ptr<IBert> Open(ModelId id) {
+        auto object = Make(FamilyTwo(id));
+        ModelView(*object, id).errorStatus = kEarlier;
+        return object;
+    }
+    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    // Every channel and mode filled, channel `channel` of `mode` with amplitude = main tap over
+    // 100..900, calibrated at main tap 500 with scaling level 90.
+    void StoreLinearCalibration(ModelId id, int channel, int mode) {
+        const FamilyOneModel& model = FamilyTwo(id);
+        auto store = Store(model);
+        store.FillAll();
+        ztsim::SimCalibrationStore::Table table{0, 0, 1, 0, 100, 900};
+        table.resize(static_cast<size_t>(TableEntries(id)), 0.0);
+        store.WriteTable(channel, mode, table);
+        store.WriteSettings(channel, mode, {-50, 500, -100, 1200, 2200, 90});
+        store.StoreChecksum();
+    }
+};
+
+TEST_F(FamilyTwoAmplitude, SingleValueSettersTestNoLimitsAndLeaveTheStatus) {
+    using Setter = bool (IBert::*)(int, int, bool);
+    struct Row {
+        const char* name;
+        Setter setter;
+        int registerNumber;
+        int32_t AdvancedAmplitude::*field;
+        int value;
+        int word;
+    };
+    const Row rows[] = {
+        {"main 5000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 5000, 0x1388},
+        {"main -1", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, -1, 0xFFFF},
+        {"main above 16 bits", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 70000, 70000 & 0xFFFF},
+        {"post -1001", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, -1001, 0xFC17},
+        {"pre 1001", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, 1001, 1001},
+        {"inner 10", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 10, 10},
+        {"outer 9000", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 9000, 9000},
+        {"scaling 75", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 75, 75},
+    };
+    for (const FamilyOneModel& model : FamilyTwoModels()) {
+        auto object = Open(model.id);
+        ModelView view(*object, model.id);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(model.name) + " " + row.name);
+            Sim().ClearLog();
+            ASSERT_TRUE(((*object).*row.setter)(2, row.value, false));
+            EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{row.registerNumber, 2, row.word}}));
+            EXPECT_EQ(view.pending.advancedAmplitude[2].*row.field, row.value);
+            EXPECT_EQ(view.active.advancedAmplitude[2].*row.field, row.value);
+            EXPECT_EQ(Status(*object, model.id), kEarlier);
+        }
+    }
+    // A failed write: pending only, status left.
+    auto object = Open(ModelId::SpruceFX);
+    ModelView view(*object, ModelId::SpruceFX);
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x207, 1), ztsim::BlockDirection::Write);
+    EXPECT_FALSE(object->SetScalingLevel(1, 90, true));
+    EXPECT_EQ(view.pending.advancedAmplitude[1].scalingLevel, 90);
+    EXPECT_EQ(view.active.advancedAmplitude[1].scalingLevel, 0);
+    EXPECT_EQ(Status(*object, ModelId::SpruceFX), kEarlier);
+}
+
+// The taps writer of every model, by taps mode, eye mode and flag, read from the exchange.
+TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
+    const Blocks threeWords{{0x200, 1}, {0x201, 1}, {0x202, 1}};
+    const Blocks sevenWords{{0x20F, 1}, {0x210, 1}, {0x211, 1}, {0x212, 1}, {0x213, 1}, {0x214, 1}, {0x215, 1}};
+    const Blocks sevenWithoutCentral{{0x20F, 1}, {0x210, 1}, {0x214, 1}, {0x215, 1}};
+    struct Row {
+        ModelId model;
+        int tapsMode;
+        bool flag;
+        Blocks taps;
+    };
+    Blocks tenWords = sevenWords;
+    tenWords.insert(tenWords.end(), {{0x255, 1}, {0x256, 1}, {0x257, 1}});
+    Blocks tenWithoutCentral = sevenWithoutCentral;
+    tenWithoutCentral.insert(tenWithoutCentral.end(), {{0x255, 1}, {0x256, 1}, {0x257, 1}});
+    const Row rows[] = {
+        {ModelId::BirchE, 0, false, threeWords},
+        {ModelId::BirchE, 1, false, {{0x20F, 7}}},
+        {ModelId::Cedar, 1, true, {{0x20F, 7}}},
+        {ModelId::Cedar, 2, true, {}},
+        {ModelId::HazelEL, 0, true, threeWords},
+        {ModelId::HazelEL, 0, false, {}},
+        {ModelId::HazelEL, 1, true, sevenWords},
+        {ModelId::HazelEL, 1, false, sevenWithoutCentral},
+        {ModelId::MapleELN, 1, false, sevenWithoutCentral},
+        {ModelId::MapleELN, 0, false, {}},
+        {ModelId::MapleELN, 4, true, {}},
+        {ModelId::SpruceFX, 4, true, tenWords},
+        {ModelId::SpruceFX, 4, false, tenWithoutCentral},
+        {ModelId::SpruceFX, 5, false, {{0x20F, 1}, {0x210, 1}, {0x214, 1}}},
+        {ModelId::SpruceFX, 3, true, {}},
+        {ModelId::AlderXF, 0, false, threeWords},
+        {ModelId::AlderXF, 1, false, {{0x20F, 7}}},
+        {ModelId::AlderXF, 2, false, {{0x20F, 7}, {0x255, 4}}},
+        {ModelId::AlderXF, 3, false, {{0x20F, 7}, {0x255, 14}}},
+        {ModelId::AlderXF, 4, true, {}},
+    };
+    const AdvancedAmplitude record = NumberedRecord();
+    for (const Row& row : rows) {
+        for (IBERT_EYEMODE_POPLAR eye : {PAM4, NRZ}) {
+            const std::string name = std::string(FamilyTwo(row.model).name) + " mode " + std::to_string(row.tapsMode) +
+                                     (row.flag ? " with" : " without") + " the flag" + (eye == PAM4 ? " PAM4" : " NRZ");
+            SCOPED_TRACE(name);
+            auto object = Open(row.model);
+            auto& model = dynamic_cast<TableModel&>(*object);
+            ModelView view(*object, row.model);
+            view.active.tapsMode = view.pending.tapsMode = static_cast<IBERT_TAPSMODE>(row.tapsMode);
+            view.active.eyeMode = eye;
+            AdvancedAmplitude earlier = Record(1, 2, 3, 4, 5, 6);
+            for (int i = 0; i < 21; ++i) earlier.taps[i] = -1;
+            view.pending.advancedAmplitude[3] = earlier;
+            Sim().ClearLog();
+            ASSERT_TRUE(model.SetAdvancedAmplitude(3, record, row.flag));
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            Blocks expected = row.taps;
+            if (eye == PAM4) expected.insert(expected.end(), {{0x203, 1}, {0x204, 1}});
+            expected.push_back({0x207, 1});
+            EXPECT_EQ(BlocksOf(requests[0]), expected);
+            // Every tap of the mode becomes active; the ones left alone keep their pending value.
+            const AdvancedAmplitude& pending = view.pending.advancedAmplitude[3];
+            const AdvancedAmplitude& active = view.active.advancedAmplitude[3];
+            for (const auto& block : requests[0].blocks) {
+                if (block.registerNumber >= 0x20F && block.registerNumber <= 0x215) {
+                    EXPECT_EQ(pending.taps[block.registerNumber - 0x20F], 100 + block.registerNumber - 0x20F);
+                }
+            }
+            if (row.tapsMode == 1 && !row.flag && row.model != ModelId::BirchE && row.model != ModelId::AlderXF) {
+                EXPECT_EQ(pending.taps[3], -1);
+                EXPECT_EQ(active.taps[3], -1);
+                EXPECT_EQ(active.taps[5], 105);
+            }
+            if (row.tapsMode == 0) {
+                const bool written = !row.taps.empty();
+                EXPECT_EQ(active.mainTap, written ? 300 : 1);
+                EXPECT_EQ(pending.mainTap, written ? 300 : 1);
+            }
+            const bool upperTaps = std::any_of(row.taps.begin(), row.taps.end(),
+                                               [](const std::pair<int, int>& block) { return block.first >= 0x255; });
+            EXPECT_EQ(active.taps[7], upperTaps ? 107 : 0);
+            EXPECT_EQ(active.innerLevel, eye == PAM4 ? 1100 : 4);
+            EXPECT_EQ(active.scalingLevel, 90);
+            EXPECT_EQ(Status(*object, row.model), kEarlier);
+        }
+    }
+}
+
+TEST_F(FamilyTwoAmplitude, SpruceFXWriterFirstMakesThePendingTapsModeActive) {
+    auto object = Open(ModelId::SpruceFX);
+    auto& model = dynamic_cast<TableModel&>(*object);
+    ModelView view(*object, ModelId::SpruceFX);
+    view.active.tapsMode = _3TAPS;
+    view.pending.tapsMode = _10TAPS;
+    view.active.eyeMode = NRZ;
+    Sim().ClearLog();
+    ASSERT_TRUE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
+    EXPECT_EQ(view.active.tapsMode, _10TAPS);
+    EXPECT_EQ(Requests()[0].blocks.size(), 11u); // ten taps and the scaling level
+    // Even when the write then fails.
+    view.pending.tapsMode = _7TAPS;
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x20F, 0), ztsim::BlockDirection::Write);
+    EXPECT_FALSE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
+    EXPECT_EQ(view.active.tapsMode, _7TAPS);
+}
+
+TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
+    struct Row {
+        ModelId model;
+        double rate;
+        int mode;
+    };
+    const Row rows[] = {
+        {ModelId::MapleELN, 30.0, 3}, {ModelId::MapleELN, 29.99, 1}, {ModelId::BirchE, 23.0, 3},
+        {ModelId::BirchE, 22.99, 1},  {ModelId::AlderXF, 60.0, 3},   {ModelId::AlderXF, 59.99, 1},
+        {ModelId::AlderXF, 45.0, 1}, // above its rate threshold, below its own switch
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(FamilyTwo(row.model).name) + " at " + std::to_string(row.rate));
+        auto object = Open(row.model);
+        Store(FamilyTwo(row.model)).FillAll();
+        ModelView view(*object, row.model);
+        view.active.tapsMode = TapsRowOf(row.model).calibratedTapsMode;
+        view.active.lineRate = row.rate;
+        ASSERT_TRUE(object->SetAmplitude(1, 500, true));
+        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.mode);
+        int amplitude = -5;
+        ASSERT_TRUE(object->SetAdvancedAmplitude(1, Record(300, 0, 0, 1000, 2000, 80), amplitude, true));
+        EXPECT_EQ(amplitude, object->CalculateAmplitude(Record(300, 0, 0, 1000, 2000, 80), 1, Mode(row.mode)));
+        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, -1);
+    }
+}
+
+TEST_F(FamilyTwoAmplitude, AmplitudeRefusalsLeaveTheStatus) {
+    struct Row {
+        const char* name;
+        ModelId model;
+        int amplitude;
+        bool accepted;
+        bool traffic;
+    };
+    const Row rows[] = {
+        {"7-tap mode", ModelId::MapleELN, 400, false, false},
+        {"tables unreadable", ModelId::MapleELN, 400, false, true},
+        {"checksum spoiled", ModelId::BirchE, 400, false, true},
+        {"minimum NaN", ModelId::Cedar, 400, false, true},
+        {"maximum not above minimum", ModelId::HazelEL, 400, false, true},
+        {"below minimum", ModelId::SpruceFX, 99, false, true},
+        {"above maximum", ModelId::MapleELN, 901, false, true},
+        {"at minimum", ModelId::SpruceFX, 100, true, true},
+        {"at maximum", ModelId::HazelEL, 900, true, true},
+        {"AlderXF checks no range", ModelId::AlderXF, 5000, true, true},
+        {"AlderXF outside its 21-tap mode", ModelId::AlderXF, 400, false, false},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.name;
+        SCOPED_TRACE(name + " " + FamilyTwo(row.model).name);
+        auto object = Open(row.model);
+        ModelView view(*object, row.model);
+        auto store = Store(FamilyTwo(row.model));
+        StoreLinearCalibration(row.model, 1, 1);
+        view.active.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
+        if (name == "7-tap mode" || name == "AlderXF outside its 21-tap mode") view.active.tapsMode = _7TAPS;
+        if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
+        if (name == "checksum spoiled") store.SpoilChecksum();
+        if (name == "minimum NaN" || name == "maximum not above minimum") {
+            store.WriteTable(1, 1, {0, 0, 1, 0, name == "minimum NaN" ? kNaN : 500, 500});
+            store.StoreChecksum();
+        }
+        Sim().ClearLog();
+        EXPECT_EQ(object->SetAmplitude(1, row.amplitude, false), row.accepted);
+        EXPECT_EQ(Status(*object, row.model), kEarlier);
+        EXPECT_EQ(!Sim().Log().empty(), row.traffic);
+        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.accepted ? 1 : -1);
+        EXPECT_EQ(view.active.amplitude[1], row.accepted ? row.amplitude : 0);
+        EXPECT_EQ(view.pending.amplitude[1], row.accepted ? row.amplitude : 0);
+    }
+}
+
+TEST_F(FamilyTwoAmplitude, AmplitudeWritesTheComputedTapsByModel) {
+    struct Row {
+        const char* name;
+        ModelId model;
+        bool flag;
+        std::vector<std::vector<int>> writes;
+    };
+    const Row rows[] = {
+        // The search stops at 398: main tap 500 x 398 / 1000, emphasis -50 and -100 likewise.
+        {"MapleELN: factors of the search's position", ModelId::MapleELN, true,
+         {{0x200, 1, 0xFFED}, {0x201, 1, 0xFFD9}, {0x202, 1, 199}, {0x203, 1, 1200}, {0x204, 1, 2200},
+          {0x207, 1, 90}, {0x400, 1, 400}}},
+        {"MapleELN without the flag: levels and scaling only", ModelId::MapleELN, false,
+         {{0x203, 1, 1200}, {0x204, 1, 2200}, {0x207, 1, 90}, {0x400, 1, 400}}},
+        {"HazelEL without the flag: levels and scaling only", ModelId::HazelEL, false,
+         {{0x203, 1, 1200}, {0x204, 1, 2200}, {0x207, 1, 90}, {0x400, 1, 400}}},
+        {"BirchE: the ratio rule, flag or not", ModelId::BirchE, false,
+         {{0x200, 1, 0xFFD9}, {0x201, 1, 0xFFB1}, {0x202, 1, 398}, {0x203, 1, 1200}, {0x204, 1, 2200},
+          {0x207, 1, 90}, {0x400, 1, 400}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto object = Open(row.model);
+        ModelView view(*object, row.model);
+        view.active.eyeMode = PAM4;
+        StoreLinearCalibration(row.model, 1, 1);
+        ASSERT_TRUE(object->InitializeCalibrations(true));
+        Sim().ClearLog();
+        ASSERT_TRUE(object->SetAmplitude(1, 400, row.flag));
+        EXPECT_EQ(Writes(), row.writes);
+        EXPECT_EQ(Requests().size(), 2u);
+    }
+}
+
+// AlderXF's calibrated mode writes the pending taps; the record brings no main tap and no
+// emphasis, the levels 0 and the scaling level of its polynomial.
+TEST_F(FamilyTwoAmplitude, AlderXFAmplitudeWritesThePendingTapsAndItsScalingLevel) {
+    auto object = Open(ModelId::AlderXF);
+    ModelView view(*object, ModelId::AlderXF);
+    view.active.tapsMode = _21TAPS;
+    view.active.eyeMode = PAM4;
+    AdvancedAmplitude pending = NumberedRecord();
+    view.pending.advancedAmplitude[2] = pending;
+    view.active.advancedAmplitude[2].mainTap = 77;
+    StoreLinearCalibration(ModelId::AlderXF, 2, 1);
+    const AdvancedAmplitude computed = dynamic_cast<TableModel&>(*object).CalculateFFETaps(400, 2, Mode(1));
+    EXPECT_EQ(std::vector<int>(computed.taps, computed.taps + 21), std::vector<int>(pending.taps, pending.taps + 21));
+    ASSERT_TRUE(object->InitializeCalibrations(true));
+    Sim().ClearLog();
+    ASSERT_TRUE(object->SetAmplitude(2, 400, false));
+    const auto accesses = Accesses();
+    ASSERT_EQ(accesses.size(), 6u);
+    EXPECT_EQ(accesses[0].registerNumber, 0x20F);
+    EXPECT_EQ(accesses[0].words, (std::vector<uint16_t>{100, 101, 102, 103, 104, 105, 106}));
+    EXPECT_EQ(accesses[1].registerNumber, 0x255);
+    EXPECT_EQ(accesses[1].words.size(), 14u);
+    EXPECT_EQ(accesses[1].words.back(), 120);
+    EXPECT_EQ(Writes()[2], (std::vector<int>{0x203, 2, 0}));
+    EXPECT_EQ(Writes()[3], (std::vector<int>{0x204, 2, 0}));
+    EXPECT_EQ(Writes()[4], (std::vector<int>{0x207, 2, 54}));
+    EXPECT_EQ(Writes()[5], (std::vector<int>{0x400, 2, 400}));
+    EXPECT_EQ(view.active.advancedAmplitude[2].mainTap, 77) << "the main tap is never written";
+    EXPECT_EQ(view.active.advancedAmplitude[2].scalingLevel, 54);
+}
+
+TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCalibratedMode) {
+    struct Row {
+        ModelId model;
+        IBERT_TAPSMODE tapsMode;
+        bool computes;
+    };
+    const Row rows[] = {{ModelId::MapleELN, _3TAPS, true},
+                        {ModelId::Cedar, _7TAPS, false},
+                        {ModelId::AlderXF, _21TAPS, true},
+                        {ModelId::AlderXF, _3TAPS, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(FamilyTwo(row.model).name) + " mode " + std::to_string(row.tapsMode));
+        auto object = Open(row.model);
+        ModelView view(*object, row.model);
+        StoreLinearCalibration(row.model, 0, 1);
+        view.active.tapsMode = row.tapsMode;
+        view.active.amplitudeRange[0].calibrationMode = 3;
+        AdvancedAmplitude record = Record(5000, -5000, 5000, 1, 1, 90);
+        record.taps[0] = 9999;
+        int amplitude = -5;
+        ASSERT_TRUE(object->SetAdvancedAmplitude(0, record, amplitude, true));
+        EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, -1);
+        EXPECT_EQ(Status(*object, row.model), kEarlier);
+        if (!row.computes) {
+            EXPECT_EQ(amplitude, -5);
+            continue;
+        }
+        // Linear calibration at its own level: |5000|; AlderXF: its polynomial at 5000.
+        const int expected = row.model == ModelId::AlderXF
+                                 ? static_cast<int>(std::trunc(-8.732363342663251e-05 * 5000.0 * 5000.0 * 5000.0 +
+                                                               0.022179081742935203 * 5000.0 * 5000.0 +
+                                                               6.1150540266041595 * 5000.0 + 12.360784313717126))
+                                 : 5000;
+        EXPECT_EQ(amplitude, expected);
+        EXPECT_EQ(view.active.amplitude[0], expected);
+    }
+}
+
+TEST_F(FamilyTwoAmplitude, ApproximateAmplitudeReachesBothCopiesWhateverTheWrite) {
+    auto object = Open(ModelId::HazelEL);
+    auto& model = dynamic_cast<TableModel&>(*object);
+    ModelView view(*object, ModelId::HazelEL);
+    ASSERT_TRUE(model.SaveApproximateAmplitude(12, 345));
+    EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{0x400, 12, 345}}));
+    NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
+    EXPECT_FALSE(model.SaveApproximateAmplitude(6, 321));
+    EXPECT_EQ(view.pending.amplitude[6], 321);
+    EXPECT_EQ(view.active.amplitude[6], 321);
+    EXPECT_EQ(Status(*object, ModelId::HazelEL), kEarlier);
+}
+
+// ---- Transmitter optimisation ---------------------------------------------------------------------
+
+std::vector<short> Taps(std::initializer_list<std::pair<int, short>> set, size_t count = 16) {
+    std::vector<short> taps(count, 0);
+    for (const auto& entry : set) taps[static_cast<size_t>(entry.first)] = entry.second;
+    return taps;
+}
+
+TEST(TxOptimisationWindows, PerMilleAndCappedPlans) {
+    const TapWindowPlan capped7{16, 7, TapWindowScale::Cap, 450.0};
+    const TapWindowPlan capped21{30, 21, TapWindowScale::Cap, 450.0};
+    struct Row {
+        const char* name;
+        TapWindowPlan plan;
+        std::vector<short> taps;
+        std::vector<short> result; // all entries
+    };
+    const Row rows[] = {
+        // Windows 3 to 9 all sum to 100: the lowest wins.
+        {"one tap at 9, per mille", kPerMilleWindow, Taps({{9, 100}}), Taps({{6, 1000}, {9, 100}})},
+        {"one tap at 9, capped: a small sum is copied", capped7, Taps({{9, 100}}), Taps({{6, 100}, {9, 100}})},
+        {"a pair, per mille", kPerMilleWindow, Taps({{0, 300}, {1, -300}}), Taps({{0, 500}, {1, -500}})},
+        {"a pair, capped", capped7, Taps({{0, 300}, {1, -300}}), Taps({{0, 225}, {1, -225}})},
+        {"every window 40", kPerMilleWindow, Taps({{5, 40}, {12, 40}}), Taps({{5, 1000}, {12, 40}})},
+        {"three equal windows", kPerMilleWindow, Taps({{2, 10}, {3, -20}, {4, 30}}),
+         Taps({{2, 167}, {3, -333}, {4, 500}})},
+        {"all zero, per mille", kPerMilleWindow, Taps({}), Taps({})},
+        {"all zero, capped", capped21, Taps({}, 30), Taps({}, 30)},
+        {"sum exactly 450 is copied", capped7, Taps({{0, 450}}), Taps({{0, 450}})},
+        {"sum 451 is scaled", capped7, Taps({{0, 451}}), Taps({{0, 450}})},
+        {"-32768 weighs 32768", kPerMilleWindow, Taps({{0, -32768}, {7, 32767}}), Taps({{0, -1000}, {7, 32767}})},
+        // Thirty entries: the window of 21 starting at 9 is the heaviest and lands at 0.
+        {"twenty-one of thirty", capped21, Taps({{29, 900}, {9, -900}}, 30),
+         Taps({{0, -225}, {20, 225}, {29, 900}}, 30)},
+    };
+    for (const Row& row : rows) {
+        std::vector<short> taps = row.taps;
+        OptimiseTapWindow(taps.data(), row.plan);
+        EXPECT_EQ(taps, row.result) << row.name;
+    }
+}
+
+// Each model's plan over a host's array of sixteen, which it never reads or writes beyond.
+TEST(TxOptimisationWindows, EachModelsPlanStaysWithinTheHostsSixteen) {
+    struct Row {
+        ModelId model;
+        std::vector<short> taps;
+        std::vector<short> result;
+    };
+    const Row rows[] = {
+        {ModelId::BirchE, Taps({{0, 300}, {1, -300}}), Taps({{0, 225}, {1, -225}})},
+        {ModelId::BirchE, Taps({{9, 100}}), Taps({{6, 100}, {9, 100}})},
+        {ModelId::HazelEL, Taps({{0, 300}, {1, -300}}), Taps({{0, 500}, {1, -500}})},
+        {ModelId::Cedar, Taps({{9, 100}}), Taps({{6, 1000}, {9, 100}})},
+        {ModelId::MapleELN, Taps({{2, 10}, {3, -20}, {4, 30}}), Taps({{2, 167}, {3, -333}, {4, 500}})},
+        {ModelId::SpruceFX, Taps({{5, 40}, {12, 40}}), Taps({{5, 1000}, {12, 40}})},
+        // The window of 21 from 0 holds all sixteen: scaled to 450 as a whole, written back to 16.
+        {ModelId::AlderXF, Taps({{0, 1000}, {1, -500}, {15, 300}}), Taps({{0, 250}, {1, -125}, {15, 75}})},
+        {ModelId::AlderXF, Taps({{3, 200}, {15, -200}}), Taps({{3, 200}, {15, -200}})},
+        {ModelId::AlderXF, Taps({}), Taps({})},
+    };
+    for (const Row& row : rows) {
+        const FamilyOneModel& model = FamilyTwo(row.model);
+        auto object = model.make(nullptr);
+        ModelView(*object, row.model).errorStatus = kEarlier;
+        std::vector<short> guarded{0x5A5A};
+        guarded.insert(guarded.end(), row.taps.begin(), row.taps.end());
+        guarded.push_back(0x5A5A);
+        EXPECT_FALSE(object->SetTXOptimization(guarded.data() + 1)) << model.name;
+        EXPECT_EQ(std::vector<short>(guarded.begin() + 1, guarded.end() - 1), row.result) << model.name;
+        EXPECT_EQ(guarded.front(), 0x5A5A) << model.name;
+        EXPECT_EQ(guarded.back(), 0x5A5A) << model.name;
+        EXPECT_EQ(ModelView(*object, row.model).errorStatus, kEarlier) << model.name;
+    }
+}
+
+// ---- Through the exported functions ---------------------------------------------------------------
+
+class FamilyTwoAmplitudeExports : public zttest::InstanceTest {
+protected:
+    void Board(uint16_t id) {
+        ztsim::Profile profile;
+        profile.boardId = id;
+        profile.readyAfterReads = 0;
+        Restart(profile);
+    }
+};
+
+TEST_F(FamilyTwoAmplitudeExports, AlderXFOptimisationThroughTheExportStaysWithinTheHostsArray) {
+    Board(8105);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    short guarded[18] = {0x5A5A, 1000, -500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 300, 0x5A5A};
+    EXPECT_EQ(ztbertmgr_SetTXOptimization(instance_, guarded + 1), BERTMGR_SUCCESS);
+    const short expected[18] = {0x5A5A, 250, -125, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 75, 0x5A5A};
+    EXPECT_TRUE(std::equal(guarded, guarded + 18, expected));
+}
+
+TEST_F(FamilyTwoAmplitudeExports, InitialisationLoadsTheStoreAndTheLoadsReachTheSideTables) {
+    Board(8121);
+    ztsim::SimCalibrationStore store(Sim(), 8, 1, 3);
+    store.FillAll();
+    store.WriteNoiseValues(1, 3.5, 7.25);
+    store.WriteFrequencies(1, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    InstanceParams params{};
+    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, params), BERTMGR_SUCCESS);
+    EXPECT_TRUE(ModelView(*Record().device, ModelId::MapleELN).calibrationLoaded);
+    EXPECT_EQ(ztbertmgr_get_calIsValid(instance_), BERTMGR_SUCCESS);
+
+    double noise[2] = {};
+    int count = 0;
+    ASSERT_EQ(ztbertmgr_LoadNoiseCalibrationValues(instance_, 1, noise, &count, false), BERTMGR_SUCCESS);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(noise[1], 7.25);
+    ushort frequencies[10] = {};
+    ASSERT_EQ(ztbertmgr_LoadFrequenciesofCalibration(instance_, 1, frequencies, &count, false), BERTMGR_SUCCESS);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(frequencies[9], 100);
+    double sj[120] = {};
+    ASSERT_EQ(ztbertmgr_LoadSJCalibrationValues(instance_, 1, sj, &count, true, true), BERTMGR_SUCCESS);
+    EXPECT_EQ(count, 120);
+}
+
+} // namespace
