@@ -75,7 +75,7 @@ enum class NoiseWithoutBlocks {
 constexpr int32_t kDividerNotSet = 128;
 constexpr double kNoiseLineRateNotSet = 29.0;
 constexpr uint16_t kFixedShift = 200;
-constexpr int kMoreTapsCount = kTapCount - 7;
+constexpr int kUpperTapsCount = kTapCount - 7;
 
 // One channel request: the channels it reads and each channel's blocks.
 struct ChannelReadPass {
@@ -560,7 +560,7 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     for (int i = 0; i < 7; ++i) {
         f.SignedInto(Reg::kSevenTaps + i, amp.taps[i]);
     }
-    for (int i = 0; i < kMoreTapsCount; ++i) {
+    for (int i = 0; i < kUpperTapsCount; ++i) {
         f.SignedInto(Reg::kUpperTaps + i, amp.taps[7 + i]);
     }
     f.NonZeroInto(Reg::kTxEnable, a.txEnable[c]);
