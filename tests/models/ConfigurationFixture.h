@@ -48,6 +48,43 @@ inline void SampleTaps(ZT::BertAcquisitionManager::AdvancedAmplitude& amp, int c
     for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
 }
 
+// A record whose every field a whole apply writes differs from a fresh object's: PAM4 at `rate`
+// with Gray coding, INTERNAL, REFCLK, divider 170, FEC mode 7 on links 0x0003 with pattern 1, three
+// taps; PRBS31 out, PRBS13 in, every other channel's receiver inverted, the DSP mode c mod 4,
+// amplitude 300 + c, insertion index 3, mode 10 (2 on the wire), limit 0x85 and on, the sample
+// taps, noise on at 12 with PRBS23.
+inline ZT::BertAcquisitionManager::ConfigurationSettings SampleRecord(double rate) {
+    using namespace ZT::BertAcquisitionManager;
+    ZT::BertAcquisitionManager::ConfigurationSettings r;
+    r.lineRate = rate;
+    r.eyeMode = PAM4;
+    r.grayCoding = true;
+    r.clockSource = IBERT_CLOCKSOURCE::INTERNAL;
+    r.clockMode = IBERT_CLOCKMODE::REFCLK;
+    r.divider = 170;
+    r.fecMode = FEC_50G_KP1_TO_KP1;
+    r.fecLinkMask = 0x0003;
+    r.fecPattern = FEC_Local_Fault;
+    r.tapsMode = _3TAPS;
+    for (int c = 0; c < kMaxChannels; ++c) {
+        r.txPattern[c] = PRBS31;
+        r.rxPattern[c] = PRBS13;
+        r.rxInvert[c] = c % 2 == 1;
+        r.txEnable[c] = true;
+        r.dspMode[c] = IBERT_DSPMODE(c % 4);
+        r.amplitude[c] = 300 + c;
+        r.errorInsertionIndex[c] = 3;
+        r.errorInsertionMode[c] = 10;
+        r.errorInsertionLimit[c] = 0x85;
+        r.errorInsertionOn[c] = true;
+        SampleTaps(r.advancedAmplitude[c], c);
+        r.noiseLevel[c] = 12;
+        r.noiseEnable[c] = true;
+        r.noiseTxPattern[c] = PRBS23;
+    }
+    return r;
+}
+
 } // namespace zttest
 
 #endif

@@ -31,35 +31,15 @@ enum Register : int {
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
-// A record whose every applied field differs from a fresh object's.
+// A record whose every applied field differs from a fresh object's, with the clock source, clock
+// mode, input frequency, line mode and precoders of the newer models set too.
 Settings Record() {
-    Settings r;
-    r.lineRate = 26.5625;
-    r.eyeMode = PAM4;
-    r.grayCoding = true;
+    Settings r = SampleRecord(26.5625);
     r.clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
     r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;
-    r.divider = 170;
-    r.fecMode = FEC_50G_KP1_TO_KP1;
-    r.fecLinkMask = 0x0003;
-    r.tapsMode = _3TAPS;
     r.inputFrequency = 156.25;
     r.lineMode = 1;
     for (int c = 0; c < kMaxChannels; ++c) {
-        r.txPattern[c] = PRBS31;
-        r.rxPattern[c] = PRBS13;
-        r.rxInvert[c] = c % 2 == 1;
-        r.txEnable[c] = true;
-        r.dspMode[c] = IBERT_DSPMODE(c % 4);
-        r.amplitude[c] = 300 + c;
-        r.errorInsertionIndex[c] = 3;
-        r.errorInsertionMode[c] = 10;  // only the low three bits reach the register
-        r.errorInsertionLimit[c] = 0x85;
-        r.errorInsertionOn[c] = true;
-        SampleTaps(r.advancedAmplitude[c], c);
-        r.noiseLevel[c] = 12;
-        r.noiseEnable[c] = true;
-        r.noiseTxPattern[c] = PRBS23;
         r.txPrecoder[c] = 1;
         r.rxPrecoder[c] = 2;
         r.rxExtendedReach[c] = 3;
