@@ -23,6 +23,17 @@ protected:
             SetChannelWord(reg + static_cast<int>(i), channel, words[i]);
         }
     }
+    // The common words of a state the test then changes field by field: PAM4, FEC off, REFCLK,
+    // INTERNAL on both clock-source registers, no status.
+    void PlainCommon(double rate) {
+        SetRate(rate);
+        for (int address = 0x1400; address < 0x1410; address += 2) Sim().SetWord(address, 0);
+        Sim().SetWord(0x1404, 2);
+        Sim().SetWord(0x1418, 0);
+        Sim().WriteMemory(0x13005, {0xFF});
+        Sim().SetWord(0x13006, 0);
+        Sim().SetWord(0x138A, 0);
+    }
     // Bytes asked for by each read request, in order.
     std::vector<int> ReadSizes() {
         std::vector<int> sizes;

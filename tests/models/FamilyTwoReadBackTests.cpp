@@ -37,16 +37,6 @@ protected:
         return h;
     }
 
-    // PAM4, FEC off, REFCLK, INTERNAL on both clock-source registers, no status.
-    void PlainCommon(double rate) {
-        SetRate(rate);
-        for (int address = 0x1400; address < 0x1410; address += 2) Sim().SetWord(address, 0);
-        Sim().SetWord(0x1404, 2);
-        Sim().SetWord(0x1418, 0);
-        Sim().WriteMemory(0x13005, {0xFF});
-        Sim().SetWord(0x13006, 0);
-        Sim().SetWord(0x138A, 0);
-    }
 
     // The words of the write requests, in order.
     RegisterWords Writes() {

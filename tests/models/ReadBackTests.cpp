@@ -60,16 +60,6 @@ protected:
         Sim().ClearLog();
         return h;
     }
-
-    // The common words of a state the test then changes field by field: PAM4, FEC off, REFCLK.
-    void PlainCommon(double rate) {
-        SetRate(rate);
-        for (int address = 0x1400; address < 0x1410; address += 2) Sim().SetWord(address, 0);
-        Sim().SetWord(0x1404, 2);
-        Sim().WriteMemory(0x13005, {0xFF});
-        Sim().SetWord(0x13006, 0);
-        Sim().SetWord(0x138A, 0);
-    }
 };
 
 // ---- The requests ------------------------------------------------------------------------------------
