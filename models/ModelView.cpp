@@ -30,7 +30,8 @@ ModelView::ModelView(IBert& object, ModelId model)
       noiseCalibrationCache(object.noiseCalibrationCache),
       optionWords(object.fwOptionWords),
       nimbus(object.nimbusFitted),
-      eln(object.elnVariant) {}
+      eln(object.elnVariant),
+      tapsModeChanged(object.tapsModeChanged) {}
 
 void ModelView::Report(int32_t status) const {
     if (traits.rules.status == StatusPolicy::Reports) {

@@ -187,6 +187,16 @@ bool GetClockOutBody(const ModelView& m, double& frequency) {
 
 int32_t SearchForDividerBody(const ModelView& m, double rate) { return RateBandCodeFor(m.traits.id, rate); }
 
+ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block) {
+    double frequency = 0.0;
+    if (!GetClockOutBody(m, frequency)) {
+        return ClockOutProgram::NoBand;
+    }
+    const bool programmed = block.SetSilab(frequency);
+    block.ClearBlocks();
+    return programmed ? ClockOutProgram::Programmed : ClockOutProgram::Refused;
+}
+
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     m.Report(kStatusFailed);
     const LineRateRow* row = RowFor(m.traits.id);
@@ -195,16 +205,14 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     }
     // Stored before the band check: the clock plan and the divider test read the pending rate.
     m.pending.lineRate = *rate;
-    double frequency = 0.0;
-    if (!GetClockOutBody(m, frequency)) {
-        return false;
-    }
     CommonBlock block(m.connection);
-    if (!block.SetSilab(frequency)) {
-        m.Report(kStatusClockFailed);
+    const ClockOutProgram program = ProgramClockOut(m, block);
+    if (program != ClockOutProgram::Programmed) {
+        if (program == ClockOutProgram::Refused) {
+            m.Report(kStatusClockFailed);
+        }
         return false;
     }
-    block.ClearBlocks();
 
     if (row->writesRateBandCode) {
         m.pending.rateBandCode = RateBandCodeFor(m.traits.id, m.pending.lineRate);

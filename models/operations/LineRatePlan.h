@@ -4,6 +4,7 @@
 // The line rate of the Si5346 models: the rate bands that map a line rate to the synthesizer's
 // output frequency and to the rate-band code, and the line-rate setter built on them.
 
+#include "link/CommonBlock.h"
 #include "models/ModelView.h"
 
 #include <cstdint>
@@ -20,6 +21,15 @@ int32_t RateBandCodeFor(ModelId model, double rate);
 // The frequency of the pending line rate: status 1, or 4 with false when no band holds it.
 bool GetClockOutBody(const ModelView& m, double& frequency);
 int32_t SearchForDividerBody(const ModelView& m, double rate);
+
+// How programming the Si5346 for the clock output of the pending line rate went.
+enum class ClockOutProgram {
+    NoBand,     // no band holds the rate: status 4, nothing sent
+    Refused,    // the program did not go through (the caller decides the status)
+    Programmed,
+};
+// Programs the Si5346 on `block`, which is left empty for the caller's next request.
+ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block);
 
 // Stores the rate as pending, programs the synthesizer (9 when that fails), writes the rate-band
 // code where the model has one, updates the mode register with the apply strobe (and, where the
