@@ -289,6 +289,8 @@ protected:
     int32_t calibrationVersion = 0;
     bool elnVariant = false;
     bool nimbusFitted = false;
+    // Set by a taps-mode change on the models whose next re-apply carries the taps across modes.
+    bool tapsModeChanged = false;
     bool nrzMode = false;
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
     const std::atomic<bool>* captureAbort = nullptr;

@@ -6,7 +6,6 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
-constexpr int kFrameSize = 1024;
 constexpr int kWriteFrameFixed = 6; // F1, command, direction, 00 00, sequence
 constexpr int kReadFrameFixed = 7;  // ... and the caller-sequence flag
 constexpr int kBlockHeader = 5;
@@ -113,6 +112,24 @@ bool BlockBuilder::ReceiveBuffer(unsigned char* reply) {
     }
     std::memset(reply, 0, kReplySize);
     return ztconnection_streamReceive(connection, reply);
+}
+
+int BlockBuilder::FrameBytes() const { return kWriteFrameFixed + frameBytes_; }
+
+bool BlockBuilder::FitsWith(const BlockBuilder& more) const {
+    return kWriteFrameFixed + frameBytes_ + more.frameBytes_ <= kFrameSize;
+}
+
+void BlockBuilder::TakeBlocks(BlockBuilder& other) {
+    blocks.insert(blocks.end(), other.blocks.begin(), other.blocks.end());
+    for (auto& data : other.blockData) {
+        blockData.push_back(std::move(data));
+    }
+    blockCount += other.blockCount;
+    totalBytes += other.totalBytes;
+    writeBlocks_ += other.writeBlocks_;
+    frameBytes_ += other.frameBytes_;
+    other.ClearBlocks();
 }
 
 void BlockBuilder::ClearBlocks() {

@@ -20,6 +20,7 @@ namespace BertAcquisitionManager {
 class BlockBuilder {
 public:
     static constexpr int kReplySize = 1024;
+    static constexpr int kFrameSize = 1024;
 
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
@@ -46,6 +47,14 @@ public:
         return AddWriteBlock(address, &word, 1, chip);
     }
     bool AddWriteWords(int address, std::initializer_list<unsigned short> words, int chip = 0);
+
+    // The bytes of the write frame Send would transmit now, and whether the writes queued on `more`
+    // would still fit one frame beside this queue's.
+    int FrameBytes() const;
+    bool FitsWith(const BlockBuilder& more) const;
+    // Moves every block queued on `other`, a builder of the same address space, to the end of
+    // this queue and leaves `other` empty.
+    void TakeBlocks(BlockBuilder& other);
 
     int BlockCount() const { return blockCount; }
     int TotalBytes() const { return totalBytes; }

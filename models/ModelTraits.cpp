@@ -14,7 +14,7 @@ constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configur
                             Offer::ChannelSettings};
 // What the family-two models offer so far: their own bodies of the other groups are not part of
 // this build yet, so those operations answer as the generic instrument does.
-constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Calibration};
+constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration};
 
 // Family one reports its failures, reads the capability words on first use and sets bits 8 and 11
 // in every mode-register write.
@@ -74,15 +74,17 @@ const ModelTraits kTraits[] = {
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
     {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::ConfigurationFile, Offer::BerHandshake},
+     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                         Offer::BerHandshake},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
     {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::ConfigurationFile, Offer::LineInterface},
+     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                         Offer::LineInterface},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
     {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
 };
 

@@ -53,7 +53,8 @@ enum class Offer : uint32_t {
     ConfigurationFile = 1u << 6,    // LoadConfigurationFromFile
     LineRate = 1u << 7,             // SetLinerate, GetClockOut, SetDivider
     ModeSetters = 1u << 8,          // eye mode, Gray coding, taps mode, FEC mode, clock source and mode
-    Configuration = 1u << 9,        // ReApplyConfiguration, GetActiveConfig, SetActiveConfig
+    Configuration = 1u << 9,        // ReApplyConfiguration, GetActiveConfig, SetActiveConfig (and through
+                                    // them ApplyConfiguration)
     Calibration = 1u << 10,         // the calibration store, amplitude and taps setters
     ChannelSettings = 1u << 11,     // patterns, enables, error insertion, DSP mode, CDR lock, apply-to-all
     Readiness = 1u << 12,           // GetNimbusState

@@ -47,6 +47,7 @@ public:
     FWOptionWords& optionWords; // the cached capability words, whether read yet or not
     bool& nimbus;
     bool& eln;
+    bool& tapsModeChanged;
     double& synthesizerReference;
 };
 

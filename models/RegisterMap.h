@@ -17,7 +17,8 @@ constexpr int kCalibrationChecksum = 0xB2;  // unsigned 64-bit, big-endian
 constexpr int kNoiseLineRate = 0xBA;        // double, four words
 constexpr int kNoiseStatus = 0xC2;          // one byte
 constexpr int kReady = 0xC8;                // one byte, 1 when ready
-constexpr int kClockSource = 0x1400;        // 1 - IBERT_CLOCKSOURCE
+constexpr int kClockSource = 0x1400;        // 1 - IBERT_CLOCKSOURCE, on the Si5346-only models
+constexpr int kJitterOn = 0x1400;           // the same word on the LMX2582 models: 1 while PM or FM is on
 constexpr int kModeRegister = 0x1402;
 constexpr int kClockMode = 0x1404;
 constexpr int kDivider = 0x140E;
@@ -25,7 +26,11 @@ constexpr int kNoiseModeRegister = 0x1410;
 constexpr int kCdrChannelSource = 0x1412;
 constexpr int kCdrDivider = 0x1414;
 constexpr int kRateBandCode = 0x1416;
+constexpr int kClockSourceLmx = 0x1418;     // 1 - IBERT_CLOCKSOURCE, on the models with an LMX2582
 constexpr int kMonitorClockChannel = 0x1422;
+constexpr int kCleanClockDivider = 0x1426;  // the divider of clock mode CleanCLK
+constexpr int kModelFlagWord = 0x1428;      // non-zero: model flag 2
+constexpr int kInputFrequency = 0x7A;       // whole MHz, then a word of 0
 constexpr int kBerReady = 0x24D5;           // one byte, bit c: channel c ready to start BER
 constexpr int kBerSetupFinished = 0x24D7;   // one byte, read as a completion query
 constexpr int kBerChannelMask = 0x13000;    // one word, its low byte the mask of channels 0 to 7
@@ -38,10 +43,28 @@ constexpr int kRxKp1Word0 = 0x1516;
 constexpr int kRxKp1Word1 = 0x1518;
 constexpr int kFecMode = 0x13005;           // one byte, 0xFF = FEC off
 constexpr int kFecLinkMask = 0x13006;
+constexpr int kFecLaneMaskLow = 0x13007;    // one byte, the low byte of the link mask
 constexpr int kFecPattern = 0x1300A;        // one byte
 constexpr int kVgaControl = 0x14001;        // bit 13 switches the gain read-out on
 constexpr int kCdrLock = 0x14060;           // + channel, one byte
 constexpr int kVgaGain = 0x16BF4;           // + 2 x channel
+
+// ---- PM and FM jitter registers (common configuration) -------------------------------------
+constexpr int kPmEnable = 0x2802;
+constexpr int kPmFrequency = 0x2804;        // two words, high word first: 1000 x the frequency
+constexpr int kPmAmplitude = 0x2808;
+constexpr int kPmPhaseShift = 0x280A;
+constexpr int kPmRjEnable = 0x280C;
+constexpr int kPmRjAmplitude = 0x280E;
+constexpr int kPmPrbsAmplitude = 0x2894;
+constexpr int kPmDataPattern = 0x2896;
+constexpr int kPmDataSwing = 0x2898;
+constexpr int kFmEnable = 0x281A;
+constexpr int kFmFrequency = 0x281C;        // as kPmFrequency
+constexpr int kFmAmplitude = 0x2820;
+constexpr int kFmShift = 0x2826;
+constexpr int kFmRjEnable = 0x282A;
+constexpr int kFmRjAmplitude = 0x282C;
 
 // ---- Mode register bits --------------------------------------------------------------------
 constexpr uint16_t kModeNrz = 1u << 0;
@@ -53,6 +76,7 @@ constexpr int kModeAfeTrimShift = 6;            // bits 6-7
 constexpr uint16_t kModeAfeTrim = 3u << kModeAfeTrimShift;
 constexpr uint16_t kModeAlwaysSet = 0x0900;     // bits 8 and 11, in every family-one write
 constexpr uint16_t kModeTaps = 1u << 9;         // taps mode other than _3TAPS
+constexpr uint16_t kModeTapsHigh = 1u << 10;    // the second taps bit of the models with more taps modes
 constexpr uint16_t kModeShallowLoopback = 1u << 12;
 constexpr uint16_t kModeVgaGain = 1u << 13;
 
@@ -81,6 +105,8 @@ constexpr int kErrorInsertionMode = 0x22A;  // bits 15-8 step index, bits 2-0 mo
 constexpr int kErrorInsertionLimit = 0x22B; // bit 15 on, bits 7-0 limit; 0 stops
 constexpr int kUserPatternWord0 = 0x22C;    // four words, most significant first
 constexpr int kUserPatternWord1 = 0x230;
+constexpr int kUserPatternWord2 = 0x234;    // double-length patterns: the third and fourth words
+constexpr int kUserPatternWord3 = 0x238;
 constexpr int kUserPatternByte0 = 0x24C;
 constexpr int kUserPatternByte1 = 0x24D;
 constexpr int kRxAutodetect = 0x265;        // 1 starts the receiver pattern detection
@@ -123,11 +149,7 @@ constexpr int kRxPrecoder = 0x268;              // per channel
 constexpr int kRxExtendedReach = 0x269;         // per channel
 
 // ---- Line rate and clocks of the LMX2582 models ---------------------------------------------
-constexpr int kJitterOn = 0x1400;           // 1 while PM or FM injection is on
-constexpr int kClockSourceLmx = 0x1418;     // 1 - IBERT_CLOCKSOURCE
-constexpr int kCleanClockDivider = 0x1426;  // the divider of clock mode CleanCLK
 constexpr int kReferenceBypass = 0x142A;    // 1 while the line rate runs straight from the internal reference
-constexpr int kInputFrequency = 0x7A;       // plain: whole MHz, then a word of 0
 
 // ---- Calibration store ---------------------------------------------------------------------
 constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling

@@ -670,7 +670,7 @@ bool TableModel::ResetConfigToDefault(bool apply) {
     if (!Offers(Offer::DefaultConfiguration)) {
         return IBert::ResetConfigToDefault(apply);
     }
-    return ResetConfigToDefaultBody(View());
+    return ResetConfigToDefaultBody(View(), apply);
 }
 
 bool TableModel::LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool apply) {

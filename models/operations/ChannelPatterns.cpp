@@ -7,6 +7,8 @@
 #include "models/operations/PatternCodes.h"
 #include "models/operations/PatternInsertionTable.h"
 
+#include <cstring>
+
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -52,6 +54,45 @@ bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternD
            QueueWords(block, registers.secondWord, channel, PatternToWords(pattern.secondWord)) &&
            block.AddWriteWord(registers.firstByte, pattern.firstByte, channel) &&
            block.AddWriteWord(registers.secondByte, pattern.secondByte, channel);
+}
+
+namespace {
+
+constexpr int kDoublePatternRegisters[kDoublePatternValues] = {Reg::kUserPatternWord0, Reg::kUserPatternWord1,
+                                                               Reg::kUserPatternWord2, Reg::kUserPatternWord3};
+
+// Values 0 and 1 lie in the first 16-byte word, 2 and 3 in the second.
+const uint8_t* DoublePatternBytes(const UserDefinedDoublePatternDefinition& pattern, int index) {
+    return (index < 2 ? pattern.firstWord : pattern.secondWord) + 8 * (index % 2);
+}
+uint8_t* DoublePatternBytes(UserDefinedDoublePatternDefinition& pattern, int index) {
+    return (index < 2 ? pattern.firstWord : pattern.secondWord) + 8 * (index % 2);
+}
+
+} // namespace
+
+uint64_t DoublePatternValue(const UserDefinedDoublePatternDefinition& pattern, int index) {
+    uint64_t value = 0;
+    if (index >= 0 && index < kDoublePatternValues) {
+        std::memcpy(&value, DoublePatternBytes(pattern, index), sizeof value);
+    }
+    return value;
+}
+
+void SetDoublePatternValue(UserDefinedDoublePatternDefinition& pattern, int index, uint64_t value) {
+    if (index >= 0 && index < kDoublePatternValues) {
+        std::memcpy(DoublePatternBytes(pattern, index), &value, sizeof value);
+    }
+}
+
+bool QueueDoubleUserPattern(ConfigBlock& block, int channel, const UserDefinedDoublePatternDefinition& pattern) {
+    bool queued = true;
+    for (int i = 0; i < kDoublePatternValues; ++i) {
+        queued = queued && QueueWords(block, kDoublePatternRegisters[i], channel,
+                                      PatternToWords(DoublePatternValue(pattern, i)));
+    }
+    return queued && block.AddWriteWord(Reg::kUserPatternByte0, pattern.firstByte, channel) &&
+           block.AddWriteWord(Reg::kUserPatternByte1, pattern.secondByte, channel);
 }
 
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern) {

@@ -39,6 +39,13 @@ constexpr UserPatternRegisters kNoiseUserPattern{Reg::kNoiseUserPatternWord0, Re
 bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern,
                       const UserPatternRegisters& registers = kGeneratorUserPattern);
 
+// A double-length user pattern holds four 64-bit values (two in each of its 16-byte words), kept
+// in the host's byte order; the generator registers take them in order, then the two bytes.
+constexpr int kDoublePatternValues = 4;
+uint64_t DoublePatternValue(const UserDefinedDoublePatternDefinition& pattern, int index);
+void SetDoublePatternValue(UserDefinedDoublePatternDefinition& pattern, int index, uint64_t value);
+bool QueueDoubleUserPattern(ConfigBlock& block, int channel, const UserDefinedDoublePatternDefinition& pattern);
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

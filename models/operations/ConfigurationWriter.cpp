@@ -1,15 +1,19 @@
 #include "models/operations/ConfigurationWriter.h"
 
-#include "core/Pacing.h"
+#include "link/ConfigCommonBlock.h"
+
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
+#include "models/operations/ChannelPass.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/NoisePatternCode.h"
 #include "models/operations/PatternCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -18,63 +22,138 @@ namespace BertAcquisitionManager {
 
 namespace {
 
+// What programs the clock before the record is written.
+enum class Synthesizer {
+    None,           // the synthesizers keep the program of the last line-rate change
+    Si5346ClockOut, // the Si5346 for the model's clock output of the rate (status 4 or 9 on failure)
+    Si5346LineRate, // the Si5346 for the rate itself; a failure still stores the global fields
+};
+
+// How the noise generator's registers of a channel are written.
+enum class NoiseOrder {
+    LevelFirst,  // level, enable, pattern
+    EnableFirst, // enable; the level and pattern only while the noise is on
+};
+
+struct NoiseApply {
+    bool registers;    // the model has a noise generator
+    NoiseOrder order;
+    bool uncodedFails; // a pattern type without a noise code fails the apply; otherwise it is skipped
+    bool precoders;    // the precoders and the extended reach follow the noise
+};
+
 // What the whole apply does differently per model.
 struct ApplyRow {
     ModelId model;
-    bool threeWordTaps;  // taps mode 0 as one write of three words instead of three writes
-    bool fecPattern;     // the record's FEC pattern reaches both copies (no register)
-    bool noiseRegisters; // each channel's noise level, enable and pattern
+    Synthesizer synthesizer;
+    GlobalStage stage;
+    bool threeTapsAsRun; // taps mode 0 as one write of three words at the pre-emphasis register
+    std::vector<ChannelPass> firstPasses;  // patterns, enables, taps, levels, amplitude
+    std::vector<ChannelPass> secondPasses; // error insertion and noise; none: they close the first
+    NoiseApply noise;
+    CalibratedModeRule calibration;
 };
 
-const ApplyRow kApplyRows[] = {
-    {ModelId::AlderB, false, false, false}, {ModelId::AlderD, false, false, false},
-    {ModelId::AlderE, false, false, false}, {ModelId::AlderEN, false, false, true},
-    {ModelId::BirchB, true, true, false},   {ModelId::MapleD, false, false, false},
-    {ModelId::MapleE, true, false, false},
-};
-
-const ApplyRow& RowFor(ModelId model) {
-    for (const ApplyRow& row : kApplyRows) {
-        if (row.model == model) {
-            return row;
-        }
-    }
-    return kApplyRows[0];
+ChannelPass Pass(int first, int end, std::vector<int> splitAfter = {}) {
+    ChannelPass pass;
+    pass.first = first;
+    pass.end = end;
+    pass.splitAfter = std::move(splitAfter);
+    return pass;
 }
 
-// One request cannot carry eight channels' registers: the block goes out after this channel.
-constexpr int kSplitAfterChannel = 4;
+// One request cannot carry eight channels' registers: the block goes out after channel 4.
+const std::vector<ChannelPass> kSplitAtFour = {Pass(0, kToChannelCount, {4})};
+const std::vector<ChannelPass> kWholePass = {Pass(0, kToChannelCount)};
+const std::vector<ChannelPass> kNoPass = {};
+
+const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
+const GlobalStage kLmxStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true};
+
+constexpr NoiseApply kNoNoise{false, NoiseOrder::LevelFirst, false, false};
+constexpr NoiseApply kEveryNoiseRegister{true, NoiseOrder::LevelFirst, false, false};
+constexpr NoiseApply kNoiseWhenOn{true, NoiseOrder::EnableFirst, false, false};
+
+constexpr IBERT_TAPSMODE kTapsMode5 = static_cast<IBERT_TAPSMODE>(5);
+constexpr CalibratedModeRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
+
+constexpr bool kOneEach = false;
+constexpr bool kOneBlock = true;
+
+const ApplyRow kApplyRows[] = {
+    // model, synthesizer, instrument-wide stage, three-tap writes, first passes, second passes,
+    // noise registers, calibration rule
+    {ModelId::AlderB, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::AlderD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::AlderE, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::AlderEN, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kEveryNoiseRegister,
+     kRecordedRange},
+    // BirchB keeps the record's FEC pattern in both copies.
+    {ModelId::BirchB, Synthesizer::Si5346ClockOut, {true, true, {Reg::kClockSource}, false, false, 0, true},
+     kOneBlock, kSplitAtFour, kNoPass, kNoNoise, kRecordedRange},
+    {ModelId::MapleD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::MapleE, Synthesizer::Si5346ClockOut, kSiStage, kOneBlock, kSplitAtFour, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::BirchE, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass, kEveryNoiseRegister,
+     kRecordedRange},
+    {ModelId::Cedar, Synthesizer::Si5346LineRate, kSiStage, kOneBlock, kWholePass, kNoPass, kNoNoise,
+     kRecordedRange},
+    {ModelId::HazelEL, Synthesizer::None, kLmxStage, kOneEach, {Pass(0, kToChannelCount, {4, 8})}, kWholePass,
+     kNoiseWhenOn, kRecordedRange},
+    {ModelId::MapleELN, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+     {true, NoiseOrder::EnableFirst, true, false}, kRecordedRange},
+    // Sixteen channels whatever the channel count, in groups of eight.
+    {ModelId::SpruceFX, Synthesizer::None, {false, false, {Reg::kClockSourceLmx}, true, true, 0, true}, kOneEach,
+     {Pass(0, 8, {4}), Pass(8, kMaxChannels)}, {Pass(0, kMaxChannels, {7})},
+     {true, NoiseOrder::EnableFirst, false, true},
+     {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}},
+    {ModelId::AlderXF, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+     {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}},
+};
+
+// Null for a model without a row: it has no whole apply of its own.
+const ApplyRow* RowFor(ModelId model) {
+    for (const ApplyRow& row : kApplyRows) {
+        if (row.model == model) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 constexpr double kCalibratedRatio = 0.95;
-constexpr int32_t kCalibratedScaling = 80;
 constexpr int32_t kNoCalibrationMode = -1;
+// The input-frequency register holds whole MHz in one word.
+constexpr double kLargestInputFrequency = 65535.0;
 
 int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
 
 unsigned short Low16(int32_t value) { return static_cast<unsigned short>(value & 0xFFFF); }
 
-void Word(ConfigBlock& block, int reg, int c, int32_t value) { QueueChannelWord(block, reg, c, value); }
+void Word(ConfigBlock& block, int reg, int c, int32_t value) { block.AddWriteWord(reg, Low16(value), c); }
 
 // The fields the common configuration registers carry.
-void CopyCommonRegisterFields(ConfigurationSettings& to, const ConfigurationSettings& from) {
+void CopyCommonRegisterFields(ConfigurationSettings& to, const ConfigurationSettings& from, const GlobalStage& stage) {
     to.clockSource = from.clockSource;
     to.clockMode = from.clockMode;
     to.divider = from.divider;
     to.eyeMode = from.eyeMode;
     to.grayCoding = from.grayCoding;
     to.tapsMode = from.tapsMode;
+    if (stage.inputFrequency) {
+        to.inputFrequency = from.inputFrequency;
+    }
 }
 
-// The taps fields the apply writes and keeps: the three taps in taps mode 0, the seven in mode 1,
-// the eye levels in PAM4 and the scaling level always.
-void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, IBERT_TAPSMODE taps,
+// The taps fields the apply writes and keeps: those of the taps mode's registers, the eye levels
+// in PAM4 and the scaling level always.
+void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const TapsLayout* layout,
                      IBERT_EYEMODE_POPLAR eye) {
-    if (taps == _3TAPS) {
-        to.preEmphasis = from.preEmphasis;
-        to.postEmphasis = from.postEmphasis;
-        to.mainTap = from.mainTap;
-    } else if (taps == _7TAPS) {
-        std::copy(from.taps, from.taps + 7, to.taps);
-    }
+    CopyLayoutTaps(to, from, layout);
     if (eye == PAM4) {
         to.innerLevel = from.innerLevel;
         to.outterLevel = from.outterLevel;
@@ -82,35 +161,9 @@ void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, IBERT
     to.scalingLevel = from.scalingLevel;
 }
 
-void QueueTaps(const ApplyRow& row, ConfigurationSettings& p, const ConfigurationSettings& record, ConfigBlock& block,
-               int c) {
-    AdvancedAmplitude& to = p.advancedAmplitude[c];
-    CopyAppliedTaps(to, record.advancedAmplitude[c], p.tapsMode, p.eyeMode);
-    if (p.tapsMode == _3TAPS) {
-        if (row.threeWordTaps) {
-            block.AddWriteWords(Reg::kPreEmphasis, {Low16(to.preEmphasis), Low16(to.postEmphasis), Low16(to.mainTap)},
-                                c);
-        } else {
-            Word(block, Reg::kPreEmphasis, c, to.preEmphasis);
-            Word(block, Reg::kPostEmphasis, c, to.postEmphasis);
-            Word(block, Reg::kMainTap, c, to.mainTap);
-        }
-    } else if (p.tapsMode == _7TAPS) {
-        unsigned short taps[7];
-        for (int i = 0; i < 7; ++i) {
-            taps[i] = SignedToWord(to.taps[i]);
-        }
-        block.AddWriteBlock(Reg::kSevenTaps, taps, 7, c);
-    }
-    if (p.eyeMode == PAM4) {
-        Word(block, Reg::kInnerEyeLevel, c, to.innerLevel);
-        Word(block, Reg::kOuterEyeLevel, c, to.outterLevel);
-    }
-    Word(block, Reg::kScalingLevel, c, to.scalingLevel);
-}
-
-void QueueChannel(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, ConfigBlock& block,
-                  int c) {
+// Patterns, enables, taps, levels and amplitude of one channel.
+void QueueFirstPass(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, ConfigBlock& block,
+                    int c) {
     ConfigurationSettings& p = m.pending;
     const unsigned short generator = PatternCode(m, record.txPattern[c], true);
     if (generator != kNoPattern) {
@@ -126,28 +179,65 @@ void QueueChannel(const ModelView& m, const ApplyRow& row, const ConfigurationSe
     Word(block, Reg::kRxInvert, c, p.rxInvert[c]);
     p.txEnable[c] = record.txEnable[c];
     Word(block, Reg::kTxEnable, c, p.txEnable[c]);
-    QueueTaps(row, p, record, block, c);
-
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, p.tapsMode);
+    CopyAppliedTaps(p.advancedAmplitude[c], record.advancedAmplitude[c], layout, p.eyeMode);
+    TapsFraming framing;
+    framing.threeTapsAsRun = row.threeTapsAsRun;
+    QueueTapsRegisters(block, c, p.advancedAmplitude[c], layout, p.eyeMode, framing);
     p.amplitude[c] = record.amplitude[c];
     Word(block, Reg::kApproximateAmplitude, c, p.amplitude[c]);
+}
+
+// The noise pattern of a channel; false when the type has no code and the model fails on that.
+bool QueueNoisePattern(const ApplyRow& row, const ConfigurationSettings& record, ConfigBlock& block, int c,
+                       ConfigurationSettings& p) {
+    const int32_t code = NoisePatternCode(record.noiseTxPattern[c]);
+    if (code < 0) {
+        return !row.noise.uncodedFails;
+    }
+    p.noiseTxPattern[c] = record.noiseTxPattern[c];
+    Word(block, Reg::kNoisePattern, c, code);
+    return true;
+}
+
+// Error insertion (left stopped) and the noise generator of one channel; false when the apply
+// fails on an uncoded noise pattern.
+bool QueueInsertionAndNoise(const ApplyRow& row, const ConfigurationSettings& record, ConfigurationSettings& p,
+                            ConfigBlock& block, int c) {
     p.errorInsertionIndex[c] = record.errorInsertionIndex[c];
     p.errorInsertionMode[c] = record.errorInsertionMode[c];
     p.errorInsertionLimit[c] = record.errorInsertionLimit[c];
     Word(block, Reg::kErrorInsertionMode, c, (p.errorInsertionIndex[c] << 8) | (p.errorInsertionMode[c] & 7));
     // Without the start bit: the channel's insertion is left stopped.
     Word(block, Reg::kErrorInsertionLimit, c, p.errorInsertionLimit[c] & ~Reg::kErrorInsertionOn);
-
-    if (row.noiseRegisters) {
+    if (!row.noise.registers) {
+        return true;
+    }
+    bool queued = true;
+    if (row.noise.order == NoiseOrder::LevelFirst) {
         p.noiseLevel[c] = record.noiseLevel[c];
         Word(block, Reg::kNoiseLevel, c, p.noiseLevel[c]);
         p.noiseEnable[c] = record.noiseEnable[c];
         Word(block, Reg::kNoiseEnable, c, p.noiseEnable[c]);
-        const int32_t code = NoisePatternCode(m, record.noiseTxPattern[c]);
-        if (code >= 0) {
-            p.noiseTxPattern[c] = record.noiseTxPattern[c];
-            Word(block, Reg::kNoisePattern, c, code);
+        queued = QueueNoisePattern(row, record, block, c, p);
+    } else {
+        p.noiseEnable[c] = record.noiseEnable[c];
+        Word(block, Reg::kNoiseEnable, c, p.noiseEnable[c]);
+        if (p.noiseEnable[c]) {
+            p.noiseLevel[c] = record.noiseLevel[c];
+            Word(block, Reg::kNoiseLevel, c, p.noiseLevel[c]);
+            queued = QueueNoisePattern(row, record, block, c, p);
         }
     }
+    if (queued && row.noise.precoders) {
+        p.txPrecoder[c] = record.txPrecoder[c];
+        p.rxPrecoder[c] = record.rxPrecoder[c];
+        p.rxExtendedReach[c] = record.rxExtendedReach[c];
+        Word(block, Reg::kTxPrecoder, c, p.txPrecoder[c]);
+        Word(block, Reg::kRxPrecoder, c, p.rxPrecoder[c]);
+        Word(block, Reg::kRxExtendedReach, c, p.rxExtendedReach[c]);
+    }
+    return queued;
 }
 
 void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
@@ -157,32 +247,67 @@ void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
     a.rxPattern[c] = p.rxPattern[c];
     a.txEnable[c] = p.txEnable[c];
     a.rxInvert[c] = p.rxInvert[c];
-    CopyAppliedTaps(a.advancedAmplitude[c], p.advancedAmplitude[c], a.tapsMode, a.eyeMode);
+    CopyAppliedTaps(a.advancedAmplitude[c], p.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
     a.amplitude[c] = p.amplitude[c];
     a.errorInsertionIndex[c] = p.errorInsertionIndex[c];
     a.errorInsertionMode[c] = p.errorInsertionMode[c];
     a.errorInsertionLimit[c] = p.errorInsertionLimit[c];
-    if (row.noiseRegisters) {
+    if (row.noise.registers) {
         a.noiseLevel[c] = p.noiseLevel[c];
         a.noiseEnable[c] = p.noiseEnable[c];
         a.noiseTxPattern[c] = p.noiseTxPattern[c];
     }
+    if (row.noise.precoders) {
+        a.txPrecoder[c] = p.txPrecoder[c];
+        a.rxPrecoder[c] = p.rxPrecoder[c];
+        a.rxExtendedReach[c] = p.rxExtendedReach[c];
+    }
+}
+
+// Runs the passes in order on `block`; false at the first that fails.
+bool WritePasses(const ModelView& m, ConfigBlock& block, const std::vector<ChannelPass>& passes,
+                 const QueueChannel& queue, const ChannelsAccepted& accepted) {
+    for (const ChannelPass& pass : passes) {
+        if (!WriteChannelPass(m, block, pass, queue, accepted)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Programs the synthesizer where the model does; false when that failed.
+bool ProgramSynthesizer(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record) {
+    switch (row.synthesizer) {
+    case Synthesizer::None:
+        return true;
+    case Synthesizer::Si5346LineRate: {
+        CommonBlock block(m.connection);
+        return block.SetSilab(record.lineRate);
+    }
+    case Synthesizer::Si5346ClockOut: {
+        CommonBlock block(m.connection);
+        const ClockOutProgram program = ProgramClockOut(m, block);
+        if (program == ClockOutProgram::Refused) {
+            m.Report(kStatusClockFailed);
+        }
+        return program == ClockOutProgram::Programmed;
+    }
+    }
+    return false;
 }
 
 } // namespace
 
-void QueueChannelWord(ConfigBlock& block, int reg, int c, int32_t value) {
-    // Queuing only appends; the send reports what the instrument made of it.
-    block.AddWriteWord(reg, Low16(value), c);
-}
-
-void StoreGlobalFields(ConfigurationSettings& p, const ConfigurationSettings& source, bool fecPattern) {
+void StoreGlobalFields(ConfigurationSettings& p, const ConfigurationSettings& source, const GlobalStage& stage) {
     p.fecMode = source.fecMode;
     p.fecLinkMask = source.fecLinkMask;
-    if (fecPattern) {
+    if (stage.fecPattern) {
         p.fecPattern = source.fecPattern;
     }
-    CopyCommonRegisterFields(p, source);
+    if (stage.lineMode) {
+        p.lineMode = source.lineMode;
+    }
+    CopyCommonRegisterFields(p, source, stage);
 }
 
 uint16_t WholeModeWord(const ConfigurationSettings& s, double rateThreshold) {
@@ -206,8 +331,10 @@ uint16_t WholeModeWord(const ConfigurationSettings& s, double rateThreshold) {
 }
 
 int32_t CalibratedMode(const CalibrationCheck& k) {
-    if (k.computed == k.amplitude || k.tapsMode == _7TAPS || k.amplitude < k.minimum || k.amplitude > k.maximum ||
-        k.scalingLevel != kCalibratedScaling) {
+    const int taps = static_cast<int>(k.tapsMode);
+    const bool excluded = taps >= 0 && taps < 32 && (k.excludedTapsModes & (1u << taps)) != 0;
+    if (k.computed == k.amplitude || excluded || k.amplitude < k.minimum || k.amplitude > k.maximum ||
+        k.scalingLevel != k.calibratedScaling) {
         return kNoCalibrationMode;
     }
     // The ratio has no upper bound; an amplitude of 0 gives an infinite one, spelled out so that no
@@ -221,76 +348,101 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
     return ratio >= kCalibratedRatio ? k.mode : kNoCalibrationMode;
 }
 
-void DecideCalibrationMode(const ModelView& m, int c, int32_t minimum, int32_t maximum) {
+void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule) {
     ConfigurationSettings& a = m.active;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
     if (!m.calibrationLoaded || !m.calibrationValid) {
         return;
     }
-    const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
+    IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
+    if (rule.modeLimit > 0.0) {
+        const bool high = rule.modeLimit <= a.lineRate;
+        mode = static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
+    }
     CalibrationCheck check{};
     check.mode = mode;
     check.computed = m.self.CalculateAmplitude(a.advancedAmplitude[c], c, mode);
     check.amplitude = a.amplitude[c];
-    check.minimum = minimum;
-    check.maximum = maximum;
+    check.minimum = rule.fixedMaximum >= 0 ? 0 : a.amplitudeRange[c].minimum;
+    check.maximum = rule.fixedMaximum >= 0 ? rule.fixedMaximum : a.amplitudeRange[c].maximum;
     check.tapsMode = a.tapsMode;
     check.scalingLevel = a.advancedAmplitude[c].scalingLevel;
+    check.excludedTapsModes = rule.excludedTapsModes;
+    check.calibratedScaling = rule.calibratedScaling;
     a.amplitudeRange[c].calibrationMode = CalibratedMode(check);
 }
 
-bool WriteGlobalStage(const ModelView& m, CommonBlock& common, const ConfigurationSettings& source,
-                      bool fecPattern) {
+bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels,
+                      const ConfigurationSettings& source, const GlobalStage& stage) {
     ConfigurationSettings& p = m.pending;
     ConfigurationSettings& a = m.active;
     // Every global field reaches the pending copy, even when a request below fails.
-    StoreGlobalFields(p, source, fecPattern);
+    StoreGlobalFields(p, source, stage);
 
-    common.ClearBlocks();
-    common.AddWriteByte(Reg::kFecMode, static_cast<unsigned char>(p.fecMode & 0xFF));
-    common.AddWriteWord(Reg::kFecLinkMask, p.fecLinkMask);
-    if (!common.Send()) {
-        return false;
-    }
-    a.lineRate = p.lineRate;
-    a.fecMode = p.fecMode;
-    // The instrument holds the new mask now, so the active copy does too.
-    a.fecLinkMask = p.fecLinkMask;
-    if (fecPattern) {
-        a.fecPattern = p.fecPattern;
-    }
+    const auto firstRequests = [&] {
+        common.ClearBlocks();
+        common.AddWriteByte(Reg::kFecMode, static_cast<unsigned char>(p.fecMode & 0xFF));
+        common.AddWriteWord(Reg::kFecLinkMask, p.fecLinkMask);
+        if (!common.Send()) {
+            return false;
+        }
+        a.lineRate = source.lineRate;
+        a.fecMode = p.fecMode;
+        // The instrument holds the new mask now, so the active copy does too.
+        a.fecLinkMask = p.fecLinkMask;
+        if (stage.fecPattern) {
+            a.fecPattern = p.fecPattern;
+        }
 
-    common.ClearBlocks();
-    Words4 rate = DoubleToWords(p.lineRate);
-    common.AddWriteBlock(Reg::kLineRate, rate.data(), static_cast<int>(rate.size()), 0);
-    if (!common.Send()) {
-        return false;
-    }
-
-    const int channels = ChannelCount(m);
-    ConfigBlock dsp(m.connection);
-    for (int c = 0; c < channels; ++c) {
-        p.dspMode[c] = source.dspMode[c];
-        Word(dsp, Reg::kDspMode, c, p.dspMode[c]);
-    }
-    if (!dsp.Send()) {
-        return false;
-    }
-    std::copy(p.dspMode, p.dspMode + channels, a.dspMode);
-
-    const std::vector<WordWrite> writes = {
-        {Reg::kClockSource, Low16(1 - static_cast<int32_t>(p.clockSource))},
-        {Reg::kClockMode, Low16(static_cast<int32_t>(p.clockMode))},
-        {Reg::kDivider, Low16(p.divider)},
-        {Reg::kModeRegister, WholeModeWord(p, m.rateThreshold)},
-        kApplyStrobe,
+        common.ClearBlocks();
+        Words4 rate = DoubleToWords(source.lineRate);
+        common.AddWriteBlock(Reg::kLineRate, rate.data(), static_cast<int>(rate.size()), 0);
+        if (!common.Send()) {
+            return false;
+        }
+        if (!stage.dspModes) {
+            return true;
+        }
+        const int count = ChannelCount(m);
+        for (int c = 0; c < count; ++c) {
+            p.dspMode[c] = source.dspMode[c];
+            Word(channels, Reg::kDspMode, c, p.dspMode[c]);
+        }
+        if (!channels.Send()) {
+            return false;
+        }
+        std::copy(p.dspMode, p.dspMode + count, a.dspMode);
+        return true;
     };
-    if (!WriteCommonWords(m, writes)) {
+    const bool accepted = firstRequests();
+    // The line mode goes by its own operation, whatever became of the requests before it.
+    if (stage.lineMode) {
+        m.self.SetLineMode(p.lineMode, true);
+    }
+    if (!accepted) {
         return false;
     }
-    CopyCommonRegisterFields(a, p);
-    // The whole mode word cleared the AFE trim and shallow-loopback bits; both copies say so, or an
-    // AlderEN re-apply would still skip the generator patterns.
+
+    ConfigCommonBlock block(m.connection);
+    for (int reg : stage.clockSourceRegisters) {
+        block.AddWriteWord(reg, Low16(1 - static_cast<int32_t>(p.clockSource)));
+    }
+    block.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(p.clockMode)));
+    block.AddWriteWord(Reg::kDivider, Low16(p.divider));
+    if (stage.inputFrequency) {
+        // Whole MHz (the caller refused what one word cannot hold), then a word of 0.
+        block.AddWriteWords(Reg::kInputFrequency, {Low16(static_cast<int32_t>(std::trunc(p.inputFrequency))), 0});
+    }
+    block.AddWriteWord(Reg::kModeRegister, static_cast<uint16_t>(WholeModeWord(p, m.rateThreshold) | stage.extraModeBits));
+    if (stage.applyStrobe) {
+        block.AddWriteWord(kApplyStrobe.address, kApplyStrobe.value);
+    }
+    if (!block.Send()) {
+        return false;
+    }
+    CopyCommonRegisterFields(a, p, stage);
+    // The whole mode word cleared the AFE trim and shallow-loopback bits; both copies say so, or a
+    // re-apply would still skip the generator patterns.
     for (ConfigurationSettings* copy : {&p, &a}) {
         copy->afeTrim = IBERT_AFETRIM_OPT(0);
         copy->shallowLoopback = false;
@@ -298,65 +450,58 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, const Configurati
     return true;
 }
 
-bool WriteChannelStage(const ModelView& m, bool sendEachChannel, long pauseMs,
-                       const std::function<void(ConfigBlock&, int)>& queue,
-                       const std::function<void(int first, int last)>& accepted) {
-    const int channels = ChannelCount(m);
-    ConfigBlock block(m.connection);
-    int first = 0;
-    for (int c = 0; c < channels; ++c) {
-        queue(block, c);
-        const bool split = c == kSplitAfterChannel && c + 1 < channels;
-        if (sendEachChannel || split || c + 1 == channels) {
-            if (pauseMs > 0) {
-                PauseMilliseconds(pauseMs);
-            }
-            if (!block.Send()) {
-                return false;
-            }
-            if (accepted) {
-                accepted(first, c);
-            }
-        }
-        if (split) {
-            block.ClearBlocks();
-            first = c + 1;
-        }
-    }
-    return true;
-}
-
 bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record) {
-    const ApplyRow& row = RowFor(m.traits.id);
+    const ApplyRow* found = RowFor(m.traits.id);
+    if (found == nullptr) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
+    const ApplyRow& row = *found;
     m.Report(kStatusFailed);
+    // The register holds whole MHz in one word: anything else would be an undefined conversion.
+    if (row.stage.inputFrequency &&
+        !(record.inputFrequency >= 0.0 && record.inputFrequency <= kLargestInputFrequency)) {
+        m.errorStatus = kStatusFailed;
+        return false;
+    }
     m.pending.lineRate = record.lineRate;
-    double frequency = 0.0;
-    if (!GetClockOutBody(m, frequency)) {
+    if (!ProgramSynthesizer(m, row, record)) {
+        if (row.synthesizer == Synthesizer::Si5346LineRate) {
+            StoreGlobalFields(m.pending, record, row.stage);
+        }
         return false;
     }
     CommonBlock common(m.connection);
-    if (!common.SetSilab(frequency)) {
-        m.Report(kStatusClockFailed);
+    ConfigBlock block(m.connection);
+    if (!WriteGlobalStage(m, common, block, record, row.stage)) {
         return false;
     }
-    if (!WriteGlobalStage(m, common, record, row.fecPattern)) {
+    block.ClearBlocks();
+
+    const bool twoPasses = !row.secondPasses.empty();
+    const auto stopInsertion = [&](int first, int last) {
+        // The limit went out without its start bit: insertion is off on these channels.
+        for (int c = first; c <= last; ++c) {
+            m.pending.errorInsertionOn[c] = false;
+            m.active.errorInsertionOn[c] = false;
+        }
+    };
+    const auto first = [&](ConfigBlock& queue, int c) {
+        QueueFirstPass(m, row, record, queue, c);
+        return twoPasses || QueueInsertionAndNoise(row, record, m.pending, queue, c);
+    };
+    const auto second = [&](ConfigBlock& queue, int c) {
+        return QueueInsertionAndNoise(row, record, m.pending, queue, c);
+    };
+    if (!WritePasses(m, block, row.firstPasses, first, twoPasses ? ChannelsAccepted() : stopInsertion) ||
+        !WritePasses(m, block, row.secondPasses, second, stopInsertion)) {
         return false;
     }
-    const bool sent = WriteChannelStage(
-        m, false, 0, [&](ConfigBlock& block, int c) { QueueChannel(m, row, record, block, c); },
-        [&](int first, int last) {
-            // The limit went out without its start bit: insertion is off on these channels.
-            for (int c = first; c <= last; ++c) {
-                m.pending.errorInsertionOn[c] = false;
-                m.active.errorInsertionOn[c] = false;
-            }
-        });
-    if (!sent) {
-        return false;
-    }
-    for (int c = 0; c < ChannelCount(m); ++c) {
-        CommitChannel(m, row, c);
-        DecideCalibrationMode(m, c, m.active.amplitudeRange[c].minimum, m.active.amplitudeRange[c].maximum);
+    for (const ChannelPass& pass : row.firstPasses) {
+        for (int c = std::max(pass.first, 0); c < PassEnd(m, pass); ++c) {
+            CommitChannel(m, row, c);
+            DecideCalibrationMode(m, c, row.calibration);
+        }
     }
     return true;
 }

@@ -3,14 +3,14 @@
 
 // A whole configuration written to the instrument in a few requests: the instrument-wide stage
 // (FEC registers, line rate, DSP modes, clock and mode registers with the apply strobe), then the
-// channel stage. The whole-configuration apply and the default configuration share the stages.
+// channel passes. The whole-configuration apply and the default configuration share the stages.
 
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
 #include "models/ModelView.h"
 
 #include <cstdint>
-#include <functional>
+#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -18,6 +18,9 @@ namespace BertAcquisitionManager {
 // Pure: the mode-register word written whole: bits 8 and 11, NRZ, above the rate threshold, Gray
 // coding, FEC on and taps mode; every other bit (AFE trim, shallow loopback) clear.
 uint16_t WholeModeWord(const ConfigurationSettings& settings, double rateThreshold);
+
+// Bit t: taps mode t.
+constexpr uint32_t TapsModeBit(IBERT_TAPSMODE mode) { return 1u << static_cast<int>(mode); }
 
 // Pure: the calibration mode a channel's amplitude counts as calibrated in, or -1.
 struct CalibrationCheck {
@@ -28,39 +31,51 @@ struct CalibrationCheck {
     int32_t maximum;
     IBERT_TAPSMODE tapsMode;
     int32_t scalingLevel;
+    uint32_t excludedTapsModes = TapsModeBit(_7TAPS); // taps modes whose amplitude is never calibrated
+    int32_t calibratedScaling = 80;                   // the scaling level a calibrated amplitude has
 };
 int32_t CalibratedMode(const CalibrationCheck& check);
 
-// Sets the active calibration mode of channel `c` from its active taps and amplitude, against the
-// range `minimum`..`maximum`; -1 without a loaded and valid calibration.
-void DecideCalibrationMode(const ModelView& m, int c, int32_t minimum, int32_t maximum);
+// What an operation's calibration-mode decision takes from its model.
+struct CalibratedModeRule {
+    double modeLimit;           // the rate from which the upper mode holds; 0: the rate threshold
+    uint32_t excludedTapsModes;
+    int32_t calibratedScaling;
+    int32_t fixedMaximum;       // the range is 0 to this; -1: the channel's recorded range
+};
 
-// Stores the record's global fields (FEC mode and link mask, the FEC pattern when asked, clock
-// source, clock mode, divider, eye mode, Gray coding, taps mode) in the pending copy.
-void StoreGlobalFields(ConfigurationSettings& pending, const ConfigurationSettings& source, bool fecPattern);
+// Sets the active calibration mode of channel `c` from its active taps and amplitude by `rule`;
+// -1 without a loaded and valid calibration.
+void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule);
 
-// Queues one word (the low 16 bits of `value`) at register `reg` of channel `c`.
-void QueueChannelWord(ConfigBlock& block, int reg, int c, int32_t value);
+// How the instrument-wide stage goes on a model.
+struct GlobalStage {
+    bool fecPattern;                       // the record's FEC pattern reaches both copies (no register)
+    bool dspModes;                         // the DSP mode of every channel
+    std::vector<int> clockSourceRegisters; // each takes 1 - clockSource
+    bool inputFrequency;                   // the input-frequency register after the divider
+    bool lineMode;                         // the line mode, by its own operation before the common request
+    uint16_t extraModeBits;                // set in the mode word beside the record's
+    bool applyStrobe;                      // the apply strobe closes the common request
+};
 
-// The instrument-wide stage: stores the global fields of `source` (the line rate aside, which the
-// caller stored before programming the synthesizer) as pending, then writes from the pending copy
-// the FEC mode byte and link mask, the line-rate register, the DSP modes of every channel (stored
-// from `source` as they are queued), and the clock-source, clock-mode, divider and mode registers
-// with the apply strobe. Each accepted request copies its fields into the active copy; the first failed
-// one ends the stage with false. `common` is the caller's: it keeps what the last request queued.
-bool WriteGlobalStage(const ModelView& m, CommonBlock& common, const ConfigurationSettings& source,
-                      bool fecPattern);
+// Stores the record's global fields (FEC mode and link mask, the FEC pattern, input frequency
+// and line mode where the stage has them, clock source, clock mode, divider, eye mode, Gray
+// coding, taps mode) in the pending copy.
+void StoreGlobalFields(ConfigurationSettings& pending, const ConfigurationSettings& source, const GlobalStage& stage);
 
-// The channel stage: `queue` adds each channel's writes; the block goes out after channel 4 (when
-// more follow) and after the last channel, or, with `sendEachChannel`, after every channel and
-// emptied only after channel 4, each send `pauseMs` after a pause. `accepted` hears the channels
-// of each accepted send. False at the first failed send.
-bool WriteChannelStage(const ModelView& m, bool sendEachChannel, long pauseMs,
-                       const std::function<void(ConfigBlock&, int)>& queue,
-                       const std::function<void(int first, int last)>& accepted);
+// The instrument-wide stage: stores the global fields of `source` as pending (the line rate aside:
+// the caller decides what the pending rate is), then writes the FEC mode byte and link mask, the
+// record's line rate, the DSP modes of every channel on `channels` (stored from `source` as they
+// are queued; the block keeps them), and the clock-source, clock-mode, divider and mode registers
+// (the mode word from the pending rate) with the apply strobe. Each accepted request copies its
+// fields into the active copy; the first failed one ends the stage with false. `common` is the
+// caller's: it keeps what the last request queued.
+bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels,
+                      const ConfigurationSettings& source, const GlobalStage& stage);
 
-// Stores the record's global fields as pending, programs the synthesizer and writes both stages;
-// the flag changes nothing.
+// Writes the record: stores its global fields as pending, programs the synthesizer where the model
+// does, and writes the instrument-wide stage and the channel passes; the flag changes nothing.
 bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record);
 
 } // namespace BertAcquisitionManager

@@ -93,7 +93,7 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
     const IBERT_PATTERNTYPE type = pattern.patternType;
     // Asked for is asked for: the pending copy holds the type even when it has no noise code.
     m.pending.noiseTxPattern[channel] = type;
-    const int32_t code = NoisePatternCode(m, type);
+    const int32_t code = NoisePatternCode(type);
     if (code < 0) {
         return false;
     }

@@ -1,11 +1,11 @@
 #include "models/operations/ReApplyWriter.h"
 
 #include "core/Pacing.h"
-#include "link/ConfigBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/AmplitudeTaps.h"
+#include "models/operations/ChannelPass.h"
 #include "models/operations/ChannelPatterns.h"
 #include "models/operations/NoisePatternCode.h"
 #include "models/operations/PatternCodes.h"
@@ -18,126 +18,235 @@ namespace BertAcquisitionManager {
 
 namespace {
 
+// The noise-generator registers a pass rewrites on each channel.
+enum class NoiseWrites {
+    None,
+    LevelAndEnable, // the level and the enable
+    All,            // and, while the noise is on, its pattern (with its user pattern when it has one)
+};
+
+// Where the generator's user pattern comes from.
+enum class UserPatternFrom {
+    Active,        // the active single-length pattern
+    PendingDouble, // the pending double-length pattern
+};
+
+struct ReApplyPass {
+    ChannelPass pass;
+    NoiseWrites noise;
+    bool precoders; // the precoders and the extended reach, between the noise enable and its pattern
+};
+
+// Bit m: clock mode m reaches the clock-mode register.
+constexpr uint32_t ModeBit(IBERT_CLOCKMODE mode) { return 1u << static_cast<int>(mode); }
+constexpr uint32_t kEveryClockMode = ~0u;
+constexpr uint32_t kMonitorAndReferenceClocks = ModeBit(IBERT_CLOCKMODE::MONITORCLK_CH0toCH3) |
+                                                ModeBit(IBERT_CLOCKMODE::REFCLK) |
+                                                ModeBit(IBERT_CLOCKMODE::MONITORCLK_CH4toCH7);
+constexpr uint32_t kWithCleanClock = kMonitorAndReferenceClocks | ModeBit(IBERT_CLOCKMODE::CleanCLK);
+
 // What the re-apply does differently per model.
 struct ReApplyRow {
     ModelId model;
-    long closingPauseMs; // after the writes, on every path; 0 for none
-    bool noiseRegisters; // the noise generator's level, enable and pattern per channel
+    // The clock group.
+    bool jitterWord;            // first, the jitter-on word from the pending PM and FM enables
+    uint32_t clockModes;        // the active clock modes written to the clock-mode register
+    bool cleanClockWithJitter;  // while a pending jitter source is on, the clock mode goes out as CleanCLK
+    bool clockSourceAgain;      // once accepted, the clock source is added and the group sent again
+    // The channels.
+    UserPatternFrom userPattern;
+    bool tapsCarriedAcross;     // after a taps-mode change, the taps are copied across the modes first
+    std::vector<ReApplyPass> passes;
+    // The close, on every path.
+    long closingPauseMs;
+    int ctleChannels;           // SetCTLE with the active value, channels 0 on
+    int txEnableChannels;       // then TxEnable with the active value; the last one's answer counts
 };
 
+ChannelPass Split(std::vector<int> after, long pauseEachChannelMs = 0, long pauseAfterSplitMs = 0,
+                  int first = 0, int end = kToChannelCount) {
+    ChannelPass pass;
+    pass.first = first;
+    pass.end = end;
+    pass.splitAfter = std::move(after);
+    pass.pauseEachChannelMs = pauseEachChannelMs;
+    pass.pauseAfterSplitMs = pauseAfterSplitMs;
+    return pass;
+}
+
+// One request cannot carry eight channels' registers: the block goes out after channel 4.
+const std::vector<ReApplyPass> kPlainPass = {{Split({4}), NoiseWrites::None, false}};
+const std::vector<ReApplyPass> kNoisePass = {{Split({4}), NoiseWrites::All, false}};
+
+constexpr auto kActive = UserPatternFrom::Active;
+
 const ReApplyRow kReApplyRows[] = {
-    {ModelId::AlderB, 2000, false}, {ModelId::AlderD, 2000, false}, {ModelId::AlderE, 0, false},
-    {ModelId::AlderEN, 2000, true}, {ModelId::BirchB, 0, false},    {ModelId::MapleD, 0, false},
-    {ModelId::MapleE, 4000, false},
+    // model, jitter word, clock modes, CleanCLK with jitter, clock source again, user pattern,
+    // taps carried across, passes, closing pause, SetCTLE channels, TxEnable channels
+    {ModelId::AlderB, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
+    {ModelId::AlderD, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
+    {ModelId::AlderE, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
+    {ModelId::AlderEN, false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 0},
+    {ModelId::BirchB, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
+    {ModelId::MapleD, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
+    {ModelId::MapleE, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 4000, 0, 0},
+    {ModelId::BirchE, false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 8},
+    {ModelId::Cedar, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
+    {ModelId::HazelEL, true, kEveryClockMode, false, true, kActive, false,
+     {{Split({4, 8}, 0, 100), NoiseWrites::All, false}}, 2000, 16, 16},
+    {ModelId::MapleELN, true, kWithCleanClock, false, false, kActive, true,
+     {{Split({4}, 200), NoiseWrites::All, false}}, 2000, 8, 8},
+    // Eight channels and then, only when they were accepted, the other eight.
+    {ModelId::SpruceFX, true, kWithCleanClock, false, false, kActive, false,
+     {{Split({4}, 200), NoiseWrites::All, true}, {Split({11}, 200, 0, 8, 16), NoiseWrites::LevelAndEnable, false}},
+     2000, 0, 8},
+    {ModelId::AlderXF, true, kMonitorAndReferenceClocks, true, false, UserPatternFrom::PendingDouble, false,
+     kPlainPass, 2000, 0, 0},
 };
 
 constexpr long kSettleBeforeMs = 100;
-// One request cannot carry eight channels' registers: the block goes out after this channel.
-constexpr int kSendAfterChannel = 4;
 
-const ReApplyRow& RowFor(ModelId model) {
+// Null for a model without a row: it has no re-apply of its own.
+const ReApplyRow* RowFor(ModelId model) {
     for (const ReApplyRow& row : kReApplyRows) {
         if (row.model == model) {
-            return row;
+            return &row;
         }
     }
-    return kReApplyRows[0];
+    return nullptr;
 }
 
-bool WriteClockRegisters(const ModelView& m) {
+// Sends the clock group; true when its last send was accepted.
+bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
     const ConfigurationSettings& a = m.active;
-    std::vector<WordWrite> writes{{Reg::kClockMode, static_cast<unsigned short>(a.clockMode)}};
+    const bool jitter = m.pending.pmEnable || m.pending.fmEnable;
+    std::vector<WordWrite> writes;
+    if (row.jitterWord) {
+        writes.push_back({Reg::kJitterOn, static_cast<unsigned short>(jitter ? 1 : 0)});
+    }
+    const int mode = static_cast<int>(a.clockMode);
+    if (row.cleanClockWithJitter && jitter) {
+        writes.push_back({Reg::kClockMode, static_cast<unsigned short>(IBERT_CLOCKMODE::CleanCLK)});
+    } else if (mode >= 0 && mode < 32 && (row.clockModes & (1u << mode)) != 0) {
+        writes.push_back({Reg::kClockMode, static_cast<unsigned short>(mode)});
+    }
     if (a.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3 || a.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH4toCH7) {
         writes.push_back({Reg::kDivider, static_cast<unsigned short>(a.divider & 0xFFFF)});
     }
+    if (!WriteCommonWords(m, writes)) {
+        return false;
+    }
+    if (!row.clockSourceAgain) {
+        return true;
+    }
+    // The second request repeats the first, with the clock source after it.
+    writes.push_back({Reg::kClockSourceLmx, static_cast<unsigned short>((1 - static_cast<int>(a.clockSource)) & 0xFFFF)});
     return WriteCommonWords(m, writes);
 }
 
-// Queues the registers of one channel; false at the first block the builder refuses.
-class ChannelWriter {
-public:
-    ChannelWriter(const ModelView& m, ConfigBlock& block) : m_(m), block_(block) {}
+void Word(ConfigBlock& block, int reg, int channel, int32_t value) {
+    block.AddWriteWord(reg, static_cast<unsigned short>(value & 0xFFFF), channel);
+}
 
-    bool Word(int reg, int channel, int32_t value) {
-        unsigned short word = static_cast<unsigned short>(value & 0xFFFF);
-        return block_.AddWriteBlock(reg, &word, 1, channel);
-    }
-    // A type the model cannot translate goes out as code 0.
-    bool PatternCodeWord(int reg, int channel, IBERT_PATTERNTYPE type, bool generator) {
-        const unsigned short code = PatternCode(m_, type, generator);
-        return Word(reg, channel, code == kNoPattern ? 0 : code);
-    }
+// A type the model cannot translate goes out as code 0.
+void PatternCodeWord(const ModelView& m, ConfigBlock& block, int reg, int channel, IBERT_PATTERNTYPE type,
+                     bool generator) {
+    const unsigned short code = PatternCode(m, type, generator);
+    Word(block, reg, channel, code == kNoPattern ? 0 : code);
+}
 
-    bool Channel(int c, uint16_t mask, bool noise) {
-        const ConfigurationSettings& a = m_.active;
-        const AdvancedAmplitude& amp = a.advancedAmplitude[c];
-        if ((mask & 1u) != 0) {
-            if (!PatternCodeWord(Reg::kTxPattern, c, a.txPattern[c], true)) {
-                return false;
+// After a taps-mode change the taps the new mode writes come from the ones the old mode used.
+void CarryTapsAcross(AdvancedAmplitude& amp, IBERT_TAPSMODE mode) {
+    if (mode == _3TAPS) {
+        amp.preEmphasis = amp.taps[0];
+        amp.mainTap = amp.taps[1];
+        amp.postEmphasis = amp.taps[2];
+    } else if (mode == _7TAPS) {
+        amp.taps[0] = amp.preEmphasis;
+        amp.taps[1] = amp.mainTap;
+        amp.taps[2] = amp.postEmphasis;
+    }
+}
+
+void QueueNoise(const ModelView& m, const ReApplyPass& pass, ConfigBlock& block, int c) {
+    const ConfigurationSettings& a = m.active;
+    if (pass.noise == NoiseWrites::None) {
+        return;
+    }
+    Word(block, Reg::kNoiseLevel, c, a.noiseLevel[c]);
+    Word(block, Reg::kNoiseEnable, c, a.noiseEnable[c]);
+    if (pass.precoders) {
+        Word(block, Reg::kTxPrecoder, c, a.txPrecoder[c]);
+        Word(block, Reg::kRxPrecoder, c, a.rxPrecoder[c]);
+        Word(block, Reg::kRxExtendedReach, c, a.rxExtendedReach[c]);
+    }
+    const int32_t code = NoisePatternCode(a.noiseTxPattern[c]);
+    if (pass.noise != NoiseWrites::All || !a.noiseEnable[c] || code < 0) {
+        return;
+    }
+    Word(block, Reg::kNoisePattern, c, code);
+    if (a.noiseTxPattern[c] == USERDEFINED) {
+        QueueUserPattern(block, c, a.noiseUserPattern[c], kNoiseUserPattern);
+    }
+}
+
+void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass& pass, uint16_t mask,
+                  ConfigBlock& block, int c) {
+    ConfigurationSettings& a = m.active;
+    if ((mask & 1u) != 0) {
+        PatternCodeWord(m, block, Reg::kTxPattern, c, a.txPattern[c], true);
+        if (a.txPattern[c] == USERDEFINED) {
+            if (row.userPattern == UserPatternFrom::PendingDouble) {
+                QueueDoubleUserPattern(block, c, m.pending.userDoublePattern[c]);
+            } else {
+                QueueUserPattern(block, c, a.userPattern[c]);
             }
-            if (a.txPattern[c] == USERDEFINED && !QueueUserPattern(block_, c, a.userPattern[c])) {
-                return false;
-            }
-        }
-        if (!PatternCodeWord(Reg::kRxPattern, c, a.rxPattern[c], false) || !Word(Reg::kRxInvert, c, a.rxInvert[c])) {
-            return false;
-        }
-        if (!QueueTapsRegisters(block_, c, amp, TapsLayoutOf(m_.traits.id, a.tapsMode), a.eyeMode)) {
-            return false;
-        }
-        return !noise || NoiseChannel(c);
-    }
-
-private:
-    bool NoiseChannel(int c) {
-        const ConfigurationSettings& a = m_.active;
-        if (!Word(Reg::kNoiseLevel, c, a.noiseLevel[c]) || !Word(Reg::kNoiseEnable, c, a.noiseEnable[c])) {
-            return false;
-        }
-        if (!a.noiseEnable[c]) {
-            return true;
-        }
-        const int32_t code = NoisePatternCode(m_, a.noiseTxPattern[c]);
-        if (code >= 0 && !Word(Reg::kNoisePattern, c, code)) {
-            return false;
-        }
-        return a.noiseTxPattern[c] != USERDEFINED ||
-               QueueUserPattern(block_, c, a.noiseUserPattern[c], kNoiseUserPattern);
-    }
-
-    const ModelView& m_;
-    ConfigBlock& block_;
-};
-
-bool WriteChannels(const ModelView& m, uint16_t mask, bool noise) {
-    ConfigBlock block(m.connection);
-    ChannelWriter writer(m, block);
-    const int channels = std::min(std::max(m.channels, 0), kMaxChannels);
-    for (int c = 0; c < channels; ++c) {
-        if (!writer.Channel(c, mask, noise)) {
-            return false;
-        }
-        if (c == kSendAfterChannel && c + 1 < channels) {
-            if (!block.Send()) {
-                return false;
-            }
-            block.ClearBlocks();
         }
     }
-    return block.Send();
+    PatternCodeWord(m, block, Reg::kRxPattern, c, a.rxPattern[c], false);
+    Word(block, Reg::kRxInvert, c, a.rxInvert[c]);
+    if (row.tapsCarriedAcross && m.tapsModeChanged) {
+        CarryTapsAcross(a.advancedAmplitude[c], a.tapsMode);
+    }
+    QueueTapsRegisters(block, c, a.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
+    QueueNoise(m, pass, block, c);
 }
 
 } // namespace
 
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
-    const ReApplyRow& row = RowFor(m.traits.id);
+    const ReApplyRow* found = RowFor(m.traits.id);
+    if (found == nullptr) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
+    const ReApplyRow& row = *found;
     m.Report(kStatusFailed);
     PauseMilliseconds(kSettleBeforeMs);
-    const bool result = WriteClockRegisters(m) && WriteChannels(m, mask, row.noiseRegisters);
+    bool accepted = WriteClockGroup(m, row);
+    ConfigBlock block(m.connection);
+    for (const ReApplyPass& pass : row.passes) {
+        accepted = accepted && WriteChannelPass(m, block, pass.pass, [&](ConfigBlock& queue, int c) {
+                       QueueReApplied(m, row, pass, mask, queue, c);
+                       return true;
+                   });
+    }
+    // The close runs on every path: what the instrument took is settled, and the transmitters and
+    // equalisers get their values again even when a group above was refused.
+    if (row.tapsCarriedAcross) {
+        m.tapsModeChanged = false;
+    }
     if (row.closingPauseMs > 0) {
         PauseMilliseconds(row.closingPauseMs);
     }
-    return result;
+    for (int c = 0; c < row.ctleChannels; ++c) {
+        m.self.SetCTLE(c, m.active.ctle[c], false);
+    }
+    bool enabled = true;
+    for (int c = 0; c < row.txEnableChannels; ++c) {
+        enabled = m.self.TxEnable(c, m.active.txEnable[c]);
+    }
+    return accepted && enabled;
 }
 
 } // namespace BertAcquisitionManager

@@ -9,11 +9,15 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 // Rewrites the clock mode and every channel of the instrument from the active configuration:
-// pauses 100 ms, writes the clock-mode registers in one request, then each channel's pattern,
-// inversion, tap, level and (where the model has one) noise registers, and closes with the
-// model's settling pause on every path. Bit 0 of `mask` set: the generator patterns are
-// rewritten too; the other bits are not looked at. `settle` is the second argument of the
-// models whose own form takes one; the closing pause is the model's, whatever it says.
+// pauses 100 ms, writes the clock group (clock mode, divider and, where the model has them, the
+// jitter-on word and the clock source), then each channel's pattern, inversion, tap, level and
+// (where the model has one) noise registers in the model's passes, and closes on every path with
+// the model's settling pause and its CTLE and transmitter-enable calls through the virtual table.
+// True only when every request was accepted and, where the model closes with transmitter enables,
+// the last of them succeeded. Bit 0 of `mask` set: the generator patterns are rewritten too; the
+// other bits are not looked at. `settle` is the second argument of the models whose own form
+// takes one; the closing pause is the model's, whatever it says. A model without a re-apply of
+// its own refuses with 8.
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t settle);
 
 } // namespace BertAcquisitionManager

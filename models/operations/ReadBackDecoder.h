@@ -7,6 +7,7 @@
 
 #include "models/ModelView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,9 +41,10 @@ private:
     int size_ = 0;
 };
 
-// The model's read lists: the common blocks, then one channel's blocks, in request order.
+// The model's read lists in request order: the common blocks, and one channel's blocks in its
+// `request`-th channel request (empty beyond its requests, and for a model without a read-back).
 const std::vector<ReadBlock>& CommonReadList(ModelId model);
-std::vector<ReadBlock> ChannelReadList(ModelId model);
+const std::vector<ReadBlock>& ChannelReadList(ModelId model, size_t request = 0);
 
 // With `read`, rebuilds the active configuration from the instrument and makes the pending one
 // equal to it; refreshes the active amplitude ranges; hands out the active configuration.

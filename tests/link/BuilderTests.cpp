@@ -168,6 +168,37 @@ TEST_F(Builders, RefusalsSendNothing) {
     EXPECT_EQ(Sim().LogSize(), 0u);
 }
 
+// The write frame's size is known before the send, so a caller can send what it has queued before
+// a block that would not fit; blocks queued on one builder move to another intact.
+TEST_F(Builders, FrameSizeAndBlocksTakenOver) {
+    unsigned short words[500] = {};
+    ConfigBlock first(Connection());
+    EXPECT_EQ(first.FrameBytes(), 6);
+    first.AddWriteBlock(0x20F, words, 7, 1);  // 5 + 3 + 14
+    EXPECT_EQ(first.FrameBytes(), 6 + 22);
+    ConfigBlock large(Connection());
+    large.AddWriteBlock(0x255, words, 494, 2);  // 5 + 3 + 988: exactly a frame beside the first
+    EXPECT_EQ(large.FrameBytes(), 1002);
+    EXPECT_TRUE(first.FitsWith(large));
+    large.AddWriteWord(0x256, 0, 2);
+    EXPECT_FALSE(first.FitsWith(large));
+    ConfigBlock next(Connection());
+    next.AddWriteWord(0x206, 8, 3);
+    EXPECT_TRUE(first.FitsWith(next));
+    first.TakeBlocks(next);
+    EXPECT_EQ(next.BlockCount(), 0);
+    EXPECT_EQ(next.FrameBytes(), 6);
+    EXPECT_EQ(first.BlockCount(), 2);
+    EXPECT_EQ(first.FrameBytes(), 6 + 22 + 10);
+    ASSERT_TRUE(first.Send());
+    const auto log = Sim().Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].raw.size(), 6u + 22u + 10u);
+    ASSERT_EQ(log[0].blocks.size(), 2u);
+    EXPECT_EQ(log[0].blocks[1].header, (Bytes{0x02, 0x03, 0x06}));
+    EXPECT_EQ(log[0].blocks[1].data, (Bytes{0x00, 0x08}));
+}
+
 TEST_F(Builders, ShortReplyFailsAndLeavesNoStaleBytes) {
     Sim().WriteMemory(0x100, {0x11, 0x22, 0x33, 0x44});
     const int rule = Sim().AddFault({ztsim::Fault::ShortReply, 1, 0, 1, 0, 2});

@@ -2,6 +2,7 @@
 // channel's registers by taps and eye mode, the sends, what a failure at each request leaves in the
 // two configuration copies, the calibration decision, and the configuration-file loader on it.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "models/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "tests/support/FamilyOneModels.h"
@@ -32,43 +33,7 @@ double RateIn(ModelId model) {
 }
 
 // A record whose every applied field differs from a fresh object's.
-Settings Record(ModelId model) {
-    Settings r;
-    r.lineRate = RateIn(model);
-    r.eyeMode = PAM4;
-    r.grayCoding = true;
-    r.clockSource = IBERT_CLOCKSOURCE::INTERNAL;
-    r.clockMode = IBERT_CLOCKMODE::REFCLK;
-    r.divider = 170;
-    r.fecMode = FEC_50G_KP1_TO_KP1;
-    r.fecLinkMask = 0x0003;
-    r.fecPattern = FEC_Local_Fault;
-    r.tapsMode = _3TAPS;
-    for (int c = 0; c < kMaxChannels; ++c) {
-        r.txPattern[c] = PRBS31;
-        r.rxPattern[c] = PRBS13;
-        r.rxInvert[c] = c % 2 == 1;
-        r.txEnable[c] = true;
-        r.dspMode[c] = IBERT_DSPMODE(c % 4);
-        r.amplitude[c] = 300 + c;
-        r.errorInsertionIndex[c] = 3;
-        r.errorInsertionMode[c] = 10;  // only the low three bits reach the register
-        r.errorInsertionLimit[c] = 0x85;
-        r.errorInsertionOn[c] = true;
-        AdvancedAmplitude& amp = r.advancedAmplitude[c];
-        amp.preEmphasis = -5;
-        amp.postEmphasis = -7;
-        amp.mainTap = 600 + c;
-        amp.innerLevel = 900;
-        amp.outterLevel = 2000;
-        amp.scalingLevel = 100;
-        for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
-        r.noiseLevel[c] = 12;
-        r.noiseEnable[c] = true;
-        r.noiseTxPattern[c] = PRBS23;
-    }
-    return r;
-}
+Settings Record(ModelId model) { return SampleRecord(RateIn(model)); }
 
 class Apply : public ModelTest {
 protected:

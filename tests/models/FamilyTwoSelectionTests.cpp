@@ -120,7 +120,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         Call call;
     };
     static double rate = 26.5625;
-    static ::ConfigurationSettings host{};
     static ConfigurationSettingForAllTX allTx{};
     static ConfigurationSettingForAllRX allRx{};
     static bool locked = false;
@@ -141,9 +140,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
         {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
-        {"GetActiveConfig", [](ztbertmgr* i) { return ztbertmgr_GetActiveConfig(i, &host); }},
-        {"setActiveConfig", [](ztbertmgr* i) { return ztbertmgr_setActiveConfig(i, host, true); }},
-        {"ResetConfigToDefault", [](ztbertmgr* i) { return ztbertmgr_ResetConfigToDefault(i, true); }},
         {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
         {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
     };

@@ -2,6 +2,7 @@
 // gets and in what order, the clock-mode request before them, the sends, the pauses and the
 // route each model takes.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/FamilyOneModels.h"
 
@@ -60,14 +61,7 @@ void Baseline(Settings& a) {
         a.txPattern[c] = PRBS31;
         a.rxPattern[c] = PRBS13;
         a.rxInvert[c] = c % 2 == 1;
-        AdvancedAmplitude& amp = a.advancedAmplitude[c];
-        amp.preEmphasis = -5;
-        amp.postEmphasis = -7;
-        amp.mainTap = 600 + c;
-        amp.innerLevel = 900;
-        amp.outterLevel = 2000;
-        amp.scalingLevel = 100;
-        for (int i = 0; i < 7; ++i) amp.taps[i] = i - 3;
+        SampleTaps(a.advancedAmplitude[c], c);
     }
 }
 

@@ -2,6 +2,7 @@
 // is decoded from the instrument's registers (not-set values included), the model differences,
 // the amplitude ranges and what a failed request leaves behind.
 
+#include "tests/models/ConfigurationFixture.h"
 #include "core/FWOptions.h"
 #include "models/operations/ReadBackDecoder.h"
 #include "tests/support/FamilyOneModels.h"
@@ -48,7 +49,7 @@ ModelHandle OpenCalibratedModel(ModelId model, ztconnection* connection) {
         model, [&](auto tag) { return OpenCalibrated<typename decltype(tag)::type>(connection); });
 }
 
-class ReadBack : public ModelTest {
+class ReadBack : public ConfigurationTest {
 protected:
     // A model on its board, with its board information read (the read-back's precondition).
     ModelHandle Start(ModelId model, bool calibrated = false) {
@@ -58,37 +59,6 @@ protected:
         h->GetBoardInformation();
         Sim().ClearLog();
         return h;
-    }
-
-    void SetRate(double rate) { Sim().WriteMemory(0x9E, DoubleRegisterBytes(rate)); }
-    void SetChannelWord(int reg, int channel, uint16_t value) {
-        Sim().SetWord(ztsim::ChannelRegisterAddress(reg, channel), value);
-    }
-    void SetChannelWords(int reg, int channel, const std::vector<uint16_t>& words) {
-        for (size_t i = 0; i < words.size(); ++i) {
-            SetChannelWord(reg + static_cast<int>(i), channel, words[i]);
-        }
-    }
-    // The common words of a state the test then changes field by field: PAM4, FEC off, REFCLK.
-    void PlainCommon(double rate) {
-        SetRate(rate);
-        for (int address = 0x1400; address < 0x1410; address += 2) Sim().SetWord(address, 0);
-        Sim().SetWord(0x1404, 2);
-        Sim().WriteMemory(0x13005, {0xFF});
-        Sim().SetWord(0x13006, 0);
-        Sim().SetWord(0x138A, 0);
-    }
-
-    // Bytes asked for by each read request, in order.
-    std::vector<int> ReadSizes() {
-        std::vector<int> sizes;
-        for (const auto& request : Requests()) {
-            if (request.write) continue;
-            int total = 0;
-            for (const auto& block : request.blocks) total += block.length;
-            sizes.push_back(total);
-        }
-        return sizes;
     }
 };
 
