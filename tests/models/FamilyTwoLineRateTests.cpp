@@ -11,6 +11,7 @@
 #include "sim/SimLmx2582.h"
 #include "sim/SimSi5346.h"
 #include "tests/models/ModeSetterFixture.h"
+#include "tests/support/InstanceFixture.h"
 
 #include <chrono>
 #include <cmath>
@@ -920,6 +921,88 @@ TEST_F(FamilyTwoLineRate, ExternalReferenceRefusals) {
         EXPECT_TRUE(Sim().Log().empty());
         EXPECT_TRUE(pacing_.Pauses().empty());
     }
+}
+
+// ---- Through the exported functions ------------------------------------------------------------------
+
+class FamilyTwoLineRateExports : public zttest::InstanceTest {
+protected:
+    // Connects to `board`, whose ready byte never reads 1 after the connect step (Cedar's waits for
+    // its first read).
+    void Connect(uint16_t board) {
+        ztsim::Profile profile;
+        profile.boardId = board;
+        if (board == 8118) profile.readyScript = {1};
+        profile.readyAfterReads = -1;
+        Restart(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        pacing_.Clear();
+    }
+};
+
+// A line-rate change on an instrument that never reports ready: the model's own pauses with one
+// re-application's in their place (before Cedar's closing pause), and the re-application's answer.
+TEST_F(FamilyTwoLineRateExports, PausesIncludeTheReApplication) {
+    const struct {
+        uint16_t board;
+        Pauses before; // up to the re-application
+        Pauses after;
+    } cases[] = {
+        {8117, Join(Seconds({1, 2}), kLongWaitNeverReady), {}},
+        {8118, Join(Join(Seconds({3}), kLongWaitNeverReady), Seconds({2})), Seconds({3})},
+        {8123, Seconds({1, 2}), {}},
+        {8121, Seconds({3, 1, 4}), {}},
+        {8122, Seconds({1, 2}), {}},
+        {8101, {1s, 200ms, 2s}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        Connect(c.board);
+        double rate = 26.5625;
+        const BERTMGR_STATUS status = ztbertmgr_setLinerate(instance_, &rate, true);
+        const Pauses pauses = pacing_.Pauses();
+        EXPECT_EQ(Record().device->ActiveConfiguration().lineRate, 26.5625);
+
+        // The re-application on its own, from the same active configuration.
+        pacing_.Clear();
+        const bool reApplied = Record().device->ReApplyConfiguration(0xFFFF);
+        EXPECT_EQ(status, reApplied ? BERTMGR_SUCCESS : Record().device->GetErrorStatus());
+        const Pauses reApply = pacing_.Pauses();
+        ASSERT_FALSE(reApply.empty());
+        EXPECT_EQ(pauses, Join(Join(c.before, reApply), c.after));
+        ztbertmgr_closeConnection(instance_);
+    }
+}
+
+TEST_F(FamilyTwoLineRateExports, ClockOutputDividerAndRefusals) {
+    // AlderXF without the apply flag: no re-application, success.
+    Connect(8101);
+    double rate = 28.0;
+    ASSERT_EQ(ztbertmgr_setLinerate(instance_, &rate, false), BERTMGR_SUCCESS);
+    double mhz = 0.0;
+    EXPECT_EQ(ztbertmgr_getClockOut(instance_, &mhz), BERTMGR_SUCCESS);
+    EXPECT_DOUBLE_EQ(mhz, 28000.0 / 170);
+    // A rate outside its code list: 4, nothing sent, the rate in force stays.
+    Sim().ClearLog();
+    rate = 35.0;
+    EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, false), BERTMGR_OUT_OF_RANGE);
+    EXPECT_TRUE(Sim().Log().empty());
+    EXPECT_EQ(ztbertmgr_getClockOut(instance_, &mhz), BERTMGR_SUCCESS);
+    EXPECT_DOUBLE_EQ(mhz, 28000.0 / 170);
+    rate = kNaN;
+    EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, false), BERTMGR_OUT_OF_RANGE);
+    ztbertmgr_closeConnection(instance_);
+
+    // MapleELN's query column differs from its setter's; its divider is written untested.
+    Connect(8121);
+    rate = 25.78125;
+    ztbertmgr_setLinerate(instance_, &rate, false);
+    EXPECT_EQ(ztbertmgr_getClockOut(instance_, &mhz), BERTMGR_SUCCESS);
+    EXPECT_DOUBLE_EQ(mhz, 25781.25 / 136);
+    EXPECT_EQ(ztbertmgr_setDivider(instance_, 1000, true), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(0x1426), 1000);
+    rate = 36.5;
+    EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, true), BERTMGR_OUT_OF_RANGE);
 }
 
 } // namespace
