@@ -28,7 +28,6 @@ struct DividerBitRow {
 constexpr DividerBitRow kDividerBits[] = {{1, 0}, {4, 1}, {8, 2}, {16, 3}, {32, 4}, {64, 5}, {128, 6}};
 
 constexpr int32_t kAnyRevision = -1;
-constexpr uint16_t kSecondSynthesizerRevision = 0x0201;
 
 // How a model writes its monitor-clock divider. Rows are searched in order; a model without one
 // writes as family one does.
@@ -47,6 +46,7 @@ constexpr SetterTail kNoTail{When::Never, When::Never, TailWait::None, CommitPoi
 constexpr SetterTail kStrobedTail{When::Always, When::Always, TailWait::Long, CommitPoint::AfterReApply};
 constexpr SetterTail kStrobedWithApplyTail{When::WithApply, When::Always, TailWait::Long, CommitPoint::AfterReApply};
 
+// Family one's: tested, 0x140E, nothing after it (its model column is not read).
 constexpr DividerRow kFamilyOneDivider{ModelId::AlderB, kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail};
 constexpr DividerRow kDividerRows[] = {
     // model, revision, tested, register, scaled, pause, second synthesizer, tail
@@ -196,7 +196,7 @@ bool SetDividerBody(const ModelView& m, int divider, bool apply) {
     if (row.pauseMs > 0) {
         PauseMilliseconds(row.pauseMs);
     }
-    if (row.secondSynthesizer && revision == kSecondSynthesizerRevision &&
+    if (row.secondSynthesizer && revision == kCleanClockRevision &&
         m.active.clockMode == IBERT_CLOCKMODE::CleanCLK) {
         ok = ProgramCleanClock(m) && ok;
     }

@@ -16,9 +16,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-// The boards whose clean clock comes from a second synthesizer.
-constexpr uint16_t kSecondSynthesizerRevision = 0x0201;
-
 bool Runs(When when, bool apply) { return when == When::Always || (when == When::WithApply && apply); }
 
 void PauseIfAny(int32_t milliseconds) {
@@ -134,7 +131,7 @@ void ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double 
     if (!steps.secondSynthesizer) {
         return;
     }
-    if (revision == kSecondSynthesizerRevision && m.pending.clockMode == IBERT_CLOCKMODE::CleanCLK) {
+    if (revision == kCleanClockRevision && m.pending.clockMode == IBERT_CLOCKMODE::CleanCLK) {
         double clean = m.active.divider * output;
         TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
     }

@@ -6,6 +6,8 @@
 
 #include "models/ModelView.h"
 
+#include <cstdint>
+
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -15,6 +17,8 @@ constexpr int kSynthesizerBandwidthIndex = 4;
 // The two synthesizers a board may carry: the line-rate one and, on some boards, a second one
 // behind the clean clock.
 enum class Synthesizer { First, Second };
+// The hardware revision of the boards that carry the second synthesizer.
+constexpr uint16_t kCleanClockRevision = 0x0201;
 
 // Computes the image that brings `synthesizer` from `referenceMHz` to `outputMHz` and sends it;
 // `outputMHz` then holds the frequency the plan reaches. `rate` travels with the program as the
