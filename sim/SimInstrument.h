@@ -64,6 +64,7 @@ enum class BlockDirection {
 };
 
 constexpr int64_t kAnyBlockAddress = -1;
+constexpr int32_t kAnyRegister = -1;
 
 struct FaultRule {
     Fault fault = Fault::NoReply;
@@ -78,6 +79,9 @@ struct FaultRule {
     BlockDirection onBlockDirection = BlockDirection::Any;
     int surplusBytes = 0; // SurplusReply
     int splitAt = 1;      // SplitReply
+    // A register-frame or bridge request for this register (reads or writes as
+    // `onBlockDirection` says); kAnyRegister matches every request.
+    int32_t onRegister = kAnyRegister;
 };
 
 // What the simulator does with one request's reply.
@@ -174,6 +178,7 @@ private:
     Reply Answer(const Request& request);
     void ApplyFaults(const Request& request, Reply& reply);
     static bool CarriesBlock(const FaultRule& rule, const Request& request);
+    static bool AddressesRegister(const FaultRule& rule, const Request& request);
     void WriteProfileIdentity();
     uint16_t RegisterLocked(uint16_t address) const;
 
