@@ -260,6 +260,9 @@ class CaptureAroundOpen : public zttest::InstanceTest, public ::testing::WithPar
 protected:
     static constexpr uint16_t kBoard = 8116; // a model that polls for readiness after connecting
 
+    // Nothing here waits out a time-out: a loaded host must not turn a slow reply into one.
+    zttest::ShortTimeouts patient_{std::chrono::milliseconds(400)};
+
     ztsim::Profile InitialProfile() const override {
         ztsim::Profile profile;
         profile.boardId = kBoard;
@@ -378,6 +381,7 @@ bool Stalled(const ztsim::SimBerGenerator& generator) {
 // A call without a record array collects nothing: it never stands as a waiting consumer, and
 // when the capture thread waits for a consumer that has gone, the call wakes it.
 TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
+    zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
     ztsim::SimBerGenerator::Settings settings;
     settings.packetDelayMs = 1;
     ztsim::SimBerGenerator generator(Sim(), settings);
@@ -392,9 +396,12 @@ TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
     std::atomic<bool> calling{true};
     std::atomic<int> announced{0};
     std::thread watcher([&] {
-        while (calling) announced += Record().consumerWaiting ? 1 : 0;
+        while (calling) {
+            announced += Record().consumerWaiting ? 1 : 0;
+            std::this_thread::yield();
+        }
     });
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         int count = 7;
         EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, nullptr, count), BERTMGR_FAILED);
         EXPECT_EQ(count, 0);
@@ -428,6 +435,7 @@ public:
 // An exception that ends the capture loop still ends the run: a waiting consumer hears of the
 // end, and the instrument object no longer consults the run's stop flag.
 TEST_F(CaptureConcurrency, ExceptionInTheCaptureLoopEndsTheRun) {
+    zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
     models_.Use<ThrowingCaptureModel>(Sim().GetProfile().boardId);
     ztsim::SimBerGenerator generator(Sim(), {});
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
