@@ -103,7 +103,7 @@ public:
             }
             Finish();
         } catch (...) {
-            // Nothing may leave a destructor; the stop flag is atomic and still set below.
+            // Nothing may leave a destructor: the stop request is at least raised (it is atomic).
             record_.stopRequested = true;
         }
     }
