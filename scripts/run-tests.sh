@@ -15,11 +15,13 @@ configure() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
-# Sanitizer builds: optimised as sanitizers are usually run, with line tables only (all their
-# reports need), no benchmarks.
+# Sanitizer builds: the library optimised as sanitizers are usually run, the test code not
+# optimised (it gains nothing and compiles in half the time), line tables only (all the reports
+# need), no benchmarks.
 sanitized=(-DZT_BUILD_BENCH=OFF
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  -DZT_TEST_COMPILE_OPTIONS=-O0)
 
 echo "== normal build"
 configure build
