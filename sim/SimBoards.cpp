@@ -50,26 +50,26 @@ constexpr uint16_t kBothPam4Levels = 3;
 constexpr uint16_t kAnnouncedAdapter = 1;
 
 const std::vector<BoardRow> kBoards = {
-    // id    model       ch  fec  rev     noise  poll   modules
-    {8101, "AlderXF", 4, 2, 0x0100, true, false, BoardModules::None},
-    {8102, "AlderXF", 4, 2, 0x0100, true, false, BoardModules::None},
-    {8103, "AlderXF", 4, 2, 0x0100, true, false, BoardModules::None},
-    {8104, "AlderXF", 4, 2, 0x0100, true, false, BoardModules::None},
-    {8105, "AlderXF", 4, 2, 0x0100, true, true, BoardModules::None},
-    {8110, "BirchB", 8, 8, 0x0100, false, false, BoardModules::Adapter},
-    {8111, "MapleD", 8, 8, 0x0100, false, false, BoardModules::None},
-    {8112, "AlderE", 4, 1, 0x0100, false, false, BoardModules::None},
-    {8113, "AlderEN", 4, 1, 0x0100, true, false, BoardModules::None},
-    {8114, "AlderD", 4, 4, 0x0100, false, false, BoardModules::None},
-    {8115, "MapleE", 8, 2, 0x0100, false, false, BoardModules::None},
-    {8116, "MapleEN", 8, 2, 0x0301, true, true, BoardModules::None},
-    {8117, "BirchE", 8, 8, 0x0100, true, false, BoardModules::Adapter},
-    {8118, "Cedar", 8, 2, 0x0100, false, true, BoardModules::AdapterWhenWord},
-    {8119, "AlderXEN", 4, 2, 0x0301, true, true, BoardModules::None},
-    {8120, "AlderB", 4, 4, 0x0100, false, false, BoardModules::None},
-    {8121, "MapleELN", 8, 8, 0x0100, true, false, BoardModules::None},
-    {8122, "SpruceFX", 8, 8, 0x0100, true, false, BoardModules::None},
-    {8123, "HazelEL", 16, 2, 0x0100, true, false, BoardModules::DaughterCards},
+    // board, model, channels, FEC links, hardware revision, noise generator, modules
+    {8101, "AlderXF", 4, 2, 0x0100, true, BoardModules::None},
+    {8102, "AlderXF", 4, 2, 0x0100, true, BoardModules::None},
+    {8103, "AlderXF", 4, 2, 0x0100, true, BoardModules::None},
+    {8104, "AlderXF", 4, 2, 0x0100, true, BoardModules::None},
+    {8105, "AlderXF", 4, 2, 0x0100, true, BoardModules::None},
+    {8110, "BirchB", 8, 8, 0x0100, false, BoardModules::Adapter},
+    {8111, "MapleD", 8, 8, 0x0100, false, BoardModules::None},
+    {8112, "AlderE", 4, 1, 0x0100, false, BoardModules::None},
+    {8113, "AlderEN", 4, 1, 0x0100, true, BoardModules::None},
+    {8114, "AlderD", 4, 4, 0x0100, false, BoardModules::None},
+    {8115, "MapleE", 8, 2, 0x0100, false, BoardModules::None},
+    {8116, "MapleEN", 8, 2, 0x0301, true, BoardModules::None},
+    {8117, "BirchE", 8, 8, 0x0100, true, BoardModules::Adapter},
+    {8118, "Cedar", 8, 2, 0x0100, false, BoardModules::AdapterWhenWord},
+    {8119, "AlderXEN", 4, 2, 0x0301, true, BoardModules::None},
+    {8120, "AlderB", 4, 4, 0x0100, false, BoardModules::None},
+    {8121, "MapleELN", 8, 8, 0x0100, true, BoardModules::None},
+    {8122, "SpruceFX", 8, 8, 0x0100, true, BoardModules::None},
+    {8123, "HazelEL", 16, 2, 0x0100, true, BoardModules::DaughterCards},
 };
 
 // 0 OSFP and 1 QSFP-DD keep the board's eight channels; 3 QSFP and the SFP-DD types 4 and 6

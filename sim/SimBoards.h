@@ -28,7 +28,6 @@ struct BoardRow {
     int fecLinks;
     uint16_t hardwareRevision;
     bool noiseGenerator; // capability word 26 is 1
-    bool readinessPoll;  // the connect waits for the ready byte
     BoardModules modules;
 };
 
@@ -58,7 +57,7 @@ AdapterRow ChannelsWith(const BoardRow& row, uint16_t adapterType);
 
 // The profile that plays `row`: identity, a firmware new enough for every answer of the model,
 // capability words that switch on every feature its model tests, the ready byte 1 from the first
-// read, and its modules.
+// read (so the boards whose connect waits for it connect at once), and its modules.
 Profile BoardProfile(const BoardRow& row, uint16_t adapterType = kDefaultAdapterType);
 
 // The generic board: `boardId` with four channels and capability words all zero.
