@@ -507,27 +507,57 @@ bool TableModel::EnableFM(int enable, unsigned short value, bool apply) {
     return EnableJitter(JitterSource::Fm, enable, value, EnableForm::Virtual);
 }
 
-bool TableModel::SetPMamplitude(unsigned short amplitude, bool) { return SetJitter(JitterSetting::PmAmplitude, amplitude); }
-bool TableModel::SetPMfrequency(unsigned long frequency, bool) { return SetJitter(JitterSetting::PmFrequency, frequency); }
-bool TableModel::EnablePMRJ(int enable, bool) { return SetJitter(JitterSetting::PmRjEnable, enable != 0); }
+bool TableModel::SetPMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmAmplitude, amplitude);
+}
+
+bool TableModel::SetPMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::PmFrequency, frequency);
+}
+
+bool TableModel::EnablePMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::PmRjEnable, enable != 0);
+}
+
 bool TableModel::SetPMRJamplitude(unsigned short amplitude, bool) {
     return SetJitter(JitterSetting::PmRjAmplitude, amplitude);
 }
-bool TableModel::SetPMPhaseShift(unsigned short shift, bool) { return SetJitter(JitterSetting::PmPhaseShift, shift); }
+
+bool TableModel::SetPMPhaseShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::PmPhaseShift, shift);
+}
+
 bool TableModel::SetPMPRBBSamplitude(unsigned short amplitude, bool) {
     return SetJitter(JitterSetting::PmPrbsAmplitude, amplitude);
 }
-bool TableModel::SetPMdataSwing(unsigned short swing, bool) { return SetJitter(JitterSetting::PmDataSwing, swing); }
+
+bool TableModel::SetPMdataSwing(unsigned short swing, bool) {
+    return SetJitter(JitterSetting::PmDataSwing, swing);
+}
+
 bool TableModel::SetPMdataPattern(unsigned short pattern, bool) {
     return SetJitter(JitterSetting::PmDataPattern, pattern);
 }
-bool TableModel::SetFMamplitude(unsigned short amplitude, bool) { return SetJitter(JitterSetting::FmAmplitude, amplitude); }
-bool TableModel::SetFMfrequency(unsigned long frequency, bool) { return SetJitter(JitterSetting::FmFrequency, frequency); }
-bool TableModel::EnableFMRJ(int enable, bool) { return SetJitter(JitterSetting::FmRjEnable, enable != 0); }
+
+bool TableModel::SetFMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::FmAmplitude, amplitude);
+}
+
+bool TableModel::SetFMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::FmFrequency, frequency);
+}
+
+bool TableModel::EnableFMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::FmRjEnable, enable != 0);
+}
+
 bool TableModel::SetFMRJamplitude(unsigned short amplitude, bool) {
     return SetJitter(JitterSetting::FmRjAmplitude, amplitude);
 }
-bool TableModel::SetFMShift(unsigned short shift, bool) { return SetJitter(JitterSetting::FmShift, shift); }
+
+bool TableModel::SetFMShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::FmShift, shift);
+}
 
 bool TableModel::SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) {
     if (!Offers(Offer::Jitter)) {
