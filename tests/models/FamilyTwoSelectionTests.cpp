@@ -122,7 +122,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
     static double rate = 26.5625;
     static ConfigurationSettingForAllTX allTx{};
     static ConfigurationSettingForAllRX allRx{};
-    static bool locked = false;
     const Row rows[] = {
         {"setLinerate", [](ztbertmgr* i) { return ztbertmgr_setLinerate(i, &rate, true); }},
         {"setDivider", [](ztbertmgr* i) { return ztbertmgr_setDivider(i, 8, true); }},
@@ -135,11 +134,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setFECMode",
          [](ztbertmgr* i) { return ztbertmgr_setFECMode(i, BERTMGR_FECMODE_DISABLED, BERTMGR_FECPATTERN_IDLE, true); }},
         {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
-        {"setTxPattern", [](ztbertmgr* i) { return ztbertmgr_setTxPattern(i, 1, ::PatternConfig{}, true); }},
-        {"TxEnable", [](ztbertmgr* i) { return ztbertmgr_TxEnable(i, 1, true); }},
-        {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
-        {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
-        {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
         {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
         {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
