@@ -123,8 +123,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
     static ConfigurationSettingForAllTX allTx{};
     static ConfigurationSettingForAllRX allRx{};
     const Row rows[] = {
-        {"setLinerate", [](ztbertmgr* i) { return ztbertmgr_setLinerate(i, &rate, true); }},
-        {"setDivider", [](ztbertmgr* i) { return ztbertmgr_setDivider(i, 8, true); }},
         {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
         {"setClockSource",
          [](ztbertmgr* i) { return ztbertmgr_setClockSource(i, BERTMGR_CLOCKSOURCE_INTERNAL, true, 156.25); }},
