@@ -653,14 +653,14 @@ bool TableModel::SetTXOptimization(short* taps) {
 }
 
 bool TableModel::ApplyToAllTxChannels(ConfigurationSettingForAllTXIbert& settings, bool apply) {
-    if (!Offers(Offer::ChannelSettings) || Row().rules.status == StatusPolicy::LeavesAlone) {
+    if (!Offers(Offer::ChannelSettings)) {
         return IBert::ApplyToAllTxChannels(settings, apply);
     }
     return ApplyToAllTxChannelsBody(View(), settings, apply);
 }
 
 bool TableModel::ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) {
-    if (!Offers(Offer::ChannelSettings) || Row().rules.status == StatusPolicy::LeavesAlone) {
+    if (!Offers(Offer::ChannelSettings)) {
         return IBert::ApplyToAllRxChannels(settings, apply);
     }
     return ApplyToAllRxChannelsBody(View(), settings, apply);

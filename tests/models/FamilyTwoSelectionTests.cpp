@@ -120,8 +120,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         Call call;
     };
     static double rate = 26.5625;
-    static ConfigurationSettingForAllTX allTx{};
-    static ConfigurationSettingForAllRX allRx{};
     const Row rows[] = {
         {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
         {"setClockSource",
@@ -134,8 +132,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
         {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
         {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
-        {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
-        {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
     };
     // What the generic instrument answers, and whether it sends anything.
     std::vector<BERTMGR_STATUS> generic;
