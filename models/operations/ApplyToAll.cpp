@@ -184,7 +184,7 @@ bool RunPlan(const std::vector<int>& channels, const std::vector<PlanStep>& step
 }
 
 // The end of a call whose channels ran: `ran` is their outcome.
-bool Close(const ModelView& m, const ClosingPlan& closing, const std::vector<int>& channels, bool ran,
+bool Close(const ModelView& m, const ClosingPlan& closing, const std::vector<int>& channels, bool ran, bool apply,
            const std::function<bool(int)>& enable) {
     if (!ran) {
         if (closing.failurePauseMs > 0) {
@@ -209,7 +209,7 @@ bool Close(const ModelView& m, const ClosingPlan& closing, const std::vector<int
         break;
     }
     // Without the strobe the instrument still gets a configuration request, an empty one.
-    const bool strobed = WriteCommonWords(m, Runs(closing.strobe, true) ? std::vector<WordWrite>{kApplyStrobe}
+    const bool strobed = WriteCommonWords(m, Runs(closing.strobe, apply) ? std::vector<WordWrite>{kApplyStrobe}
                                                                          : std::vector<WordWrite>{});
     PauseMilliseconds(closing.pauseMs);
     return strobed && ReApplyNow(m);
@@ -288,7 +288,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
             return false; // a receiver step has no place in a transmitter plan
         }
     });
-    return Close(m, plan.closing, channels, ran, [&](int c) { return self.TxEnable(c, s.txEnable); });
+    return Close(m, plan.closing, channels, ran, apply, [&](int c) { return self.TxEnable(c, s.txEnable); });
 }
 
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& s, bool apply) {
@@ -325,7 +325,7 @@ bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForA
             return false; // a transmitter step has no place in a receiver plan
         }
     });
-    return Close(m, plan.closing, channels, ran, [](int) { return true; });
+    return Close(m, plan.closing, channels, ran, apply, [](int) { return true; });
 }
 
 } // namespace BertAcquisitionManager
