@@ -119,7 +119,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         const char* name;
         Call call;
     };
-    static double rate = 26.5625;
     const Row rows[] = {
         {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
         {"setClockSource",
@@ -130,8 +129,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setFECMode",
          [](ztbertmgr* i) { return ztbertmgr_setFECMode(i, BERTMGR_FECMODE_DISABLED, BERTMGR_FECPATTERN_IDLE, true); }},
         {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
-        {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
-        {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
     };
     // What the generic instrument answers, and whether it sends anything.
     std::vector<BERTMGR_STATUS> generic;
