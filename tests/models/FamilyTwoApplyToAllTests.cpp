@@ -5,6 +5,7 @@
 
 #include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyTwoModels.h"
+#include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
 
 #include <memory>
@@ -285,6 +286,44 @@ TEST_F(FamilyTwoApplyToAll, AlderXFWritesTheDoublePattern) {
     // A refused pattern write ends the call with false.
     NoReplyAt(ztsim::ChannelRegisterAddress(0x24C, 0));
     EXPECT_FALSE(object->ApplyToAllTxChannels(s, false));
+}
+
+} // namespace
+
+namespace {
+
+class FamilyTwoApplyToAllExports : public zttest::InstanceTest {};
+
+// Through the exported functions with the models' own setters, noise steps included: every
+// channel's registers are written and both calls answer success.
+TEST_F(FamilyTwoApplyToAllExports, RealSettersReachEveryChannel) {
+    for (const zttest::FamilyOneModel& model : zttest::FamilyTwoModels()) {
+        SCOPED_TRACE(model.name);
+        ztsim::Profile profile;
+        profile.boardId = model.board;
+        profile.channelCount = model.channels;
+        profile.capabilityWords[20] = profile.capabilityWords[21] = ~uint64_t{0};
+        profile.capabilityWords[22] = profile.capabilityWords[25] = ~uint64_t{0};
+        profile.capabilityWords[13] = ~uint64_t{0};
+        profile.capabilityWords[26] = ~uint64_t{0};
+        profile.capabilityWords[38] = ~uint64_t{0};
+        Restart(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+        ConfigurationSettingForAllTX tx{};
+        tx.patternType = 8;
+        tx.txEnable = true;
+        tx.useAdvancedAmplitude = true;
+        ConfigurationSettingForAllRX rx{};
+        rx.patternType = 8;
+        EXPECT_EQ(ztbertmgr_ApplyToAllTxChannels(instance_, &tx, false), BERTMGR_SUCCESS);
+        EXPECT_EQ(ztbertmgr_ApplyToAllRxChannels(instance_, &rx, true), BERTMGR_SUCCESS);
+        const int last = model.channels - 1;
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x206, last)), 5);
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x209, last)), 5);
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x205, last)), 1);
+        ztbertmgr_closeConnection(instance_);
+    }
 }
 
 } // namespace
