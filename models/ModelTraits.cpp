@@ -14,7 +14,8 @@ constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configur
                             Offer::ChannelSettings};
 // What the family-two models offer so far: their own bodies of the other groups are not part of
 // this build yet, so those operations answer as the generic instrument does.
-constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration};
+constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration,
+                            Offer::ChannelSettings};
 // The noise generator and the jitter injection of every family-two board but Cedar.
 constexpr Offers kInjection{Offer::NoiseGenerator, Offer::Jitter};
 
@@ -72,21 +73,21 @@ const ModelTraits kTraits[] = {
      kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
     {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
     {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
      kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::BerHandshake},
+                                      Offer::BerHandshake, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
     {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
      kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::LineInterface},
+                                      Offer::LineInterface, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
     {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
 };
 

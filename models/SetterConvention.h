@@ -83,6 +83,8 @@ enum class When {
     Always,    // whatever the apply flag says
 };
 
+constexpr bool Runs(When when, bool apply) { return when == When::Always || (when == When::WithApply && apply); }
+
 // The wait of a setter's tail, after its request and whether or not it was sent.
 enum class TailWait {
     None,
@@ -101,11 +103,6 @@ struct SetterTail {
 
     constexpr bool Strobes(bool apply) const { return Runs(strobe, apply); }
     constexpr bool ReApplies(bool apply) const { return commit != CommitPoint::AfterSend && Runs(reApply, apply); }
-
-private:
-    static constexpr bool Runs(When when, bool apply) {
-        return when == When::Always || (when == When::WithApply && apply);
-    }
 };
 
 // Family one's tail: strobe and re-application with the apply flag, no wait.

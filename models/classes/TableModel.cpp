@@ -16,6 +16,7 @@
 #include "models/operations/ModelQueries.h"
 #include "models/operations/ModuleSideband.h"
 #include "models/operations/NoiseGenerator.h"
+#include "models/operations/PatternInsertionTable.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/ReApplyWriter.h"
 #include "models/operations/ReadBackDecoder.h"
@@ -67,10 +68,24 @@ bool TableModel::SetMonitorClockChannel(int channel, bool apply) {
 }
 
 bool TableModel::GetCDRLock(int channel, int& lock, bool flag) {
-    if (!Offers(Offer::ChannelSettings)) {
+    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) != CdrLockForm::Byte) {
         return IBert::GetCDRLock(channel, lock, flag);
     }
     return ReadCdrLock(View(), channel, lock); }
+
+bool TableModel::GetCDRLock(int channel, bool& locked, bool flag) {
+    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) != CdrLockForm::Flag) {
+        return IBert::GetCDRLock(channel, locked, flag);
+    }
+    return ReadCdrLockFlag(View(), channel, locked);
+}
+
+bool TableModel::ReadHistogramData(int channel, unsigned int* bins) {
+    if (!Offers(Offer::ChannelSettings) || !HasOwnHistogram(model_)) {
+        return IBert::ReadHistogramData(channel, bins);
+    }
+    return ReadHistogramBody(View(), channel, bins);
+}
 
 bool TableModel::GetVGAgain(int channel, int& gain, bool flag) {
     if (!Offers(Offer::VgaGain)) {
@@ -371,7 +386,7 @@ bool TableModel::SetRxPattern(int channel, PatternConfig pattern, bool apply) {
 }
 
 bool TableModel::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) {
-    if (!Offers(Offer::ChannelSettings)) {
+    if (!Offers(Offer::ChannelSettings) || PatternInsertion(model_).store == UserPatternStore::DoubleLength) {
         return IBert::SetUserDefinedPattern(channel, pattern, apply);
     }
     return SetUserDefinedPatternBody(View(), channel, pattern);

@@ -28,8 +28,9 @@ public:
     bool GetNimbusState() override;
     bool GetELNStatus() override;
     bool SetMonitorClockChannel(int channel, bool apply) override;
-    using IBert::GetCDRLock;
     bool GetCDRLock(int channel, int& lock, bool) override;
+    bool GetCDRLock(int channel, bool& locked, bool) override;
+    bool ReadHistogramData(int channel, unsigned int* bins) override;
     bool GetVGAgain(int channel, int& gain, bool flag) override;
     bool UseCheckSum() override;
     bool UseRequestAck() override;

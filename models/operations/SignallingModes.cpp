@@ -1,7 +1,9 @@
 #include "models/operations/SignallingModes.h"
 
 #include "core/FWOptions.h"
+#include "core/Pacing.h"
 #include "models/SetterConvention.h"
+#include "models/operations/DspModePlan.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -23,9 +25,6 @@ struct EyeModeBit {
     int bit;
 };
 constexpr EyeModeBit kEyeModeBits[] = {{PAM4, 4}, {NRZ, 3}, {2, 1}, {3, 0}};
-
-constexpr uint16_t kDspModeMasks[16] = {0x1,  0x2,  0x4,  0x8,  0x100, 0, 0,     0x200,
-                                        0x10, 0x20, 0x40, 0x80, 0,     0x400, 0, 0x800};
 
 // Gray coding is offered by bit 1 of the eye-mode word.
 constexpr int kGrayCodingBit = 1;
@@ -57,10 +56,6 @@ int EyeModeOptionBit(int32_t mode) {
     }
     // Wide arithmetic: 3 - m must not overflow for the most negative mode.
     return static_cast<int>((((3 - static_cast<int64_t>(mode)) % 64) + 64) % 64);
-}
-
-uint16_t DspModeMask(int32_t mode) {
-    return mode >= 0 && mode < 16 ? kDspModeMasks[mode] : 0;
 }
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
@@ -154,21 +149,32 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const uint16_t mask = DspModeMask(mode);
+    const uint16_t mask = DspModeMask(m.traits.id, mode);
     FWOptionWords words{};
     if (mask == 0 || !FetchOptionWords(m, words) || (words[FWOPT_DSP_MODES] & mask) == 0) {
         m.Report(kStatusNotSupported);
         return false;
     }
+    const DspModePlan& plan = DspModeOf(m.traits.id).plan;
     m.pending.dspMode[channel] = mode;
-    if (!WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode))) {
-        return false;
+    const bool written = !Runs(plan.registerWrite, apply) ||
+                         WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode));
+    // Without the strobe the instrument still gets a configuration request, an empty one; after a
+    // refused register it gets neither.
+    const bool sent =
+        written && WriteCommonWords(m, Runs(plan.strobe, apply) ? std::vector<WordWrite>{kApplyStrobe}
+                                                                : std::vector<WordWrite>{});
+    if (plan.pauseMs > 0) {
+        PauseMilliseconds(plan.pauseMs);
     }
-    // Without apply the instrument still gets a configuration request, an empty one.
-    const bool sent = WriteCommonWords(m, apply ? std::vector<WordWrite>{kApplyStrobe} : std::vector<WordWrite>{});
+    if (plan.ctleRewrite) {
+        m.self.SetCTLE(channel, m.active.ctle[channel], false);
+    }
+    const SetterTail tail{When::Never, plan.reApply, plan.readinessWait ? TailWait::Short : TailWait::None,
+                          CommitPoint::BeforeReApply};
     return FinishSetter(
-        m, sent, apply, CommitPoint::BeforeReApply, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; },
-        kRouteMask, kDspReApplySettle);
+        m, sent, apply, tail, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; }, kRouteMask,
+        kDspReApplySettle);
 }
 
 bool SetCTLEBody(const ModelView& m, int channel, int value) {
@@ -180,8 +186,16 @@ bool SetCTLEBody(const ModelView& m, int channel, int value) {
     if (!WriteChannelWord(m, Reg::kCtle, channel, static_cast<unsigned short>(value & 0xFFFF))) {
         return false;
     }
-    m.active.ctle[channel] = m.pending.ctle[channel];
-    return true;
+    const auto commit = [&] { m.active.ctle[channel] = m.pending.ctle[channel]; };
+    if (DspModeOf(m.traits.id).ctle == CtleTail::Commit) {
+        commit();
+        return true;
+    }
+    // Every call strobes and re-applies, whatever the apply flag.
+    const bool strobed = WriteCommonWords(m, {kApplyStrobe});
+    PauseMilliseconds(kCtleReApplyPauseMs);
+    const SetterTail tail{When::Never, When::Always, TailWait::None, CommitPoint::AfterReApply};
+    return FinishSetter(m, strobed, true, tail, commit);
 }
 
 } // namespace BertAcquisitionManager

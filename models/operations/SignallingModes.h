@@ -24,8 +24,6 @@ const SignallingRow* SignallingOf(ModelId model);
 
 // The bit of the eye-mode capability word that allows `mode`.
 int EyeModeOptionBit(int32_t mode);
-// The DSP-mode capability mask of `mode`; 0 (never allowed) outside 0-15.
-uint16_t DspModeMask(int32_t mode);
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply);
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply);
@@ -34,6 +32,7 @@ bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply);
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply);
 // Only for the models whose row offers them.
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply);
+// The DSP mode and the CTLE follow the model's row of the DSP-mode plans.
 bool SetCTLEBody(const ModelView& m, int channel, int value);
 bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply);
 

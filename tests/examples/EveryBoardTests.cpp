@@ -54,13 +54,6 @@ std::string CaseName(const ::testing::TestParamInfo<BoardCase>& info) {
     return name;
 }
 
-// Boards whose models do not offer the transmitter enables and CTLE values yet: the line rate's
-// re-application ends in one of them and reports "not supported" (the rate itself is set and
-// reads back), and so do the example's transmitter enables before the file load.
-bool AwaitsChannelSetters(uint16_t boardId) {
-    return boardId == 8117 || boardId == 8121 || boardId == 8122 || boardId == 8123;
-}
-
 constexpr int kSnapshots = 3;
 constexpr int kSuccess = BERTMGR_SUCCESS;
 constexpr int kNotSupported = BERTMGR_NOT_SUPPORTED;
@@ -120,12 +113,11 @@ TEST_P(EveryBoard, FinishesTheExampleRoad) {
 
     const ConfigurationStatuses& c = road.configuration;
     EXPECT_EQ(road.hasLoader, HasConfigurationLoader(row.boardId));
-    const int channelSetter = AwaitsChannelSetters(row.boardId) ? kNotSupported : kSuccess;
     if (road.hasLoader) {
-        EXPECT_EQ(c.transmitters, channelSetter);
+        EXPECT_EQ(c.transmitters, kSuccess);
         EXPECT_EQ(c.load, kSuccess);
     }
-    EXPECT_EQ(c.lineRate, channelSetter);
+    EXPECT_EQ(c.lineRate, kSuccess); // the re-application's closing enables answer too
     EXPECT_EQ(c.readBack, kSuccess);
     EXPECT_DOUBLE_EQ(c.rateReadBack, c.rateSet);
 

@@ -119,9 +119,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         const char* name;
         Call call;
     };
-    static ConfigurationSettingForAllTX allTx{};
-    static ConfigurationSettingForAllRX allRx{};
-    static bool locked = false;
     const Row rows[] = {
         {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
         {"setClockSource",
@@ -132,13 +129,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setFECMode",
          [](ztbertmgr* i) { return ztbertmgr_setFECMode(i, BERTMGR_FECMODE_DISABLED, BERTMGR_FECPATTERN_IDLE, true); }},
         {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
-        {"setTxPattern", [](ztbertmgr* i) { return ztbertmgr_setTxPattern(i, 1, ::PatternConfig{}, true); }},
-        {"TxEnable", [](ztbertmgr* i) { return ztbertmgr_TxEnable(i, 1, true); }},
-        {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
-        {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
-        {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
-        {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
-        {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
     };
     // What the generic instrument answers, and whether it sends anything.
     std::vector<BERTMGR_STATUS> generic;
