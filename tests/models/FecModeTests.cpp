@@ -3,6 +3,7 @@
 #include "models/operations/FecModeSelection.h"
 #include "tests/models/ModeSetterFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,15 +56,7 @@ TEST(FecRules, LinkRatePerModel) {
 class FecModes : public ModeSetterTest {
 protected:
     // A mode the model's range accepts.
-    static int32_t AcceptedMode(ModelId model) {
-        switch (FecModeOf(model)->range) {
-        case FecModeRange::AtLeast:
-            return FecModeOf(model)->bound;
-        case FecModeRange::AtMost:
-            return 0;
-        }
-        return 0;
-    }
+    static int32_t AcceptedMode(ModelId model) { return std::max(FecModeOf(model)->lowest, 0); }
 
     Subject WithActive(const ModelCase& model, const std::array<uint64_t, 65>& words, double rate,
                        IBERT_EYEMODE_POPLAR eye) {
