@@ -53,10 +53,10 @@ bool ReleaseTransport(ztbertmgr& instance, const CallSite& site) {
 
 // Everything the record holds for a connection goes: the acquisition is stopped and its thread
 // joined first, then the objects are deleted under both mutexes, so a host call that waited for
-// the API mutex finds them gone instead of deleted under its feet. No start may slip in anywhere
-// from the stop to the deletion: its thread would run unstopped, or read what is deleted.
-bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
-    std::lock_guard<std::mutex> thread(instance.threadMutex);
+// the API mutex finds them gone instead of deleted under its feet. The caller holds threadMutex:
+// no start may slip in anywhere from the stop to the deletion, as its thread would run
+// unstopped, or read what is deleted.
+bool ReleaseConnectionLocked(ztbertmgr& instance, const CallSite& site) {
     if (instance.device != nullptr) {
         LogInfo(site, "ztbertmgr_stopBER started");
         ztbertmgr_stopBER(&instance);
@@ -75,6 +75,11 @@ bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
     DeleteModules(instance);
     instance.captureStarted = false;
     return closed;
+}
+
+bool ReleaseConnection(ztbertmgr& instance, const CallSite& site) {
+    std::lock_guard<std::mutex> thread(instance.threadMutex);
+    return ReleaseConnectionLocked(instance, site);
 }
 
 bool PollReadiness(IBert& device) { return WaitForReadiness(device, kConnectWait); }
@@ -141,10 +146,17 @@ bool RunConnectStep(ztbertmgr& instance, const ZT::api::ModelRow& row, const FWO
 }
 
 bool Connect(ztbertmgr& instance, const char* address, const CallSite& site) {
+    // No capture thread runs while the record is filled: one started before this connect has
+    // ended (it found no instrument object) and is joined here, and a start made meanwhile waits
+    // for the connect to finish. Otherwise a late thread would send its requests on the socket
+    // the connect is using, and replies would be swapped.
+    std::lock_guard<std::mutex> thread(instance.threadMutex);
     // A record that still holds a connection lets it go first, as closing would.
     if (instance.connection != nullptr || instance.device != nullptr || instance.monitor != nullptr ||
         instance.transceiver != nullptr || !instance.transceivers.empty()) {
-        ReleaseConnection(instance, site);
+        ReleaseConnectionLocked(instance, site);
+    } else if (instance.captureThread.joinable()) {
+        instance.captureThread.join();
     }
     // Whether a capture ever started is a property of this connection.
     instance.captureStarted = false;

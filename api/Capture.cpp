@@ -32,10 +32,13 @@ constexpr uint16_t kElnBoard = 8121;
 constexpr uint16_t kCodewordTimeBaseBoard = 8122;
 constexpr auto kElnSettle = std::chrono::milliseconds(1500);
 
-// Set on a capture thread that ztbertmgr_startBER launched, for its run of the loop: such a run
-// leaves the stop request as it finds it, so a stop that arrives before the thread runs is not
-// lost. Belonging to the thread, the mark cannot outlive it.
-thread_local bool tLaunchedByStart = false;
+// How the capture loop about to run on this thread was launched. A run launched by
+// ztbertmgr_startBER leaves the stop request as it finds it, so a stop that arrives before the
+// thread runs is not lost; one launched on a record without an instrument object captures
+// nothing, whatever the record holds by the time it runs. Belonging to the thread, the mark
+// cannot outlive it.
+enum class Launch { Direct, ByStart, ByStartWithoutDevice };
+thread_local Launch tLaunch = Launch::Direct;
 
 std::atomic<ZT::api::CaptureThreadHook> gCaptureThreadHook{nullptr};
 
@@ -58,6 +61,78 @@ void RequestStop(ztbertmgr& instance) {
     instance.stopRequested = true;
     instance.queueCondition.notify_all();
 }
+
+// Ends the announcement of a waiting consumer when the consumer's call returns without having
+// ended it, under the queue mutex: the capture thread may be waiting for that consumer.
+class ConsumerGone {
+public:
+    explicit ConsumerGone(ztbertmgr& record) : record_(record) {}
+    ~ConsumerGone() {
+        if (!record_.consumerWaiting) {
+            return; // only the one consumer announces itself: nothing stands
+        }
+        try {
+            std::lock_guard<std::mutex> queue(record_.queueMutex);
+            record_.consumerWaiting = false;
+            record_.queueCondition.notify_all();
+        } catch (...) {
+            record_.consumerWaiting = false;
+        }
+    }
+    ConsumerGone(const ConsumerGone&) = delete;
+    ConsumerGone& operator=(const ConsumerGone&) = delete;
+
+private:
+    ztbertmgr& record_;
+};
+
+// The end of a capture run that every way out takes, an exception included: the instrument
+// object the run armed stops consulting the run's stop flag, and the stop request wakes every
+// consumer, who then learns that no further snapshots come. The normal end takes it in its place.
+class RunEnd {
+public:
+    explicit RunEnd(ztbertmgr& record) : record_(record) {}
+    ~RunEnd() {
+        if (finished_) {
+            return;
+        }
+        try {
+            {
+                ApiLock lock(record_);
+                DisarmLocked();
+            }
+            Finish();
+        } catch (...) {
+            // Nothing may leave a destructor: the stop request is at least raised (it is atomic).
+            record_.stopRequested = true;
+        }
+    }
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    // With the API mutex held: the run's stop flag now reaches `device` while it captures.
+    void ArmLocked(IBert& device) {
+        device.SetCaptureAbort(&record_.stopRequested);
+        armed_ = &device;
+    }
+    // With the API mutex held. Only the object the run armed, and only while the record still
+    // holds it: closing may have deleted it.
+    void DisarmLocked() {
+        if (armed_ != nullptr && record_.device == armed_) {
+            armed_->SetCaptureAbort(nullptr);
+        }
+        armed_ = nullptr;
+    }
+    void Finish() {
+        finished_ = true;
+        RequestStop(record_);
+    }
+
+private:
+    ztbertmgr& record_;
+    IBert* armed_ = nullptr;
+    bool finished_ = false;
+};
 
 } // namespace
 
@@ -110,16 +185,18 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
             instance->captureThread.join();
         }
         instance->stopRequested = false;
-        // An unconnected record gets a thread that ends at once: no capture starts on it.
-        if (instance->device != nullptr) {
+        // An unconnected record gets a thread that ends at once: no capture starts on it. The
+        // record cannot change meanwhile: connecting and closing hold threadMutex.
+        const bool connected = instance->device != nullptr;
+        if (connected) {
             instance->captureStarted = true;
         }
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
-        instance->captureThread = std::thread([instance, channelMask, keepBacklog] {
+        instance->captureThread = std::thread([instance, channelMask, keepBacklog, connected] {
             if (const ZT::api::CaptureThreadHook hook = gCaptureThreadHook.load()) {
                 hook(instance);
             }
-            tLaunchedByStart = true;
+            tLaunch = connected ? Launch::ByStart : Launch::ByStartWithoutDevice;
             ztbertmgr_startBERCaptureLoopDataManager(instance, channelMask, keepBacklog);
         });
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager finished");
@@ -131,10 +208,14 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
     const CallSite site = ZT_SITE();
     return ZT::api::Barrier(site, __func__, BERTMGR_FAILED, [&] {
         // Consumed on every way out: a later run on this thread is a direct one.
-        const bool launchedByStart = std::exchange(tLaunchedByStart, false);
+        const Launch launch = std::exchange(tLaunch, Launch::Direct);
+        const bool launchedByStart = launch != Launch::Direct;
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
+        }
+        if (launch == Launch::ByStartWithoutDevice) {
+            return BERTMGR_NOT_CONNECTED;
         }
         ztbertmgr& record = *instance;
         // The instrument object is touched only under the API mutex: closing deletes it there.
@@ -156,13 +237,14 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
         bool setupFailed = false;
         BERTMGR_STATUS setupStatus = BERTMGR_SUCCESS;
         std::unique_ptr<IMeasurementAccumulator> accumulator;
+        RunEnd end(record);
         {
             ApiLock lock(record);
             IBert* device = record.device;
             if (device == nullptr) {
                 return BERTMGR_NOT_CONNECTED;
             }
-            device->SetCaptureAbort(&record.stopRequested);
+            end.ArmLocked(*device);
             uint16_t boardId = 0;
             LogInfo(site, "ztconnection_readBoardID started");
             const bool idRead = ztconnection_readBoardID(record.connection, &boardId);
@@ -270,15 +352,15 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 if (!outcome) {
                     status = static_cast<BERTMGR_STATUS>(record.device->GetErrorStatus());
                 }
-                record.device->SetCaptureAbort(nullptr);
             }
+            end.DisarmLocked();
         }
         // A set-up that failed reports why, whether or not an acquisition runs.
         if (setupFailed) {
             outcome = false;
             status = setupStatus;
         }
-        RequestStop(record);
+        end.Finish();
         LogInfo(site, Text("ztbertmgr_startBERCaptureLoopDataManager Finished", outcome));
         return outcome ? BERTMGR_SUCCESS : status;
     });
@@ -321,22 +403,27 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             return BERTMGR_NULL_INSTANCE;
         }
         ztbertmgr& record = *instance;
-        record.consumerWaiting = true;
         count = 0;
-        // Leaving without collecting: the capture thread may be waiting for this consumer.
+        // Leaving without collecting, with the queue mutex held: the capture thread may be waiting
+        // for this consumer, and must not miss that it is gone.
         auto leave = [&](BERTMGR_STATUS status) {
             record.consumerWaiting = false;
             record.queueCondition.notify_all();
             return status;
         };
+        // Every other way out, an exception included, ends an announcement still standing.
+        ConsumerGone gone(record);
         if (record.device == nullptr) {
-            leave(BERTMGR_SUCCESS);
             LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
             return BERTMGR_SUCCESS;
         }
+        // A call that can collect nothing is never announced as a waiting consumer.
         if (data == nullptr) {
-            return leave(BERTMGR_FAILED);
+            return BERTMGR_FAILED;
         }
+        // Announced before the queue mutex is free, so a capture pass that holds it now waits
+        // for this consumer at its end.
+        record.consumerWaiting = true;
         std::vector<Snapshot> snapshots;
         {
             std::unique_lock<std::mutex> queue(record.queueMutex);

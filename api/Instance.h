@@ -35,9 +35,10 @@ private:
 // transport handle, the monitor, the instrument object and the module objects.
 //
 // Lock order: threadMutex before queueMutex before apiMutex; the instrument object's own queue
-// mutex is innermost. threadMutex guards the capture thread handle: starting a thread, and
-// closing from its stop through the join to the deletion of the objects, so a start can never
-// launch a thread that outlives what it reads.
+// mutex is innermost. threadMutex guards the capture thread handle: starting a thread, closing
+// from its stop through the join to the deletion of the objects, and connecting from the join of
+// an earlier thread to the last object created, so a start can never launch a thread that
+// outlives what it reads or that runs while the connect fills the record.
 struct ztbertmgr {
     AtomicPointer<ztconnection> connection;
     AtomicPointer<ZT::BertAcquisitionManager::IMonitor> monitor;

@@ -295,6 +295,9 @@ protected:
     unsigned char* scratchBuffer = nullptr; // set and freed by the models that use it
     const std::atomic<bool>* captureAbort = nullptr;
     bool captureLostInstrument = false;
+    // The LMX2582 models' synthesizer reference in MHz: the board's own 156.25 until an external
+    // clock's frequency replaces it.
+    double synthesizerReference = 156.25;
 };
 
 // Kept for hosts of the free function; it changes nothing and reports false.

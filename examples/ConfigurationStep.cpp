@@ -3,7 +3,6 @@
 #include "BertAcquisitionManagerLib.h"
 
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -17,7 +16,7 @@ void PrintConfiguration(const ConfigurationSettings& config) {
     std::printf("  FEC mode:      %d\n", static_cast<int>(config.fecMode));
     std::printf("  taps mode:     %d\n", static_cast<int>(config.tapsMode));
     std::printf("  channel  tx pattern  rx pattern  taps (pre, main, post or seven)\n");
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kConfiguredChannels; ++c) {
         const AdvancedAmplitude& taps = config.advancedAmplitude[c];
         std::printf("  %7d  %10d  %10d  ", c, config.txPattern[c], config.rxPattern[c]);
         if (config.tapsMode == BERTMGR_TAPSMODE_3TAPS) {
@@ -32,7 +31,7 @@ void PrintConfiguration(const ConfigurationSettings& config) {
 
 } // namespace
 
-int RunConfigurationStep(ztbertmgr* instance) {
+int RunConfigurationStep(ztbertmgr* instance, const char* configurationPath) {
     double rate = 26.5625;
     BERTMGR_STATUS status = ztbertmgr_setLinerate(instance, &rate, false);
     std::printf("line rate %.4f GBd: status %d\n", rate, static_cast<int>(status));
@@ -40,11 +39,20 @@ int RunConfigurationStep(ztbertmgr* instance) {
         return 1;
     }
 
+    // The file sets only some fields and is applied over the instrument's active configuration.
+    // It has no transmitter enables, so the channels it configures are switched on first: the
+    // whole configuration is applied, and a disabled transmitter would stay off.
+    for (int c = 0; c < kConfiguredChannels; ++c) {
+        status = ztbertmgr_TxEnable(instance, c, true);
+        if (status != BERTMGR_SUCCESS) {
+            std::fprintf(stderr, "transmitter %d on: status %d\n", c, static_cast<int>(status));
+            return 1;
+        }
+    }
     // Value-initialised: the library writes the record only when the load succeeds.
     ConfigurationSettings config{};
-    const std::string path = getExecutableDir() + "/config/sample.xml";
-    status = ztbertmgr_LoadConfigurationFromFile(instance, path.c_str(), &config, true);
-    std::printf("configuration %s loaded: status %d\n", path.c_str(), static_cast<int>(status));
+    status = ztbertmgr_LoadConfigurationFromFile(instance, configurationPath, &config, true);
+    std::printf("configuration %s loaded: status %d\n", configurationPath, static_cast<int>(status));
     if (status != BERTMGR_SUCCESS) {
         return 1;
     }

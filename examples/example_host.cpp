@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -71,9 +72,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = Describe(instance) ? 0 : 1;
-    status |= RunConfigurationStep(instance);
+    const std::string sample = getExecutableDir() + "/config/sample.xml";
+    status |= RunConfigurationStep(instance, sample.c_str());
     status |= RunMonitorStep(instance);
-    status |= RunAcquisition(instance, 0x000F, 10);
+    // The channels the sample configured, on enabled generators.
+    status |= RunAcquisition(instance, static_cast<ushort>((1u << kConfiguredChannels) - 1), 10);
 
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);

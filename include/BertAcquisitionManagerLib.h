@@ -289,8 +289,10 @@ ZTBERT_API ztconnection* ztconnection_createInstance(const char* address);
 ZTBERT_API void ztconnection_destroyInstance(ztconnection* connection);
 ZTBERT_API bool ztconnection_openConnection(ztconnection* connection);
 ZTBERT_API bool ztconnection_closeConnection(ztconnection* connection);
-/* Block-stream handle: `data` receives the raw reply (up to 1024 bytes). Register-bridge handle:
- * `data` receives the value read, or supplies the value written. */
+/* Block-stream handle: `data` receives the raw reply as it arrives, up to 1024 bytes, so it must
+ * point to a buffer of 1024 bytes whatever the access (a read's value is in bytes 1 and 2, low
+ * byte first). Register-bridge handle: `data` receives the value read, or supplies the value
+ * written. */
 ZTBERT_API bool ztconnection_accessRegister(ztconnection* connection, korvex::REGACCESS access,
                                             korvex::RegisterInfo reg, unsigned short* data);
 /* Reads the 16-bit board identifier; 0 when the read fails. */

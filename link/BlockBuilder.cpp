@@ -22,9 +22,22 @@ void BlockBuilder::ConfigurationHeader(int registerNumber, int chip, unsigned ch
     header[2] = static_cast<unsigned char>(registerNumber);
 }
 
+bool BlockBuilder::FitsOneFrame(long long blockBytes) {
+    if (kWriteFrameFixed + kBlockHeader + blockBytes > kFrameSize) {
+        // Refused before anything is copied; the request it was meant for is refused too, so a
+        // caller that goes on to send never sends the rest without it.
+        refused_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool BlockBuilder::QueueWrite(int address, int length, const unsigned char* header, int headerBytes,
                               const unsigned char* payload, int payloadBytes) {
     if (length < 0 || payloadBytes < 0 || (payloadBytes > 0 && payload == nullptr)) {
+        return false;
+    }
+    if (!FitsOneFrame(static_cast<long long>(headerBytes) + payloadBytes)) {
         return false;
     }
     std::vector<unsigned char> data;
@@ -47,6 +60,10 @@ bool BlockBuilder::QueueWords(int address, const unsigned char* header, const un
     if (count < 0 || (count > 0 && words == nullptr)) {
         return false;
     }
+    // A count the host passed may be anything: it is checked before any byte is allocated or read.
+    if (!FitsOneFrame((header ? 3LL : 0LL) + 2LL * count)) {
+        return false;
+    }
     std::vector<unsigned char> payload(2 * static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         payload[2 * i] = static_cast<unsigned char>(words[i] >> 8);
@@ -57,6 +74,10 @@ bool BlockBuilder::QueueWords(int address, const unsigned char* header, const un
 
 bool BlockBuilder::QueueRead(int address, int length) {
     if (length < 0) {
+        return false;
+    }
+    if (length > kReplySize) {
+        refused_ = true; // no reply can carry it
         return false;
     }
     blocks.push_back(Block_Info{address, length});
@@ -71,7 +92,7 @@ bool BlockBuilder::AddWriteWords(int address, std::initializer_list<unsigned sho
 }
 
 bool BlockBuilder::Send() {
-    if (writeBlocks_ != blockCount || kWriteFrameFixed + frameBytes_ > kFrameSize) {
+    if (refused_ || writeBlocks_ != blockCount || kWriteFrameFixed + frameBytes_ > kFrameSize) {
         return false;
     }
     std::vector<unsigned char> data;
@@ -91,7 +112,7 @@ bool BlockBuilder::GetResponse(unsigned char* reply, int& length) {
 
 bool BlockBuilder::GetResponse(unsigned char* reply, int& length, int& sequence) {
     length = totalBytes;
-    if (reply == nullptr || writeBlocks_ != 0 || totalBytes > kReplySize ||
+    if (refused_ || reply == nullptr || writeBlocks_ != 0 || totalBytes > kReplySize ||
         kReadFrameFixed + kBlockHeader * blockCount > kFrameSize) {
         return false;
     }
@@ -139,6 +160,7 @@ void BlockBuilder::ClearBlocks() {
     totalBytes = 0;
     writeBlocks_ = 0;
     frameBytes_ = 0;
+    refused_ = false;
 }
 
 } // namespace BertAcquisitionManager

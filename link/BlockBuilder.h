@@ -16,7 +16,9 @@ namespace BertAcquisitionManager {
 // for one exchange; the queue stays until ClearBlocks, so a second Send repeats it.
 //
 // A request is refused, without traffic, when a count or length is negative, when the queue mixes
-// reads and writes, or when its frame or its reply would exceed 1024 bytes.
+// reads and writes, or when its frame or its reply would exceed 1024 bytes. A block that alone
+// cannot fit one frame or reply is refused when it is added, before anything is allocated, and
+// the request stays refused until ClearBlocks.
 class BlockBuilder {
 public:
     static constexpr int kReplySize = 1024;
@@ -71,6 +73,9 @@ protected:
                     const unsigned char* payload, int payloadBytes);
     bool QueueWords(int address, const unsigned char* header, const unsigned short* words, int count);
     bool QueueRead(int address, int length);
+    // Whether a write block carrying `blockBytes` data bytes fits a frame on its own; marks the
+    // request refused when it does not.
+    bool FitsOneFrame(long long blockBytes);
     // The configuration header of a write in mode 0x10: register high byte, chip, register low byte.
     static void ConfigurationHeader(int registerNumber, int chip, unsigned char (&header)[3]);
     // Per-channel register N of channel c.
@@ -87,6 +92,7 @@ private:
     unsigned char readMode_;
     int writeBlocks_ = 0;
     int frameBytes_ = 0; // block headers and data of a write frame, without its 6 fixed bytes
+    bool refused_ = false;
 };
 
 } // namespace BertAcquisitionManager

@@ -55,7 +55,44 @@ bool Connection::disconnectCommon(bool& socketConnected) {
     }
     socketConnected = false;
     socketFd = -1;
+    outOfStep = false;
     return true;
+}
+
+bool Connection::SendRequest(const char* data, int length) {
+    if (outOfStep) {
+        // Same address and port, same connect deadline as the first open; a reply that comes
+        // late goes to the old socket and dies with it.
+        disconnect();
+        if (!connect()) {
+            outOfStep = true; // a later request tries again
+            return false;
+        }
+        if (outOfStep) {
+            return false;
+        }
+    }
+    connectivity::discardPending(socketFd);
+    return connectivity::sendEthernetPacket(socketFd, data, length, connectivity::kTimeoutSeconds);
+}
+
+bool Connection::ReceiveReply(char* buffer, int size, int expected, int* received) {
+    int count = 0;
+    connectivity::ReceiveFailure failure = connectivity::ReceiveFailure::None;
+    const bool ok =
+        connectivity::receiveEthernetPacket(socketFd, buffer, size, connectivity::kTimeoutSeconds, &count, &failure);
+    outOfStep = failure == connectivity::ReceiveFailure::TimedOut || (ok && count < expected);
+    if (received != nullptr) {
+        *received = count;
+    }
+    return ok && count >= expected;
+}
+
+bool Connection::ReceiveWholeReply(char* buffer, int size) {
+    connectivity::ReceiveFailure failure = connectivity::ReceiveFailure::None;
+    const bool ok = connectivity::receiveExactly(socketFd, buffer, size, connectivity::kTimeoutSeconds, &failure);
+    outOfStep = failure == connectivity::ReceiveFailure::TimedOut;
+    return ok;
 }
 
 } // namespace korvex

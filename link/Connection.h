@@ -58,12 +58,26 @@ public:
     int socket() const { return socketFd; }
     uint8_t nextSequence() const { return sequenceCounter; }
 
+    // Whether the last receive timed out or came short: its reply may still arrive.
+    bool outOfStepSocket() const { return outOfStep; }
+
 protected:
     bool disconnectCommon(bool& socketConnected);
+
+    // Sends one request on a socket that carries nothing of an earlier one. The protocol cannot
+    // tell replies apart, so a socket left out of step is closed and opened again first (a failed
+    // reopen fails the request), and bytes already waiting are dropped.
+    bool SendRequest(const char* data, int length);
+    // One receive of at most `size` bytes, good when at least `expected` arrived. A time-out or a
+    // shorter reply leaves the socket out of step; a closed peer leaves it dead, not out of step.
+    bool ReceiveReply(char* buffer, int size, int expected, int* received = nullptr);
+    // Exactly `size` bytes within one deadline; fewer by then leave the socket out of step.
+    bool ReceiveWholeReply(char* buffer, int size);
 
     char addressText[kMaxAddressLength + 1];
     int socketFd = -1;
     uint8_t sequenceCounter = 0;
+    bool outOfStep = false;
 };
 
 } // namespace korvex

@@ -124,6 +124,7 @@ using namespace connectivity;
 EthernetConnection::EthernetConnection(const char* address) : Connection(address) {}
 
 bool EthernetConnection::connect() {
+    outOfStep = false;
     socketFd = createSocket();
     if (socketFd == -1) {
         return false;
@@ -161,7 +162,7 @@ bool EthernetConnection::streamWrite(unsigned char mode, int count, BlockInfo* b
     }
     // The write reply is not examined; whatever of it is left over goes before the next request.
     char scratch[kFrameSize];
-    return receiveEthernetPacket(socketFd, scratch, kFrameSize, kTimeoutSeconds);
+    return ReceiveReply(scratch, kFrameSize, 1);
 }
 
 bool EthernetConnection::streamRead(unsigned char mode, int count, BlockInfo* blocks, unsigned char* reply,
@@ -184,7 +185,7 @@ bool EthernetConnection::streamRead(unsigned char mode, int count, BlockInfo* bl
         return false;
     }
     lastReplyLength = static_cast<int>(replyLength);
-    return receiveExactly(socketFd, reinterpret_cast<char*>(reply), lastReplyLength, kTimeoutSeconds);
+    return ReceiveWholeReply(reinterpret_cast<char*>(reply), lastReplyLength);
 }
 
 bool EthernetConnection::streamReceive(unsigned char* reply) {
@@ -192,16 +193,11 @@ bool EthernetConnection::streamReceive(unsigned char* reply) {
         return false;
     }
     // A further reply to the last read, sent without a new request: it has that read's length.
+    // One that arrives whole puts a socket that a late reply left out of step back in step.
     if (lastReplyLength > 0) {
-        return receiveExactly(socketFd, reinterpret_cast<char*>(reply), lastReplyLength, kTimeoutSeconds);
+        return ReceiveWholeReply(reinterpret_cast<char*>(reply), lastReplyLength);
     }
-    return receiveEthernetPacket(socketFd, reinterpret_cast<char*>(reply), kFrameSize, kTimeoutSeconds);
-}
-
-bool EthernetConnection::SendRequest(const char* frame, int length) {
-    // Bytes already waiting belong to an earlier request that failed (late, surplus or partial).
-    discardPending(socketFd);
-    return sendEthernetPacket(socketFd, frame, length, kTimeoutSeconds);
+    return ReceiveReply(reinterpret_cast<char*>(reply), kFrameSize, 1);
 }
 
 bool EthernetConnection::sendBuffer(char* data) {
@@ -215,7 +211,7 @@ bool EthernetConnection::receiveBuffer(char* data, char* reply) {
     if (reply == nullptr || !sendBuffer(data)) {
         return false;
     }
-    return receiveEthernetPacket(socketFd, reply, kFrameSize, kTimeoutSeconds);
+    return ReceiveReply(reply, kFrameSize, 1);
 }
 
 bool EthernetConnection::accessRegister(REGACCESS access, RegisterInfo reg, unsigned short* data) {
@@ -227,11 +223,11 @@ bool EthernetConnection::accessRegister(REGACCESS access, RegisterInfo reg, unsi
     if (!SendRequest(reinterpret_cast<char*>(frame), frames::kRegisterFrameSize)) {
         return false;
     }
-    // Receive into our own buffer and hand over only what arrived: a host that passed a single
-    // word is not overrun by a full-size receive.
+    // The raw reply is handed over as it arrived, up to kFrameSize bytes: the caller's buffer
+    // must hold 1024 bytes, whatever the register. Bytes beyond what arrived are left as they were.
     char reply[kFrameSize];
     int received = 0;
-    if (!receiveEthernetPacket(socketFd, reply, kFrameSize, kTimeoutSeconds, &received)) {
+    if (!ReceiveReply(reply, kFrameSize, 1, &received)) {
         return false;
     }
     std::memcpy(data, reply, static_cast<size_t>(received));

@@ -52,8 +52,6 @@ public:
 private:
     // Takes the caller's number (low 8 bits) or assigns the next one and hands it back.
     unsigned char TakeSequence(int& sequence);
-    // Sends one request after dropping whatever an earlier one left in the socket.
-    bool SendRequest(const char* frame, int length);
 
     bool socketConnected = false;
     // Reply length of the last block-stream read, for a further reply to it (streamReceive).

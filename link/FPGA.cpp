@@ -32,6 +32,7 @@ void EncodeRead(unsigned short address, unsigned char (&request)[6]) {
 FPGAConnection::FPGAConnection(const char* address) : Connection(address) {}
 
 bool FPGAConnection::connect() {
+    outOfStep = false;
     socketFd = createSocket();
     if (socketFd == -1) {
         return false;
@@ -53,7 +54,7 @@ bool FPGAConnection::detectCharMode() {
         return false;
     }
     char reply[4] = {};
-    if (!receiveEthernetPacket(socketFd, reply, sizeof(reply), kTimeoutSeconds)) {
+    if (!ReceiveReply(reply, sizeof(reply), 1)) {
         return false;
     }
     charMode = reply[0] == 1;
@@ -85,12 +86,12 @@ bool FPGAConnection::SendCharacters(const unsigned char* bytes, int count) {
             text[at++] = digits[1];
         }
     }
-    return sendEthernetPacket(socketFd, text, at, kTimeoutSeconds);
+    return SendRequest(text, at);
 }
 
 bool FPGAConnection::CheckWriteReply() {
     unsigned char reply[2] = {};
-    if (!receiveEthernetPacket(socketFd, reinterpret_cast<char*>(reply), sizeof(reply), kTimeoutSeconds)) {
+    if (!ReceiveReply(reinterpret_cast<char*>(reply), sizeof(reply), sizeof(reply))) {
         return false;
     }
     return reply[0] == kWriteCommand && reply[1] == kAcknowledge;
@@ -98,7 +99,7 @@ bool FPGAConnection::CheckWriteReply() {
 
 bool FPGAConnection::TakeReadReply(unsigned short* value) {
     unsigned char reply[4] = {};
-    if (!receiveEthernetPacket(socketFd, reinterpret_cast<char*>(reply), sizeof(reply), kTimeoutSeconds)) {
+    if (!ReceiveReply(reinterpret_cast<char*>(reply), sizeof(reply), sizeof(reply))) {
         return false;
     }
     if (reply[0] != kReadCommand || reply[3] != kAcknowledge) {
@@ -129,15 +130,13 @@ bool FPGAConnection::c_spiRead(unsigned short address, unsigned short* value) {
 bool FPGAConnection::spiWrite(unsigned short address, unsigned short value) {
     unsigned char request[5];
     EncodeWrite(address, value, request);
-    return sendEthernetPacket(socketFd, reinterpret_cast<const char*>(request), 5, kTimeoutSeconds) &&
-           CheckWriteReply();
+    return SendRequest(reinterpret_cast<const char*>(request), 5) && CheckWriteReply();
 }
 
 bool FPGAConnection::spiRead(unsigned short address, unsigned short* value) {
     unsigned char request[6];
     EncodeRead(address, request);
-    return sendEthernetPacket(socketFd, reinterpret_cast<const char*>(request), 6, kTimeoutSeconds) &&
-           TakeReadReply(value);
+    return SendRequest(reinterpret_cast<const char*>(request), 6) && TakeReadReply(value);
 }
 
 } // namespace korvex

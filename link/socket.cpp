@@ -140,7 +140,11 @@ bool sendEthernetPacket(int fd, const char* data, int length, unsigned int timeo
     return sent == length;
 }
 
-bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutSeconds, int* received) {
+bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutSeconds, int* received,
+                           ReceiveFailure* failure) {
+    ReceiveFailure ignored;
+    ReceiveFailure& why = failure != nullptr ? *failure : ignored;
+    why = ReceiveFailure::Closed;
     if (fd < 0 || size < 0 || buffer == nullptr) {
         return false;
     }
@@ -153,8 +157,12 @@ bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutS
         count = ::recv(fd, buffer, static_cast<size_t>(size), 0);
     } while (count < 0 && errno == EINTR);
     if (count <= 0) {
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            why = ReceiveFailure::TimedOut;
+        }
         return false;
     }
+    why = ReceiveFailure::None;
     if (received) {
         *received = static_cast<int>(count);
     }
@@ -172,7 +180,10 @@ void discardPending(int fd) {
     } while (count > 0 || (count < 0 && errno == EINTR));
 }
 
-bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds) {
+bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds, ReceiveFailure* failure) {
+    ReceiveFailure ignored;
+    ReceiveFailure& why = failure != nullptr ? *failure : ignored;
+    why = ReceiveFailure::Closed;
     if (fd < 0 || size < 0 || (size > 0 && buffer == nullptr)) {
         return false;
     }
@@ -182,6 +193,7 @@ bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds)
     while (got < size) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
+            why = ReceiveFailure::TimedOut;
             return false;
         }
         pollfd pfd{fd, POLLIN, 0};
@@ -189,8 +201,12 @@ bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds)
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            return false; // the deadline passed, or the wait failed
+        if (ready == 0) {
+            why = ReceiveFailure::TimedOut;
+            return false;
+        }
+        if (ready < 0) {
+            return false; // the wait itself failed
         }
         // Never more than this reply: what follows it stays for the discard before the next request.
         const ssize_t count = ::recv(fd, buffer + got, static_cast<size_t>(size - got), MSG_DONTWAIT);
@@ -202,6 +218,7 @@ bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds)
         }
         got += static_cast<int>(count);
     }
+    why = ReceiveFailure::None;
     return true;
 }
 

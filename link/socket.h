@@ -33,18 +33,25 @@ int disconnectSocket(int fd);
 // One send of `length` bytes; a closed peer is an error, never a signal.
 bool sendEthernetPacket(int fd, const char* data, int length, unsigned int timeoutSeconds);
 
+// Why a receive failed: its deadline passed (what was asked for may still arrive, whole or in
+// part), or the connection is gone (an error, or the peer closed it).
+enum class ReceiveFailure { None, TimedOut, Closed };
+
 // One receive of at most `size` bytes. A time-out, an error and a closed peer (0 bytes) fail, so
-// that an old buffer is never taken for a reply. `received` gets the byte count when not null.
+// that an old buffer is never taken for a reply. `received` gets the byte count and `failure`
+// the reason of a failure, each when not null.
 bool receiveEthernetPacket(int fd, char* buffer, int size, unsigned int timeoutSeconds,
-                           int* received = nullptr);
+                           int* received = nullptr, ReceiveFailure* failure = nullptr);
 
 // Drops, without waiting, every byte already received on the socket: whatever an earlier
 // request left behind (a late, surplus or partial reply) is never taken for the next reply.
 void discardPending(int fd);
 
 // Receives exactly `size` bytes within one deadline of `timeoutSeconds`, however TCP splits
-// them. Fewer by the deadline, an error or a closed peer fail; nothing beyond `size` is read.
-bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds);
+// them. Fewer by the deadline (TimedOut), an error or a closed peer (Closed) fail; nothing beyond
+// `size` is read.
+bool receiveExactly(int fd, char* buffer, int size, unsigned int timeoutSeconds,
+                    ReceiveFailure* failure = nullptr);
 
 } // namespace connectivity
 } // namespace korvex

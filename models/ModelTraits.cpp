@@ -14,8 +14,8 @@ constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configur
                             Offer::ChannelSettings};
 // What the family-two models offer so far: their own bodies of the other groups are not part of
 // this build yet, so those operations answer as the generic instrument does.
-constexpr Offers kFamilyTwo{Offer::Readiness, Offer::Configuration, Offer::Calibration, Offer::ModeSetters,
-                            Offer::ShallowLoopback};
+constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration,
+                            Offer::ModeSetters, Offer::ShallowLoopback};
 
 // Family one reports its failures, reads the capability words on first use, sets bits 8 and 11
 // in every mode-register write and tests any eye mode by its residue bit.

@@ -31,7 +31,8 @@ ModelView::ModelView(IBert& object, ModelId model)
       optionWords(object.fwOptionWords),
       nimbus(object.nimbusFitted),
       eln(object.elnVariant),
-      tapsModeChanged(object.tapsModeChanged) {}
+      tapsModeChanged(object.tapsModeChanged),
+      synthesizerReference(object.synthesizerReference) {}
 
 void ModelView::Report(int32_t status) const {
     if (traits.rules.status == StatusPolicy::Reports) {

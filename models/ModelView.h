@@ -48,6 +48,7 @@ public:
     bool& nimbus;
     bool& eln;
     bool& tapsModeChanged;
+    double& synthesizerReference;
 };
 
 } // namespace BertAcquisitionManager

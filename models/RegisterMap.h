@@ -148,6 +148,9 @@ constexpr int kTxPrecoder = 0x267;              // per channel
 constexpr int kRxPrecoder = 0x268;              // per channel
 constexpr int kRxExtendedReach = 0x269;         // per channel
 
+// ---- Line rate and clocks of the LMX2582 models ---------------------------------------------
+constexpr int kReferenceBypass = 0x142A;    // 1 while the line rate runs straight from the internal reference
+
 // ---- Calibration store ---------------------------------------------------------------------
 constexpr int kOptimalSettingsPerMode = 6;     // pre, main, post, inner, outer, scaling
 constexpr int kOptimalSettingsBase = 0x600;

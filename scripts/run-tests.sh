@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build (warnings are errors), an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the concurrency tests, and a
-# bounded libFuzzer run of every fuzz target over its corpus.
+# Builds and runs every test: a normal build (warnings are errors) with the whole suite, an
+# AddressSanitizer + UndefinedBehaviorSanitizer build with the whole suite, a ThreadSanitizer
+# build with the concurrency tests, and a bounded libFuzzer run of every fuzz target over its
+# corpus. Each sanitizer stage builds only what it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -9,40 +10,82 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 ctest_jobs=$((jobs * 2))
 
-configure_and_build() {
+configure() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
+# Sanitizer builds: the library optimised as sanitizers are usually run, the test code not
+# optimised (it gains nothing and compiles in half the time), line tables only (all the reports
+# need), no benchmarks.
+sanitized=(-DZT_BUILD_BENCH=OFF
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  -DZT_TEST_COMPILE_OPTIONS=-O0)
+
 echo "== normal build"
-configure_and_build build
+configure build
+cmake --build build -j "$jobs"
 ctest --test-dir build -j "$ctest_jobs" --output-on-failure
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-configure_and_build build-asan -DZT_SANITIZE=address -DZT_BUILD_BENCH=OFF
+configure build-asan -DZT_SANITIZE=address "${sanitized[@]}"
+cmake --build build-asan -j "$jobs" --target zt_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$ctest_jobs" --output-on-failure
 
 echo "== ThreadSanitizer (concurrency tests)"
-configure_and_build build-tsan -DZT_SANITIZE=thread -DZT_BUILD_BENCH=OFF -DZT_ONLY_CONCURRENCY_TESTS=ON
+configure build-tsan -DZT_SANITIZE=thread -DZT_ONLY_CONCURRENCY_TESTS=ON "${sanitized[@]}"
+cmake --build build-tsan -j "$jobs" --target zt_tests
+# One test per core: these tests race threads against each other on purpose.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan -j "$ctest_jobs" --output-on-failure -L concurrency --no-tests=ignore
+  ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency --no-tests=ignore
 
-echo "== libFuzzer targets (clang), about 60 s each"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZT_BUILD_FUZZERS=ON >/dev/null
+echo "== libFuzzer targets (clang), about 60 s each, one per core at a time"
+configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZT_BUILD_FUZZERS=ON \
+  -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target fuzzers
-for corpus in tests/fuzz/corpus/*/; do
-  target=$(basename "$corpus")
+mkdir -p build-fuzz/fuzz-artifacts build-fuzz/fuzz-logs
+# Runs one target into its own log and notes how it ended.
+fuzz() {
+  local target=$1 corpus=$2
   # New inputs go to a scratch directory, so the corpus in the repository stays as crafted.
-  work=build-fuzz/fuzz-work/$target
+  local work=build-fuzz/fuzz-work/$target
   rm -rf "$work"
-  mkdir -p "$work" build-fuzz/fuzz-artifacts
-  echo "-- $target"
+  mkdir -p "$work"
+  local status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-fuzz/tests/fuzz/$target" -max_total_time=60 -max_len=1100 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/fuzz-artifacts/$target-" "$work" "$corpus"
+    -artifact_prefix="build-fuzz/fuzz-artifacts/$target-" "$work" "$corpus" \
+    >"build-fuzz/fuzz-logs/$target.log" 2>&1 || status=$?
+  echo "$status" >"build-fuzz/fuzz-logs/$target.status"
+}
+targets=()
+running=0
+for corpus in tests/fuzz/corpus/*/; do
+  target=$(basename "$corpus")
+  targets+=("$target")
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz "$target" "$corpus" &
+  running=$((running + 1))
 done
+wait
+failed=0
+for target in "${targets[@]}"; do
+  echo "-- $target"
+  if [ "$(cat "build-fuzz/fuzz-logs/$target.status")" = 0 ]; then
+    grep '^stat::' "build-fuzz/fuzz-logs/$target.log" || true
+  else
+    cat "build-fuzz/fuzz-logs/$target.log"
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "a fuzz target failed; its input is in build-fuzz/fuzz-artifacts" >&2
+  exit 1
+fi
 
 echo "== all tests passed"

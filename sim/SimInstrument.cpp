@@ -207,7 +207,7 @@ void SimInstrument::ApplyFaults(const Request& request, Reply& reply) {
         if (rule.times != 0 && active.fired >= rule.times) continue;
         if (rule.port != 0 && rule.port != request.port) continue;
         if (rule.onRequest != 0 && rule.onRequest != request.number) continue;
-        if (!CarriesBlock(rule, request)) continue;
+        if (!CarriesBlock(rule, request) || !AddressesRegister(rule, request)) continue;
         if (rule.onBlockAddress != kAnyBlockAddress && rule.onOccurrence != 0 &&
             ++active.carried != rule.onOccurrence) {
             continue;
@@ -266,6 +266,21 @@ bool SimInstrument::CarriesBlock(const FaultRule& rule, const Request& request) 
         }
     }
     return false;
+}
+
+bool SimInstrument::AddressesRegister(const FaultRule& rule, const Request& request) {
+    if (rule.onRegister == kAnyRegister) {
+        return true;
+    }
+    if (request.kind != RequestKind::Register && request.kind != RequestKind::BridgeRead &&
+        request.kind != RequestKind::BridgeWrite) {
+        return false;
+    }
+    if ((rule.onBlockDirection == BlockDirection::Read && request.write) ||
+        (rule.onBlockDirection == BlockDirection::Write && !request.write)) {
+        return false;
+    }
+    return request.registerAddress == rule.onRegister;
 }
 
 void SimInstrument::NoteViolation(const std::string& problem) {

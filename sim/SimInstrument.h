@@ -69,6 +69,7 @@ enum class BlockDirection {
 constexpr int64_t kAnyBlockAddress = -1;
 // A ready-byte read the instrument leaves unanswered.
 constexpr int kReadFails = -1;
+constexpr int32_t kAnyRegister = -1;
 
 struct FaultRule {
     Fault fault = Fault::NoReply;
@@ -85,6 +86,9 @@ struct FaultRule {
     int onOccurrence = 0;
     int surplusBytes = 0; // SurplusReply
     int splitAt = 1;      // SplitReply
+    // A register-frame or bridge request for this register (reads or writes as
+    // `onBlockDirection` says); kAnyRegister matches every request.
+    int32_t onRegister = kAnyRegister;
 };
 
 // What the simulator does with one request's reply.
@@ -185,6 +189,7 @@ private:
     void ApplyFaults(const Request& request, Reply& reply);
     static bool CarriesBlock(const FaultRule& rule, const Request& request);
     uint8_t NextReadyByte();
+    static bool AddressesRegister(const FaultRule& rule, const Request& request);
     void WriteProfileIdentity();
     uint16_t RegisterLocked(uint16_t address) const;
 

@@ -20,6 +20,17 @@ struct SimLmx2582Program {
 
     // The value loaded into register `reg`, when the program has it.
     std::optional<uint16_t> Value(uint16_t reg) const;
+
+    // The chip's outputs.
+    enum class Output { A, B };
+    // The frequency in MHz that `output` delivers from a reference of `referenceMHz`, read from the
+    // register fields as the chip defines them: the phase-detector frequency from the doubler,
+    // multiplier and the two reference dividers; the VCO from the prescaler and the fractional N
+    // divider; the output from the VCO directly or through the enabled channel-divider segments.
+    // Empty when a register the path needs is missing, or holds a setting the chip does not have
+    // (a zero divider, a segment code or output source it does not know, a path the program left
+    // powered down).
+    std::optional<double> OutputMHz(double referenceMHz, Output output = Output::A) const;
 };
 
 // The instrument side of the LMX2582 transfers of both synthesizers: pairs each register-number

@@ -226,16 +226,35 @@ bool TableModel::SetLineMode(int mode, bool apply) {
 // ---- Line rate, clocking and re-apply
 
 bool TableModel::GetClockOut(double& frequency) {
-    if (!Offers(Offer::LineRate)) {
+    const LineRateRow* row = LineRateRowFor(model_);
+    if (!Offers(Offer::LineRate) || row == nullptr || row->clockOut != ClockOutForm::Bands) {
         return IBert::GetClockOut(frequency, false);
     }
-    return GetClockOutBody(View(), frequency); }
+    return GetClockOutBody(View(), frequency);
+}
+
+bool TableModel::GetClockOut(double& frequency, bool synthesizer) {
+    const LineRateRow* row = LineRateRowFor(model_);
+    if (!Offers(Offer::LineRate) || row == nullptr || row->clockOut != ClockOutForm::Query) {
+        return IBert::GetClockOut(frequency, synthesizer);
+    }
+    return GetClockOutQueryBody(View(), frequency, synthesizer);
+}
 
 bool TableModel::SetLinerate(double* rate, bool apply) {
     if (!Offers(Offer::LineRate)) {
         return IBert::SetLinerate(rate, apply);
     }
-    return SetLinerateBody(View(), rate, apply); }
+    return SetLinerateBody(View(), rate, apply);
+}
+
+// The apply flag changes nothing.
+bool TableModel::SetInputFrequency(double frequency, double rate, bool) {
+    if (!Offers(Offer::LineRate)) {
+        return false;
+    }
+    return SetInputFrequencyBody(View(), frequency, rate);
+}
 
 bool TableModel::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) {
     if (!Offers(Offer::ModeSetters)) {
@@ -254,7 +273,8 @@ bool TableModel::SetDivider(int divider, bool apply) {
     if (!Offers(Offer::LineRate)) {
         return IBert::SetDivider(divider, apply);
     }
-    return SetDividerBody(View(), divider); }
+    return SetDividerBody(View(), divider, apply);
+}
 
 bool TableModel::ReApplyConfiguration(unsigned short mask) {
     // A model that re-applies by a form of its own keeps the generic, refusing virtual one.

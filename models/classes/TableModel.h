@@ -56,9 +56,13 @@ public:
     bool SetLineMode(int mode, bool apply) override;
 
     // ---- Line rate, clocking and re-apply
-    using IBert::GetClockOut;
+    // The line-rate bands' frequency of the pending rate (family one's own query).
     bool GetClockOut(double& frequency);
+    bool GetClockOut(double& frequency, bool synthesizer) override;
     bool SetLinerate(double* rate, bool apply) override;
+    // Takes an external reference of `frequency` MHz for the line rate `rate`; a model without an
+    // LMX2582 reference answers as the hosts' free function does.
+    bool SetInputFrequency(double frequency, double rate, bool apply);
     bool SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double frequency) override;
     bool SetClockMode(IBERT_CLOCKMODE mode, bool apply) override;
     bool SetDivider(int divider, bool apply) override;

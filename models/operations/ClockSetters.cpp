@@ -5,6 +5,8 @@
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
+#include "models/operations/LineRateTables.h"
+#include "models/operations/SynthesizerTransfer.h"
 
 #include <array>
 
@@ -122,6 +124,95 @@ struct DividerBitRow {
 };
 constexpr DividerBitRow kDividerBits[] = {{1, 0}, {4, 1}, {8, 2}, {16, 3}, {32, 4}, {64, 5}, {128, 6}};
 
+constexpr int32_t kAnyRevision = -1;
+
+// How a model writes its monitor-clock divider. Rows are searched in order; a model without one
+// writes as family one does.
+struct DividerRow {
+    ModelId model;
+    int32_t revision;        // the board revision the row serves, or kAnyRevision
+    bool tested;             // the divider words must hold the divider's bit
+    int address;             // the divider register
+    bool scaledByActiveRate; // the register takes the divider scaled by the active rate's band
+    int32_t pauseMs;         // after the divider write
+    bool secondSynthesizer;  // the clean-clock synthesizer follows the divider on its boards
+    SetterTail tail;         // a strobe in a request of its own, the wait, the re-application
+};
+
+constexpr SetterTail kNoTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend};
+constexpr SetterTail kStrobedTail{When::Always, When::Always, TailWait::Long, CommitPoint::AfterReApply};
+constexpr SetterTail kStrobedWithApplyTail{When::WithApply, When::Always, TailWait::Long, CommitPoint::AfterReApply};
+
+// Family one's: tested, 0x140E, nothing after it (its model column is not read).
+constexpr DividerRow kFamilyOneDivider{ModelId::AlderB, kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail};
+constexpr DividerRow kDividerRows[] = {
+    // model, revision, tested, register, scaled, pause, second synthesizer, tail
+    {ModelId::BirchE, 0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {ModelId::BirchE, kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
+    {ModelId::Cedar, kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail},
+    {ModelId::HazelEL, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {ModelId::MapleELN, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, true, kNoTail},
+    {ModelId::SpruceFX, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {ModelId::AlderXF, kAnyRevision, true, Reg::kDivider, true, 0, false, kStrobedWithApplyTail},
+};
+
+// The factor of a scaled divider by the active line rate's band; 1 outside them.
+struct DividerScale {
+    double low;
+    double high;
+    int64_t factor;
+};
+constexpr DividerScale kDividerScales[] = {{45.5, 60.5, 2}, {24.0, 30.0, 4}};
+
+// The model's row for its board; the board information is read only where a row depends on it.
+const DividerRow& DividerRowFor(const ModelView& m, uint16_t& revision) {
+    bool byRevision = false;
+    bool found = false;
+    for (const DividerRow& row : kDividerRows) {
+        if (row.model == m.traits.id) {
+            found = true;
+            byRevision = byRevision || row.revision != kAnyRevision || row.secondSynthesizer;
+        }
+    }
+    if (!found) {
+        return kFamilyOneDivider;
+    }
+    revision = byRevision ? m.self.GetBoardInformation().hardwareRevision : 0;
+    for (const DividerRow& row : kDividerRows) {
+        if (row.model == m.traits.id && (row.revision == kAnyRevision || row.revision == revision)) {
+            return row;
+        }
+    }
+    return kFamilyOneDivider;
+}
+
+unsigned short DividerValue(const DividerRow& row, double activeRate, int divider) {
+    int64_t value = divider;
+    if (row.scaledByActiveRate) {
+        for (const DividerScale& scale : kDividerScales) {
+            if (activeRate >= scale.low && activeRate <= scale.high) {
+                value *= scale.factor;
+                break;
+            }
+        }
+    }
+    return static_cast<unsigned short>(value & 0xFFFF);
+}
+
+// The clean-clock synthesizer at the divider's multiple of the pending rate's output.
+bool ProgramCleanClock(const ModelView& m) {
+    PlannedOutput output;
+    if (!PlanOutput(m.traits.id, ClockUse::Divider, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
+                    output)) {
+        return false;
+    }
+    if (m.active.clockSource != IBERT_CLOCKSOURCE::EXTERNAL) {
+        m.synthesizerReference = kSynthesizerReferenceMHz;
+    }
+    double clean = m.pending.divider * output.mhz;
+    return TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
+}
+
 } // namespace
 
 uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode) {
@@ -237,17 +328,35 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     return true;
 }
 
-bool SetDividerBody(const ModelView& m, int divider) {
+bool SetDividerBody(const ModelView& m, int divider, bool apply) {
     m.Report(kStatusFailed);
-    if (!RequireOption(m, DividerWordFor(m.pending.lineRate, m.rateThreshold), DividerBit(divider))) {
+    uint16_t revision = 0;
+    const DividerRow& row = DividerRowFor(m, revision);
+    if (row.tested && !RequireOption(m, DividerWordFor(m.pending.lineRate, m.rateThreshold), DividerBit(divider))) {
         return false;
     }
     m.pending.divider = divider;
-    if (!WriteCommonWords(m, {{Reg::kDivider, static_cast<unsigned short>(divider & 0xFFFF)}})) {
-        return false;
+    ConfigCommonBlock block(m.connection);
+    // Every later step runs whatever the divider write gave, but never hides its failure.
+    bool ok = block.AddWriteWord(row.address, DividerValue(row, m.active.lineRate, divider), 0) && block.Send();
+    if (row.pauseMs > 0) {
+        PauseMilliseconds(row.pauseMs);
     }
-    m.active.divider = m.pending.divider;
-    return true;
+    if (row.secondSynthesizer && revision == kCleanClockRevision &&
+        m.active.clockMode == IBERT_CLOCKMODE::CleanCLK) {
+        ok = ProgramCleanClock(m) && ok;
+    }
+    if (row.tail.strobe != When::Never) {
+        block.ClearBlocks();
+        bool strobed = false;
+        if (row.tail.Strobes(apply)) {
+            strobed = block.AddWriteWord(Reg::kApplyStrobe, 1, 0) && block.Send();
+        } else if (ok) {
+            strobed = block.Send(); // the emptied block: a request without writes
+        }
+        ok = ok && strobed;
+    }
+    return FinishSetter(m, ok, apply, row.tail, [&] { m.active.divider = m.pending.divider; });
 }
 
 bool SetCdrChannelSourceBody(const ModelView& m, int channel) {

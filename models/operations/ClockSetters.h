@@ -1,8 +1,8 @@
 #ifndef ZT_MODELS_OPERATIONS_CLOCKSETTERS_H
 #define ZT_MODELS_OPERATIONS_CLOCKSETTERS_H
 
-// The clocking setters of the Si5346 models besides the line rate: reference clock source,
-// clock mode and monitor-clock divider (every model), CDR channel source and CDR divider (the
+// The clocking setters besides the line rate: reference clock source and clock mode (the Si5346
+// models), the monitor-clock divider (every model), CDR channel source and CDR divider (the
 // models with a CDR clock).
 
 #include "core/ConfigurationSettings.h"
@@ -26,7 +26,9 @@ int DividerWordFor(double pendingRate, double rateThreshold);
 // source's input frequency of `frequency` MHz, and the re-application.
 bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply, double frequency);
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode);
-bool SetDividerBody(const ModelView& m, int divider);
+// Writes the divider by the model's divider row: its register by model and board revision, the
+// capability test, the scaling, the pause, the clean-clock synthesizer and the tail.
+bool SetDividerBody(const ModelView& m, int divider, bool apply);
 // Writes the number unchanged (low 16 bits) and records nothing.
 bool SetCdrChannelSourceBody(const ModelView& m, int channel);
 bool SetCdrDividerBody(const ModelView& m, int divider);

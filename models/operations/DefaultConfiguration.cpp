@@ -384,9 +384,11 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
         CommonBlock synthesizer(m.connection);
         return ProgramClockOut(m, synthesizer);
     }
-    case ClockProgram::Lmx2582:
-        programmed = ProgramLmx2582(m, kSynthesizerReferenceMHz, m.pending.lineRate);
+    case ClockProgram::Lmx2582: {
+        double output = kSynthesizerReferenceMHz;
+        programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.pending.lineRate);
         break;
+    }
     case ClockProgram::LineMode:
         // Its answer decides nothing.
         m.pending.lineMode = 0;

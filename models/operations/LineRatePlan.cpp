@@ -1,150 +1,76 @@
 #include "models/operations/LineRatePlan.h"
 
+#include "core/Pacing.h"
 #include "link/CommonBlock.h"
+#include "link/ConfigCommonBlock.h"
+#include "models/ReadinessWait.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/SynthesizerTransfer.h"
 
-#include <vector>
+#include <cmath>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
 
-// A range of line rates (GBd) with its synthesizer divisor and rate-band code. Either end is
-// open or closed; a NaN rate lies in no band.
-struct RateBand {
-    double low;
-    bool lowClosed;
-    double high;
-    bool highClosed;
-    double divisor;
-    int32_t code;
+bool Runs(When when, bool apply) { return when == When::Always || (when == When::WithApply && apply); }
 
-    bool Holds(double rate) const {
-        const bool aboveLow = lowClosed ? rate >= low : rate > low;
-        const bool belowHigh = highClosed ? rate <= high : rate < high;
-        return aboveLow && belowHigh;
+void PauseIfAny(int32_t milliseconds) {
+    if (milliseconds > 0) {
+        PauseMilliseconds(milliseconds);
     }
-};
-
-constexpr bool kClosed = true;
-constexpr bool kOpen = false;
-constexpr int32_t kNoCode = -1;
-
-// What the line rate does per model. Bands are tested in order, the first match wins.
-struct LineRateRow {
-    ModelId model;
-    std::vector<RateBand> bands;
-    // The rate-band code search, where it differs from the bands' code column.
-    std::vector<RateBand> codeBands;
-    int32_t codeFallback;       // the code of a rate in no band
-    bool writesRateBandCode;    // the rate-band code register
-    bool dRateRule;             // clears mode bits 1-2; below the threshold PAM4 becomes NRZ
-    bool noiseStrobe;           // the noise apply strobe follows the mode register
-};
-
-const std::vector<RateBand> kEBands = {
-    {23.0, kClosed, 29.0, kClosed, 170, kNoCode},
-    {46.0, kClosed, 58.0, kClosed, 340, kNoCode},
-};
-
-const std::vector<RateBand> kDBands = {
-    {9.0, kClosed, 14.2, kClosed, 66, kNoCode},
-    {22.0, kClosed, 29.5, kClosed, 165, kNoCode},
-};
-
-const LineRateRow kLineRateRows[] = {
-    {ModelId::AlderB,
-     {
-         {1.12, kClosed, 1.55, kOpen, 8, 0},
-         {2.24, kClosed, 3.12, kOpen, 16, 1},
-         {3.12, kClosed, 3.6, kOpen, 20, 2},
-         {3.6, kClosed, 4.4, kOpen, 40, 3},
-         {4.4, kClosed, 6.1, kClosed, 33, 4},
-         {6.5, kClosed, 9.0, kOpen, 48, 6},
-         {9.0, kClosed, 12.5, kOpen, 66, 12},
-         {12.5, kClosed, 14.0, kOpen, 80, 23},
-         {14.0, kClosed, 18.0, kOpen, 96, 25},
-         {18.0, kClosed, 24.0, kOpen, 136, 32},
-         {24.0, kClosed, 29.0, kOpen, 165, 38},
-         {29.0, kClosed, 29.88, kOpen, 180, 43},
-     },
-     {},
-     0,
-     true,
-     false,
-     false},
-    {ModelId::AlderD, kDBands, {}, kNoCode, false, true, false},
-    {ModelId::AlderE, kEBands, {}, kNoCode, false, false, false},
-    {ModelId::AlderEN, kEBands, {}, kNoCode, false, false, true},
-    {ModelId::BirchB,
-     {
-         {1.12, kClosed, 1.56, kClosed, 8, 0},
-         {2.24, kClosed, 3.12, kOpen, 16, 1},
-         {3.12, kClosed, 3.74, kOpen, 20, 2},
-         {3.74, kClosed, 4.4, kOpen, 40, 3},
-         {4.4, kClosed, 6.1, kClosed, 33, 4},
-         {6.5, kClosed, 6.9, kClosed, 48, 6},
-         {7.0, kClosed, 9.0, kOpen, 48, 6},
-         {9.0, kClosed, 12.5, kOpen, 66, 12},
-         {12.5, kClosed, 14.0, kOpen, 80, 23},
-         {14.0, kClosed, 18.0, kOpen, 96, 25},
-         {18.0, kClosed, 24.0, kOpen, 136, 32},
-         {24.0, kClosed, 29.0, kOpen, 165, 38},
-         {29.0, kClosed, 29.0, kClosed, 165, 43},
-     },
-     {
-         {1.12, kClosed, 1.56, kClosed, 0, 0},
-         {2.24, kClosed, 3.12, kOpen, 0, 1},
-         {3.12, kClosed, 3.74, kOpen, 0, 2},
-         {3.74, kClosed, 4.4, kOpen, 0, 3},
-         {4.4, kClosed, 6.1, kClosed, 0, 4},
-         {6.5, kClosed, 9.0, kOpen, 0, 6},
-         {9.0, kClosed, 12.5, kOpen, 0, 12},
-         {12.5, kClosed, 14.0, kOpen, 0, 23},
-         {14.0, kClosed, 18.0, kOpen, 0, 25},
-         {18.0, kClosed, 24.0, kOpen, 0, 32},
-         {24.0, kClosed, 29.0, kOpen, 0, 38},
-     },
-     43,
-     true,
-     false,
-     false},
-    {ModelId::MapleD, kDBands, {}, kNoCode, false, true, false},
-    {ModelId::MapleE, kEBands, {}, kNoCode, false, false, false},
-};
-
-const LineRateRow* RowFor(ModelId model) {
-    for (const LineRateRow& row : kLineRateRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
 }
 
-const RateBand* FirstBand(const std::vector<RateBand>& bands, double rate) {
-    for (const RateBand& band : bands) {
-        if (band.Holds(rate)) {
-            return &band;
+void RunSettle(const ModelView& m, const Settle& settle) {
+    PauseIfAny(settle.beforeMs);
+    WaitForReadiness(m.self, ReadinessWait{0, settle.polls, 1000});
+    PauseIfAny(settle.afterMs);
+}
+
+bool AddWord(ConfigCommonBlock& block, const WordWrite& write) {
+    return block.AddWriteWord(write.address, write.value, 0);
+}
+
+// Adds the strobes to `block`, which carries the global writes, and sends it as the plan says;
+// true when the deciding request went through. The settle runs whatever the requests gave.
+bool StrobeAndSettle(const ModelView& m, ConfigCommonBlock& block, const StrobePlan& plan, bool apply) {
+    if (plan.pattern == StrobePattern::Triple) {
+        // The first two requests only prepare the instrument; the third, which repeats them, decides.
+        if (AddWord(block, kApplyStrobe)) {
+            block.Send();
         }
+        if (AddWord(block, kNoiseApplyStrobe)) {
+            block.Send();
+        }
+        RunSettle(m, plan.settle);
+        return AddWord(block, kApplyStrobe) && block.Send();
     }
-    return nullptr;
+    bool added = true;
+    if (Runs(plan.strobe, apply)) {
+        added = AddWord(block, kApplyStrobe);
+    }
+    if (plan.noiseStrobe) {
+        added = added && AddWord(block, kNoiseApplyStrobe);
+    }
+    const bool sent = added && block.Send();
+    RunSettle(m, plan.settle);
+    return sent;
 }
 
 // The mode word for the pending rate; the D rule may switch the pending eye mode to NRZ.
-uint16_t ModeWordForRate(const ModelView& m, const LineRateRow& row, uint16_t word) {
+uint16_t ModeWordForRate(const ModelView& m, const LineRateSteps& steps, uint16_t word) {
     const double rate = m.pending.lineRate;
     word = static_cast<uint16_t>(word & ~Reg::kModeHighRate);
-    if (row.dRateRule) {
+    if (steps.dRateRule) {
         word = static_cast<uint16_t>(word & ~Reg::kModeBit2);
     }
     if (rate > m.rateThreshold) {
         word = static_cast<uint16_t>(word | Reg::kModeHighRate);
     }
-    if (row.dRateRule) {
+    if (steps.dRateRule) {
         if (m.active.eyeMode == PAM4 && rate < m.rateThreshold) {
             word = static_cast<uint16_t>(word | Reg::kModeNrz);
             m.pending.eyeMode = NRZ;
@@ -152,29 +78,82 @@ uint16_t ModeWordForRate(const ModelView& m, const LineRateRow& row, uint16_t wo
             m.pending.eyeMode = m.active.eyeMode;
         }
     }
-    return word;
+    return static_cast<uint16_t>(word | m.traits.rules.modeAlwaysSet);
 }
 
-} // namespace
+bool Internal(IBERT_CLOCKSOURCE source) { return source != IBERT_CLOCKSOURCE::EXTERNAL; }
 
-bool ClockOutFor(ModelId model, double rate, double& frequency) {
-    const LineRateRow* row = RowFor(model);
-    const RateBand* band = row != nullptr ? FirstBand(row->bands, rate) : nullptr;
-    if (band == nullptr) {
+// What a rate brings before anything is stored or sent: its synthesizer output and its code.
+struct RatePlan {
+    PlannedOutput output;
+    int32_t code = kNoCode;
+};
+
+// False for a rate the model cannot clock: not a positive finite number, no output in the
+// table where the row programs one, no code where it writes one.
+bool PlanRate(const ModelView& m, const LineRateRow& row, double rate, RatePlan& plan) {
+    if (!std::isfinite(rate) || rate <= 0.0) {
         return false;
     }
-    frequency = rate * 1000.0 / band->divisor;
+    const LineRateSteps& steps = row.steps;
+    if ((steps.lmx || steps.si5346 == Si5346Step::TableFrequency) &&
+        !PlanOutput(row.model, ClockUse::LineRate, rate, m.pending.eyeMode, m.rateThreshold, plan.output)) {
+        return false;
+    }
+    if (steps.codeWrite != CodeWrite::None) {
+        plan.code = RateBandCodeFor(row.model, rate);
+        if (plan.code == kNoCode) {
+            return false;
+        }
+    }
     return true;
 }
 
-int32_t RateBandCodeFor(ModelId model, double rate) {
-    const LineRateRow* row = RowFor(model);
-    if (row == nullptr) {
-        return kNoCode;
+void TakeReference(const ModelView& m, ReferenceRule rule) {
+    const bool internal = rule == ReferenceRule::Internal ||
+                          (rule == ReferenceRule::ActiveSourceInternal && Internal(m.active.clockSource)) ||
+                          (rule == ReferenceRule::PendingSourceInternal && Internal(m.pending.clockSource));
+    if (internal) {
+        m.synthesizerReference = kSynthesizerReferenceMHz;
     }
-    const RateBand* band = FirstBand(row->codeBands.empty() ? row->bands : row->codeBands, rate);
-    return band != nullptr ? band->code : row->codeFallback;
 }
+
+// The LMX2582 for the planned output and, on the boards that have it, the clean-clock synthesizer
+// at the divider's multiple; their outcomes are not used.
+void ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double output) {
+    const bool jitter = m.pending.pmEnable || m.pending.fmEnable;
+    if (steps.timesTen == TimesTen::Always || (steps.timesTen == TimesTen::WithPendingJitter && jitter)) {
+        output *= 10.0;
+    }
+    const uint16_t revision = steps.secondSynthesizer ? m.self.GetBoardInformation().hardwareRevision : 0;
+    TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate);
+    PauseIfAny(steps.lmxPauseMs);
+    if (!steps.secondSynthesizer) {
+        return;
+    }
+    if (revision == kCleanClockRevision && m.pending.clockMode == IBERT_CLOCKMODE::CleanCLK) {
+        double clean = m.active.divider * output;
+        TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
+    }
+    PauseMilliseconds(1000);
+}
+
+bool WriteLineRateRegister(const ModelView& m) {
+    CommonBlock block(m.connection);
+    Words4 image = DoubleToWords(m.pending.lineRate);
+    return block.AddWriteBlock(Reg::kLineRate, image.data(), static_cast<int>(image.size()), 0) && block.Send();
+}
+
+// The register word of an external frequency: its whole megahertz, low 16 bits.
+unsigned short WholeMegahertz(double frequency) {
+    double whole = std::fmod(std::trunc(frequency), 65536.0);
+    if (whole < 0.0) {
+        whole += 65536.0;
+    }
+    return static_cast<unsigned short>(whole);
+}
+
+} // namespace
 
 bool GetClockOutBody(const ModelView& m, double& frequency) {
     m.Report(kStatusFailed);
@@ -197,56 +176,134 @@ ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block) {
     return programmed ? ClockOutProgram::Programmed : ClockOutProgram::Refused;
 }
 
+bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesizer) {
+    m.errorStatus = kStatusFailed;
+    if (!synthesizer && m.pending.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3) {
+        const double divider = m.pending.divider != 0 ? m.pending.divider : 1;
+        frequency = m.pending.lineRate * 1000.0 / divider;
+        return true;
+    }
+    PlannedOutput out;
+    if (!PlanOutput(m.traits.id, ClockUse::ClockOut, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold, out)) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    frequency = out.mhz;
+    return true;
+}
+
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     m.Report(kStatusFailed);
-    const LineRateRow* row = RowFor(m.traits.id);
-    if (rate == nullptr || row == nullptr) {
+    const LineRateRow* row = LineRateRowFor(m.traits.id);
+    if (rate == nullptr) {
+        m.errorStatus = kStatusFailed;
         return false;
     }
-    // Stored before the band check: the clock plan and the divider test read the pending rate.
-    m.pending.lineRate = *rate;
-    CommonBlock block(m.connection);
-    const ClockOutProgram program = ProgramClockOut(m, block);
-    if (program != ClockOutProgram::Programmed) {
-        if (program == ClockOutProgram::Refused) {
-            m.Report(kStatusClockFailed);
-        }
+    if (row == nullptr) {
         return false;
+    }
+    const LineRateSteps& steps = row->steps;
+    if (!steps.refusesBeforeStoring) {
+        // Family one keeps whatever was asked for, clockable or not.
+        m.pending.lineRate = *rate;
+    }
+    RatePlan plan;
+    if (!PlanRate(m, *row, *rate, plan)) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    m.pending.lineRate = *rate;
+
+    if (steps.referenceFlag) {
+        const bool bypass = plan.output.fixed && Internal(m.active.clockSource);
+        WriteCommonWords(m, {{Reg::kReferenceBypass, static_cast<unsigned short>(bypass ? 1 : 0)}});
+    }
+    TakeReference(m, steps.reference);
+    if (steps.lmx) {
+        ProgramSynthesizers(m, steps, plan.output.mhz);
+    }
+    CommonBlock block(m.connection);
+    if (steps.si5346 == Si5346Step::TableFrequency && ProgramClockOut(m, block) != ClockOutProgram::Programmed) {
+        m.Report(kStatusClockFailed); // the band was checked above: only the program can fail here
+        return false;
+    }
+    if (steps.si5346 == Si5346Step::RateUnused) {
+        block.SetSilab(m.pending.lineRate);
     }
 
-    if (row->writesRateBandCode) {
-        m.pending.rateBandCode = RateBandCodeFor(m.traits.id, m.pending.lineRate);
-        if (!block.AddWriteWord(Reg::kRateBandCode, static_cast<unsigned short>(m.pending.rateBandCode & 0xFFFF)) ||
-            !block.Send()) {
+    const auto code = static_cast<unsigned short>(plan.code & 0xFFFF);
+    if (steps.codeWrite == CodeWrite::Plain) {
+        m.pending.rateBandCode = plan.code;
+        if (!WritePlainWord(m, Reg::kRateBandCode, code)) {
             return false;
         }
         m.active.rateBandCode = m.pending.rateBandCode;
-        block.ClearBlocks();
+    } else if (steps.codeWrite == CodeWrite::Configuration && !WriteCommonWords(m, {{Reg::kRateBandCode, code}})) {
+        return false;
     }
 
     uint16_t word = 0;
     if (!ReadCommonWord(m, Reg::kModeRegister, word)) {
         return false;
     }
-    word = ModeWordForRate(m, *row, word);
-    std::vector<WordWrite> after;
-    if (row->noiseStrobe) {
-        after.push_back(kNoiseApplyStrobe);
+    word = ModeWordForRate(m, steps, word);
+    if (steps.clearsJitter) {
+        const bool cleared = WritePlainWord(m, Reg::kJitterOn, 0);
+        PauseMilliseconds(200);
+        if (!cleared) {
+            return false;
+        }
     }
-    if (!WriteModeRegister(m, word, apply, after)) {
+    ConfigCommonBlock strobed(m.connection);
+    const bool added = strobed.AddWriteWord(Reg::kModeRegister, word, 0);
+    if (!StrobeAndSettle(m, strobed, steps.strobes, apply) || !added) {
         return false;
-    }
-    // Active before the line-rate register, so that the re-application writes for the new rate.
-    m.active.lineRate = m.pending.lineRate;
-    if (row->dRateRule) {
-        m.active.eyeMode = m.pending.eyeMode;
     }
 
-    Words4 image = DoubleToWords(m.pending.lineRate);
-    if (!block.AddWriteBlock(Reg::kLineRate, image.data(), static_cast<int>(image.size()), 0) || !block.Send()) {
+    // Active before the line-rate register, so that the re-application writes for the new rate.
+    m.active.lineRate = m.pending.lineRate;
+    if (steps.dRateRule) {
+        m.active.eyeMode = m.pending.eyeMode;
+    }
+    const bool result = WriteLineRateRegister(m) && (!Runs(steps.reApply, apply) || ReApplyNow(m));
+    PauseIfAny(steps.closingPauseMs);
+    return result;
+}
+
+bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
+    const LineRateRow* row = LineRateRowFor(m.traits.id);
+    if (row == nullptr || row->input == InputFrequencyKind::None) {
         return false;
     }
-    return !apply || ReApplyNow(m);
+    if (row->input == InputFrequencyKind::FrequencyWord) {
+        if (!std::isfinite(frequency)) {
+            m.errorStatus = kStatusOutOfRange;
+            return false;
+        }
+        WriteCommonWords(m, {kApplyStrobe});
+        CommonBlock block(m.connection);
+        unsigned short words[2] = {WholeMegahertz(frequency), 0};
+        const bool sent = block.AddWriteBlock(Reg::kInputFrequency, words, 2, 0) && block.Send();
+        RunSettle(m, row->inputStrobes.settle);
+        return sent && ReApplyNow(m);
+    }
+
+    PlannedOutput output;
+    if (!std::isfinite(frequency) || frequency <= 0.0 ||
+        !PlanOutput(row->model, ClockUse::InputFrequency, rate, m.pending.eyeMode, m.rateThreshold, output)) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    m.synthesizerReference = frequency;
+    ConfigCommonBlock block(m.connection);
+    const auto source = static_cast<unsigned short>((1 - static_cast<int32_t>(m.pending.clockSource)) & 0xFFFF);
+    const bool added = block.AddWriteWord(Reg::kClockSourceLmx, source, 0);
+    if (added) {
+        block.Send();
+    }
+    TransferLmx2582(m, m.synthesizerReference, output.mhz, rate);
+    PauseMilliseconds(1000);
+    return StrobeAndSettle(m, block, row->inputStrobes, true) && added && ReApplyNow(m);
 }
 
 } // namespace BertAcquisitionManager

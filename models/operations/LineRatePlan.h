@@ -1,27 +1,21 @@
 #ifndef ZT_MODELS_OPERATIONS_LINERATEPLAN_H
 #define ZT_MODELS_OPERATIONS_LINERATEPLAN_H
 
-// The line rate of the Si5346 models: the rate bands that map a line rate to the synthesizer's
-// output frequency and to the rate-band code, and the line-rate setter built on them.
+// The line rate of every model and the clocks derived from it: the line-rate setter run over the
+// model's row of the line-rate tables, the clock-output queries and the external-reference change.
 
 #include "link/CommonBlock.h"
 #include "models/ModelView.h"
+#include "models/operations/LineRateTables.h"
 
 #include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// Pure plan: the synthesizer frequency in MHz of `rate` on the model, from the first band that
-// holds it. False when no band does (a NaN rate included); `frequency` is then left alone.
-bool ClockOutFor(ModelId model, double rate, double& frequency);
-// The rate-band code of `rate` on the model; the model's fallback code when no band holds it.
-int32_t RateBandCodeFor(ModelId model, double rate);
-
-// The frequency of the pending line rate: status 1, or 4 with false when no band holds it.
+// Family one's frequency of the pending line rate: status 1, or 4 with false when no band holds it.
 bool GetClockOutBody(const ModelView& m, double& frequency);
 int32_t SearchForDividerBody(const ModelView& m, double rate);
-
 // How programming the Si5346 for the clock output of the pending line rate went.
 enum class ClockOutProgram {
     NoBand,     // no band holds the rate: status 4, nothing sent
@@ -31,11 +25,20 @@ enum class ClockOutProgram {
 // Programs the Si5346 on `block`, which is left empty for the caller's next request.
 ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block);
 
-// Stores the rate as pending, programs the synthesizer (9 when that fails), writes the rate-band
-// code where the model has one, updates the mode register with the apply strobe (and, where the
-// model has it, the noise apply strobe) in one request, makes the rate active, writes the
-// line-rate register and, with `apply`, re-applies the channels.
+// The instrument's clock-output query: status 1; without `synthesizer` and in clock mode
+// MONITORCLK_CH0toCH3 the line rate over the divider, otherwise the synthesizer output of the
+// pending rate; 4 with false where the table gives none.
+bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesizer);
+
+// Brings the instrument to the rate by the model's row: checks the rate (4 when the model cannot
+// clock it), stores it as pending, programs the synthesizers, writes the rate-band code and the
+// mode word with the row's strobes and settling time, makes the rate active, writes the line-rate
+// register and re-applies the channels where the row and `apply` say so.
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply);
+
+// Takes an external reference of `frequency` MHz for the line rate `rate` by the model's row;
+// false with nothing sent on a model without one.
+bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

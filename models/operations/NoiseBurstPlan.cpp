@@ -40,8 +40,9 @@ uint64_t FirstWord(int32_t period) {
 } // namespace
 
 std::optional<NoiseBurst> PlanNoiseBurst(double noiseLineRate, double requested) {
-    // A negative request would otherwise come out as a positive burst.
-    if (!std::isfinite(requested) || requested <= 0.0) {
+    // A negative request would otherwise come out as a positive burst; without a noise line
+    // rate every request would land on the shortest period and obtain a rate of 0.
+    if (!std::isfinite(requested) || requested <= 0.0 || !std::isfinite(noiseLineRate) || noiseLineRate <= 0.0) {
         return std::nullopt;
     }
     const double target = 1000.0 * noiseLineRate / requested;

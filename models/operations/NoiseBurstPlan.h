@@ -23,9 +23,9 @@ struct NoiseBurst {
 constexpr uint8_t kNoiseBurstFirstByte = 1;
 
 // The period nearest to T = 1000 x noise line rate / requested rate among 8, 16, 32, 64 and the
-// multiples of 64 from 128 to 16384; ties keep the smaller. Nothing when the request is not a
-// positive finite number or no period lies within 16384 of T (T not a number or infinite, T of
-// 32768 or more, T of -16376 or less).
+// multiples of 64 from 128 to 16384; ties keep the smaller. Nothing when the request or the noise
+// line rate is not a positive finite number, or no period lies within 16384 of T (T of 32768 or
+// more).
 std::optional<NoiseBurst> PlanNoiseBurst(double noiseLineRate, double requested);
 
 } // namespace BertAcquisitionManager

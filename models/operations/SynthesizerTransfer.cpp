@@ -8,15 +8,23 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-bool ProgramLmx2582(const ModelView& m, double outputMHz, double rate) {
-    LMX2582 synthesizer;
-    double output = outputMHz;
-    const std::vector<int> values = synthesizer.CalculateOutput(
-        &kSynthesizerReferenceMHz, &output, static_cast<LMX2582::Bandwidth>(kSynthesizerBandwidthIndex));
+bool TransferLmx2582(const ModelView& m, double referenceMHz, double& outputMHz, double rate,
+                     Synthesizer synthesizer) {
+    // A synthesizer is never asked for nothing: no plan for an output that is not above 0.
+    if (!(outputMHz > 0.0)) {
+        return false;
+    }
+    LMX2582 planner;
+    const std::vector<int> values =
+        planner.CalculateOutput(&referenceMHz, &outputMHz, static_cast<LMX2582::Bandwidth>(kSynthesizerBandwidthIndex));
+    if (values.empty()) {
+        return false;
+    }
     const auto& numbers = LMX2582::RegisterNumbers();
     const std::vector<int> registers(numbers.begin(), numbers.end());
     CommonBlock block(m.connection);
-    return !values.empty() && block.SetTI(registers, values, rate);
+    return synthesizer == Synthesizer::First ? block.SetTI(registers, values, rate)
+                                             : block.SetTI3(registers, values, rate);
 }
 
 } // namespace BertAcquisitionManager

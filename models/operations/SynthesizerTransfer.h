@@ -1,21 +1,32 @@
 #ifndef ZT_MODELS_OPERATIONS_SYNTHESIZERTRANSFER_H
 #define ZT_MODELS_OPERATIONS_SYNTHESIZERTRANSFER_H
 
-// Programming the LMX2582 synthesizer of the boards that carry one: the register image for an
-// output frequency, computed from the 156.25 MHz reference, sent as its register numbers and
-// values.
+// Programming an LMX2582 synthesizer of the boards that carry one: the register image for an
+// output frequency, computed from a reference, sent as its 46 register numbers and values.
 
 #include "models/ModelView.h"
+
+#include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
-constexpr double kSynthesizerReferenceMHz = 156.25;
+constexpr double kSynthesizerReferenceMHz = 156.25; // the boards' own reference clock
 constexpr int kSynthesizerBandwidthIndex = 4;
 
-// Computes the image for `outputMHz` and sends it; `rate` travels with the program as the
-// transfer's rate argument. False when no image results or the instrument refused a table.
-bool ProgramLmx2582(const ModelView& m, double outputMHz, double rate);
+// The two synthesizers a board may carry: the line-rate one and, on some boards, a second one
+// behind the clean clock.
+enum class Synthesizer { First, Second };
+// The hardware revision of the boards that carry the second synthesizer.
+constexpr uint16_t kCleanClockRevision = 0x0201;
+
+// Computes the image that brings `synthesizer` from `referenceMHz` to `outputMHz` and sends it;
+// `outputMHz` then holds the frequency the plan reaches. `rate` travels with the program as the
+// transfer's rate argument. False, with nothing sent, for an output that is not above 0 and when no
+// image results (a reference or output that is not a usable number); otherwise the outcome of the
+// transfer.
+bool TransferLmx2582(const ModelView& m, double referenceMHz, double& outputMHz, double rate,
+                     Synthesizer synthesizer = Synthesizer::First);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -2,6 +2,7 @@
 // thread stops and closes, and host calls made during a capture.
 #include "api/CallFrame.h"
 #include "api/Capture.h"
+#include "core/Pacing.h"
 #include "sim/SimBerGenerator.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
@@ -13,6 +14,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +194,271 @@ TEST_F(CaptureConcurrency, StartAndCloseWithTheNewThreadHeldBeforeItsFirstStep) 
     int count = 5;
     EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, buffer.data(), count), BERTMGR_SUCCESS);
     EXPECT_EQ(count, 0);
+}
+
+// ---- A capture started around a connect ------------------------------------------------------
+
+// Where a capture request lies in the instrument's log: the channel mask, a start and the packet
+// reads. The stop write is not one.
+bool IsCaptureRequest(const ztsim::Request& request) {
+    for (const auto& block : request.blocks) {
+        const bool write = request.kind == ztsim::RequestKind::StreamWrite;
+        if ((write && block.address == 0x13000) || (!write && block.address == 0x13A00) ||
+            (write && block.address == 0x13004 && !block.data.empty() && block.data[0] == 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Holds the connect in its first readiness pause until the test lets it go; other pauses pass.
+class ReadinessGate : public ZT::PauseHandler {
+public:
+    ReadinessGate() { previous_ = ZT::SetPauseHandler(this); }
+    ~ReadinessGate() override {
+        Release();
+        ZT::SetPauseHandler(previous_);
+    }
+    void OnPause(std::chrono::microseconds) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (entered_) return;
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    bool Entered() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entered_;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+    ZT::PauseHandler* previous_ = nullptr;
+};
+
+// Holds a launched capture thread before its first step until the record holds an instrument
+// object, or for a bounded time when that never happens while the thread is held.
+void HoldUntilADeviceExists(ztbertmgr* instance) {
+    Eventually([instance] { return instance->device.get() != nullptr; }, std::chrono::milliseconds(300));
+}
+
+enum class StartAround {
+    BeforeTheOpenHeldUntilADeviceExists,
+    DuringASlowReadinessPoll,
+    BeforeTheOpenThenStop,
+};
+
+class CaptureAroundOpen : public zttest::InstanceTest, public ::testing::WithParamInterface<StartAround> {
+protected:
+    static constexpr uint16_t kBoard = 8116; // a model that polls for readiness after connecting
+
+    // Nothing here waits out a time-out: a loaded host must not turn a slow reply into one.
+    zttest::ShortTimeouts patient_{std::chrono::milliseconds(400)};
+
+    ztsim::Profile InitialProfile() const override {
+        ztsim::Profile profile;
+        profile.boardId = kBoard;
+        profile.readyAfterReads = 2;
+        return profile;
+    }
+    void SetUp() override {
+        InstanceTest::SetUp();
+        models_.Use<zttest::ReadyModel>(kBoard);
+        generator_ = std::make_unique<ztsim::SimBerGenerator>(Sim(), ztsim::SimBerGenerator::Settings{});
+    }
+    int CaptureRequests() {
+        int count = 0;
+        for (const auto& request : Sim().Log()) count += IsCaptureRequest(request) ? 1 : 0;
+        return count;
+    }
+    // No capture request comes before the last request of the open (its last readiness read).
+    void ExpectNoCaptureDuringTheOpen() {
+        const auto log = Sim().Log();
+        ptrdiff_t lastReadiness = -1;
+        ptrdiff_t firstCapture = -1;
+        for (size_t i = 0; i < log.size(); ++i) {
+            for (const auto& block : log[i].blocks) {
+                if (log[i].kind == ztsim::RequestKind::StreamRead && block.address == 0xC8) {
+                    lastReadiness = static_cast<ptrdiff_t>(i);
+                }
+            }
+            if (firstCapture < 0 && IsCaptureRequest(log[i])) firstCapture = static_cast<ptrdiff_t>(i);
+        }
+        ASSERT_GE(lastReadiness, 0);
+        if (firstCapture >= 0) {
+            EXPECT_GT(firstCapture, lastReadiness) << "a capture request went out while the open ran";
+        }
+    }
+    std::unique_ptr<ztsim::SimBerGenerator> generator_;
+};
+
+// No capture request reaches the instrument unless a start follows the open; one that does
+// captures as usual.
+TEST_P(CaptureAroundOpen, OnlyAStartAfterTheOpenCaptures) {
+    switch (GetParam()) {
+    case StartAround::BeforeTheOpenHeldUntilADeviceExists: {
+        const ZT::api::CaptureThreadHook previous = ZT::api::SetCaptureThreadHook(&HoldUntilADeviceExists);
+        ztbertmgr_startBER(instance_, 0x0001, true);
+        EXPECT_EQ(Open(), BERTMGR_SUCCESS);
+        ZT::api::SetCaptureThreadHook(previous);
+        // The thread launched on the empty record captures nothing, whatever appeared since.
+        EXPECT_FALSE(Eventually([&] { return CaptureRequests() > 0; }, std::chrono::milliseconds(200)));
+        EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+        ZT::api::JoinCaptureThread(Record());
+        break;
+    }
+    case StartAround::DuringASlowReadinessPoll: {
+        ReadinessGate gate;
+        std::thread opener([&] { EXPECT_EQ(Open(), BERTMGR_SUCCESS); });
+        ASSERT_TRUE(Eventually([&] { return gate.Entered(); }));
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            ztbertmgr_startBER(instance_, 0x0001, true);
+            started = true;
+        });
+        // Room for a start that does not wait for the open to show itself on the wire.
+        Eventually([&] { return started || CaptureRequests() > 0; }, std::chrono::milliseconds(200));
+        gate.Release();
+        opener.join();
+        starter.join();
+        // That start returned after the open: its capture runs, after the open's requests.
+        ASSERT_TRUE(Eventually([&] { return generator_->PacketReads() > 0; }));
+        EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+        ZT::api::JoinCaptureThread(Record());
+        ExpectNoCaptureDuringTheOpen();
+        EXPECT_EQ(generator_->Starts(), 1);
+        return;
+    }
+    case StartAround::BeforeTheOpenThenStop:
+        ztbertmgr_startBER(instance_, 0x0001, true);
+        EXPECT_EQ(Open(), BERTMGR_SUCCESS);
+        EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+        ZT::api::JoinCaptureThread(Record());
+        break;
+    }
+    EXPECT_EQ(CaptureRequests(), 0);
+    EXPECT_EQ(generator_->Starts(), 0);
+    EXPECT_FALSE(Record().captureStarted);
+    ExpectNoCaptureDuringTheOpen();
+
+    // A start that follows the open captures.
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    ASSERT_TRUE(Eventually([&] { return generator_->PacketReads() > 0; }));
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+    EXPECT_EQ(generator_->Starts(), 1);
+}
+
+std::string StartAroundName(const ::testing::TestParamInfo<StartAround>& info) {
+    static const char* const kNames[] = {"BeforeTheOpenHeldUntilADeviceExists", "DuringASlowReadinessPoll",
+                                         "BeforeTheOpenThenStop"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, CaptureAroundOpen,
+                         ::testing::Values(StartAround::BeforeTheOpenHeldUntilADeviceExists,
+                                           StartAround::DuringASlowReadinessPoll, StartAround::BeforeTheOpenThenStop),
+                         StartAroundName);
+
+// ---- The consumer's hand-off with a waiting capture thread ------------------------------------
+
+// Whether the capture has stopped making passes: no packet read for a while.
+bool Stalled(const ztsim::SimBerGenerator& generator) {
+    return Eventually([&] {
+        const int reads = generator.PacketReads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return generator.PacketReads() == reads;
+    });
+}
+
+// A call without a record array collects nothing: it never stands as a waiting consumer, and
+// when the capture thread waits for a consumer that has gone, the call wakes it.
+TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
+    zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
+    ztsim::SimBerGenerator::Settings settings;
+    settings.packetDelayMs = 1;
+    ztsim::SimBerGenerator generator(Sim(), settings);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard<std::mutex> lock(Record().apiMutex);
+        return Record().device->GetQueueSize() > 0;
+    }));
+
+    // Many calls while the capture runs: none announces a consumer, so no pass waits for one.
+    std::atomic<bool> calling{true};
+    std::atomic<int> announced{0};
+    std::thread watcher([&] {
+        while (calling) {
+            announced += Record().consumerWaiting ? 1 : 0;
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        int count = 7;
+        EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, nullptr, count), BERTMGR_FAILED);
+        EXPECT_EQ(count, 0);
+    }
+    calling = false;
+    watcher.join();
+    EXPECT_EQ(announced, 0);
+    int reads = generator.PacketReads();
+    EXPECT_TRUE(Eventually([&] { return generator.PacketReads() > reads; }, std::chrono::seconds(2)));
+
+    // A consumer announced itself and went: the thread waits with a full queue...
+    Record().consumerWaiting = true;
+    ASSERT_TRUE(Stalled(generator));
+    reads = generator.PacketReads();
+    // ...until a call ends the announcement: the next pass comes without another call.
+    int count = 7;
+    EXPECT_EQ(ztbertmgr_getAvailableBERData(instance_, nullptr, count), BERTMGR_FAILED);
+    EXPECT_FALSE(Record().consumerWaiting);
+    EXPECT_TRUE(Eventually([&] { return generator.PacketReads() > reads; }, std::chrono::seconds(2)));
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+}
+
+// An instrument object whose capture throws, as an allocation failure would.
+class ThrowingCaptureModel : public zttest::ProbeBert {
+public:
+    using ProbeBert::ProbeBert;
+    bool CaptureBERData(std::vector<ZT::BertAcquisitionManager::MeasurementsData>&) override { throw std::runtime_error("capture failed"); }
+    bool StopFlagArmed() const { return CaptureAborted(); }
+};
+
+// An exception that ends the capture loop still ends the run: a waiting consumer hears of the
+// end, and the instrument object no longer consults the run's stop flag.
+TEST_F(CaptureConcurrency, ExceptionInTheCaptureLoopEndsTheRun) {
+    zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
+    models_.Use<ThrowingCaptureModel>(Sim().GetProfile().boardId);
+    ztsim::SimBerGenerator generator(Sim(), {});
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    std::atomic<bool> returned{false};
+    BERTMGR_STATUS status = BERTMGR_SUCCESS;
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    std::thread consumer([&] {
+        status = ztbertmgr_getAvailableBERData(instance_, buffer.data(), count);
+        returned = true;
+    });
+    const bool ended = Eventually([&] { return returned.load(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(ended) << "the consumer was left waiting";
+    if (!ended) ztbertmgr_stopBER(instance_);
+    consumer.join();
+    EXPECT_EQ(status, BERTMGR_FAILED);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(generator.Starts(), 1);
+    ZT::api::JoinCaptureThread(Record());
+    EXPECT_TRUE(Record().stopRequested);
+    std::lock_guard<std::mutex> lock(Record().apiMutex);
+    EXPECT_FALSE(static_cast<ThrowingCaptureModel*>(Record().device.get())->StopFlagArmed());
 }
 
 } // namespace

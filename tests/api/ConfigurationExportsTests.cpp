@@ -3,6 +3,7 @@
 #include "api/ConfigurationRecords.h"
 #include "core/ConfigurationFileReader.h"
 #include "core/DoublePatternModel.h"
+#include "examples/ConfigurationStep.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
@@ -643,6 +644,34 @@ TEST_F(ConfigExports, RecordsCarryTheExportSignature) {
     EXPECT_EQ(records.front().function, "BERTMGR_STATUS ztbertmgr_getActiveConfig(ztbertmgr*, ConfigurationSettings*)");
     EXPECT_EQ(records.back().function, "BERTMGR_STATUS ztbertmgr_setActiveConfig(ztbertmgr*, ConfigurationSettings, bool)");
     EXPECT_EQ(records.back().file, "BertAcquisitionManagerLib");
+}
+
+// The example host's configuration step on the model it drives: the sample file leaves the
+// transmitters of the channels it configures on, so the acquisition that follows runs on
+// enabled generators.
+class ExampleConfiguration : public zttest::InstanceTest {
+protected:
+    ztsim::Profile InitialProfile() const override {
+        ztsim::Profile profile;
+        profile.boardId = 8115;
+        profile.channelCount = 8;
+        return profile;
+    }
+};
+
+TEST_F(ExampleConfiguration, ConfiguredChannelsKeepTheirTransmittersOn) {
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS); // as the example does
+    ASSERT_EQ(RunConfigurationStep(instance_, ZT_SAMPLE_CONFIGURATION), 0);
+    constexpr int kTxEnable = 0x205;
+    for (int c = 0; c < kConfiguredChannels; ++c) {
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(kTxEnable, c)), 1) << "channel " << c;
+    }
+    ConfigurationSettings active{};
+    ASSERT_EQ(ztbertmgr_GetActiveConfig(instance_, &active), BERTMGR_SUCCESS);
+    for (int c = 0; c < kConfiguredChannels; ++c) {
+        EXPECT_TRUE(active.txEnable[c]) << "channel " << c;
+    }
 }
 
 } // namespace

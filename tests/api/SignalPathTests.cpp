@@ -1,10 +1,12 @@
 // The signal-path exports: one table drives the checks every export shares (handle checks, the
 // generic object's answer, the operation and arguments reached, the log pair, the acquisition
 // guard); the exports that do more than forward have their own cases below.
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -450,6 +452,31 @@ TEST_F(SignalPath, RawWriteCounts) {
     // No words to write: the operation decides, with no array needed.
     EXPECT_EQ(ztbertmgr_writeAddress(instance_, 0x10, nullptr, 0), BERTMGR_SUCCESS);
     EXPECT_EQ(device.calls, (Lines{"WriteAddress(16,,0)"}));
+}
+
+// A count no frame can carry is refused before anything is allocated for it, or read from the
+// host's array beyond what the frame could take.
+TEST_F(SignalPath, RawWriteOfMoreWordsThanAFrameHoldsIsRefused) {
+    ztsim::Profile profile;
+    profile.boardId = 8115; // a model that writes raw words
+    profile.channelCount = 8;
+    Restart(profile);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    Sim().ClearLog();
+    ushort word = 0x1234;
+    for (int count : {INT_MAX, 510}) {
+        SCOPED_TRACE(count);
+        BERTMGR_STATUS status;
+        {
+            zttest::AllocationWatch watch;
+            status = ztbertmgr_writeAddress(instance_, 0x150E, &word, count);
+        }
+        EXPECT_EQ(status, BERTMGR_FAILED);
+        EXPECT_LT(zttest::AllocationWatch::Largest(), 4096u);
+    }
+    EXPECT_EQ(Sim().LogSize(), 0u);
+    EXPECT_EQ(ztbertmgr_writeAddress(instance_, 0x150E, &word, 1), BERTMGR_SUCCESS);
+    EXPECT_EQ(Sim().Word(0x150E), 0x1234);
 }
 
 // ---- The exports that do more than forward ------------------------------------------------------

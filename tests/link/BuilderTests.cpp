@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -160,6 +161,27 @@ TEST_F(Builders, RefusalsSendNothing) {
     CommonBlock manyBlocks(c); // 7 + 5 * 204 frame bytes
     for (int i = 0; i < 204; ++i) manyBlocks.AddReadBlock(0x10 + i, 1, 0);
     EXPECT_FALSE(manyBlocks.GetResponse(reply, length));
+
+    // A block that cannot fit one frame alone is refused as it is added, before its words are
+    // read, and so is the whole request until the queue is cleared.
+    unsigned short one = 0x0102;
+    CommonBlock huge(c);
+    ASSERT_TRUE(huge.AddWriteWord(0x10, 1));
+    EXPECT_FALSE(huge.AddWriteBlock(0x20, &one, INT_MAX, 0));
+    EXPECT_FALSE(huge.AddWriteBlock(0x20, words, 510, 0));
+    EXPECT_EQ(huge.BlockCount(), 1);
+    EXPECT_FALSE(huge.Send());
+    huge.ClearBlocks();
+    ASSERT_TRUE(huge.AddWriteBlock(0x20, words, 506, 0)); // 6 + 5 + 1012 bytes: fits
+    huge.ClearBlocks();
+    ConfigBlock hugeChannel(c);
+    EXPECT_FALSE(hugeChannel.AddWriteBlock(0x200, &one, INT_MAX / 2, 0));
+    EXPECT_FALSE(hugeChannel.Send());
+    CommonBlock hugeRead(c);
+    EXPECT_FALSE(hugeRead.AddReadBlock(0x10, INT_MAX, 0));
+    EXPECT_FALSE(hugeRead.AddReadBlock(0x10, 1025, 0));
+    ASSERT_TRUE(hugeRead.AddReadBlock(0x10, 2, 0));
+    EXPECT_FALSE(hugeRead.GetResponse(reply, length));
 
     CommonBlock shortTables(c);
     EXPECT_FALSE(shortTables.SetTI(std::vector<int>(45, 1), std::vector<int>(46, 1), 0.0));

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <poll.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,15 +116,13 @@ TEST_P(HostileInstrument, OwnBytesOrFailureThenTheNextRequestGetsItsOwn) {
     }
     EXPECT_TRUE(own || c.mayFail);
     EXPECT_FALSE(own && c.mustFail);
-    // Whatever the instrument still sends for it has arrived before the next request (a reply
-    // that arrives during the next request cannot be told from that request's own).
-    if (c.fault != ztsim::Fault::ShortReply) {
+    // A request that got its reply may leave surplus bytes behind, all sent with the reply, which
+    // the next request drops. One that failed leaves its socket out of step: the next request
+    // goes out on a fresh socket, however late the rest of the reply comes.
+    if (own) {
         ASSERT_TRUE(zttest::Eventually([&] { return Sim().RepliesSent() > repliesBefore; }));
-        if (!own) {
-            pollfd waiting{Connection()->connectionObject->socket(), POLLIN, 0};
-            ASSERT_TRUE(zttest::Eventually([&] { return ::poll(&waiting, 1, 0) > 0; }));
-        }
     }
+    EXPECT_EQ(Connection()->connectionObject->outOfStepSocket(), !own);
     EXPECT_EQ(ReadMarker(), kMarker);
     EXPECT_EQ(Run(operation), baseline);
 }

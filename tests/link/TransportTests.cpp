@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,30 @@ TEST_F(BridgeOnly, BadAcknowledgeFails) {
     EXPECT_EQ(id, 0x1FB3);
     EXPECT_EQ(Sim().FaultFired(badWrite), 1);
     EXPECT_EQ(Sim().FaultFired(badRead), 1);
+}
+
+// Bytes a reply carries beyond what a bridge request takes are dropped before the next request.
+TEST_F(BridgeOnly, SurplusBytesAreDroppedBeforeTheNextRequest) {
+    Handle handle = Open(Address());
+    ASSERT_NE(handle, nullptr);
+    Sim().SetRegister(0x20, 0x1122);
+    Sim().SetRegister(0x30, 0x3344);
+    ztsim::FaultRule surplus;
+    surplus.fault = ztsim::Fault::SurplusReply;
+    surplus.onRequest = 0;
+    surplus.onRegister = 0x20;
+    surplus.times = 0;
+    surplus.surplusBytes = 4;
+    const int rule = Sim().AddFault(surplus);
+    for (int round = 0; round < 3; ++round) {
+        unsigned short value = 0;
+        EXPECT_TRUE(ztconnection_accessRegister(handle.get(), korvex::REG_READ, 0x00200000, &value));
+        EXPECT_EQ(value, 0x1122);
+        value = 0;
+        EXPECT_TRUE(ztconnection_accessRegister(handle.get(), korvex::REG_READ, 0x00300000, &value));
+        EXPECT_EQ(value, 0x3344);
+    }
+    EXPECT_EQ(Sim().FaultFired(rule), 3);
 }
 
 // ---- Frames on the wire, seen by the simulator's decoder ----------------------------------
@@ -375,6 +400,153 @@ TEST_F(Transport, ShortReplyFailsAndTheNextReadGetsItsOwn) {
     reply[0] = reply[1] = 0;
     EXPECT_TRUE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
     EXPECT_EQ(Bytes(reply, reply + 2), (Bytes{0x0F, 0x15}));
+}
+
+// ---- A reply that comes after its request gave up ------------------------------------------
+
+// Nothing in either protocol ties a reply to its request. Request k times out and its reply
+// comes after request k + 1 went out; request k + 1 must get its own answer or fail, and the
+// link must answer the request after it correctly.
+enum class Access { Read, Write };
+
+struct LateCase {
+    const char* name;
+    bool bridge;
+    Access late; // request k, answered after its time-out
+    Access next; // request k + 1, sent at once
+};
+
+class LateReply : public SimTest, public ::testing::WithParamInterface<LateCase> {
+protected:
+    // Distinct contents, so that a value tells which request it answers.
+    static constexpr int kLate = 0;
+    static constexpr int kNext = 1;
+    static constexpr int kAfter = 2;
+    static constexpr uint16_t kValues[] = {0x1122, 0x3344, 0x5566};
+
+    ztsim::Profile InitialProfile() const override {
+        ztsim::Profile profile;
+        profile.listenBlockStream = !GetParam().bridge;
+        profile.listenBridge = GetParam().bridge;
+        return profile;
+    }
+    void SetUp() override {
+        SimTest::SetUp();
+        for (int i : {kLate, kNext, kAfter}) {
+            if (GetParam().bridge) {
+                Sim().SetRegister(static_cast<uint16_t>(At(i)), kValues[i]);
+            } else {
+                Sim().SetWord(static_cast<uint32_t>(At(i)), kValues[i]);
+            }
+        }
+    }
+    // Where value i lives: bridge registers 0x20, 0x30, 0x40; block-stream words at 0x300, 0x302, 0x304.
+    int At(int i) const { return GetParam().bridge ? 0x20 + 0x10 * i : 0x300 + 2 * i; }
+
+    // A rule for the requests of one direction at address i.
+    ztsim::FaultRule RuleAt(int i, Access access, ztsim::Fault fault) const {
+        ztsim::FaultRule rule;
+        rule.fault = fault;
+        rule.onRequest = 0;
+        rule.onBlockDirection = access == Access::Read ? ztsim::BlockDirection::Read : ztsim::BlockDirection::Write;
+        if (GetParam().bridge) {
+            rule.onRegister = At(i);
+        } else {
+            rule.onBlockAddress = At(i);
+        }
+        return rule;
+    }
+
+    std::optional<uint16_t> Read(ztconnection* handle, int i) {
+        if (GetParam().bridge) {
+            unsigned short value = 0;
+            if (!ztconnection_accessRegister(handle, korvex::REG_READ, static_cast<uint32_t>(At(i)) << 16, &value)) {
+                return std::nullopt;
+            }
+            return value;
+        }
+        unsigned char reply[1024] = {};
+        Block_Info block{At(i), 2};
+        int sequence = -1;
+        if (!ztconnection_streamRead(handle, 0, 1, &block, reply, sequence)) {
+            return std::nullopt;
+        }
+        return static_cast<uint16_t>(reply[0] << 8 | reply[1]);
+    }
+    bool Write(ztconnection* handle, int i, uint16_t value) {
+        if (GetParam().bridge) {
+            return ztconnection_accessRegister(handle, korvex::REG_WRITE, static_cast<uint32_t>(At(i)) << 16, &value);
+        }
+        int sequence = -1;
+        return WriteBytes(handle, At(i), {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}, sequence);
+    }
+    bool Run(ztconnection* handle, Access access, int i) {
+        return access == Access::Read ? Read(handle, i).has_value() : Write(handle, i, 0x7788);
+    }
+};
+
+TEST_P(LateReply, NextRequestGetsItsOwnAnswerOrFails) {
+    const LateCase& c = GetParam();
+    Handle handle = Open(Address());
+    ASSERT_NE(handle, nullptr);
+    ztsim::FaultRule late = RuleAt(kLate, c.late, ztsim::Fault::LateReply);
+    late.delayMs = static_cast<int>(zttest::ShortTimeouts::Timeout().count()) + 60;
+    const int lateRule = Sim().AddFault(late);
+    // A write's reply carries nothing of its own: the next write's own reply is withheld or
+    // refused, so only a reply that is not its own could let it succeed.
+    const int refusal = c.next == Access::Write
+                            ? Sim().AddFault(RuleAt(kNext, Access::Write,
+                                                    c.bridge ? ztsim::Fault::BadBridgeAck : ztsim::Fault::NoReply))
+                            : -1;
+
+    EXPECT_FALSE(Run(handle.get(), c.late, kLate));
+    EXPECT_EQ(Sim().FaultFired(lateRule), 1);
+    if (c.next == Access::Read) {
+        const std::optional<uint16_t> value = Read(handle.get(), kNext);
+        if (value) {
+            EXPECT_EQ(*value, kValues[kNext]) << "the late reply was taken for the next request's";
+        }
+    } else {
+        EXPECT_FALSE(Write(handle.get(), kNext, 0x7788)) << "the late reply was taken for the next request's";
+        EXPECT_EQ(Sim().FaultFired(refusal), 1);
+    }
+    EXPECT_EQ(Read(handle.get(), kAfter), std::optional<uint16_t>(kValues[kAfter]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, LateReply,
+    ::testing::Values(LateCase{"BlockStreamReadThenRead", false, Access::Read, Access::Read},
+                      LateCase{"BlockStreamReadThenWrite", false, Access::Read, Access::Write},
+                      LateCase{"BridgeReadThenRead", true, Access::Read, Access::Read},
+                      LateCase{"BridgeLateWriteReply", true, Access::Write, Access::Write}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A socket left out of step is opened again before the next request; when that fails, so does
+// the request, and a later request tries again.
+TEST_F(Transport, FailedReopenFailsTheRequest) {
+    Handle handle = Open(Address());
+    ASSERT_NE(handle, nullptr);
+    const int rule = Sim().AddFault({ztsim::Fault::NoReply, 1, 0, 1});
+    unsigned char reply[1024] = {};
+    Block_Info block{0x0000, 2};
+    int sequence = -1;
+    EXPECT_FALSE(ztconnection_streamRead(handle.get(), 0, 1, &block, reply, sequence));
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    EXPECT_TRUE(handle->connectionObject->outOfStepSocket());
+
+    ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, false));
+    const size_t before = Sim().LogSize();
+    sequence = -1;
+    EXPECT_FALSE(WriteBytes(handle.get(), 0x20, {0x01}, sequence));
+    unsigned short id = 0;
+    EXPECT_FALSE(ztconnection_readBoardID(handle.get(), &id));
+    EXPECT_EQ(Sim().LogSize(), before);
+
+    ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, true));
+    EXPECT_TRUE(ztconnection_readBoardID(handle.get(), &id));
+    EXPECT_EQ(id, 0x0F15);
+    EXPECT_FALSE(handle->connectionObject->outOfStepSocket());
+    EXPECT_TRUE(ztconnection_closeConnection(handle.get()));
 }
 
 // A connect that fails at once (the loopback network's broadcast address is unreachable) or

@@ -124,8 +124,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
     static ConfigurationSettingForAllRX allRx{};
     static bool locked = false;
     const Row rows[] = {
-        {"setLinerate", [](ztbertmgr* i) { return ztbertmgr_setLinerate(i, &rate, true); }},
-        {"setDivider", [](ztbertmgr* i) { return ztbertmgr_setDivider(i, 8, true); }},
         {"setTxPattern", [](ztbertmgr* i) { return ztbertmgr_setTxPattern(i, 1, ::PatternConfig{}, true); }},
         {"TxEnable", [](ztbertmgr* i) { return ztbertmgr_TxEnable(i, 1, true); }},
         {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},

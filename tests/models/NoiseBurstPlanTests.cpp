@@ -29,7 +29,6 @@ struct Row {
 TEST(NoiseBurstPlan, PeriodPatternAndObtainedRate) {
     const Row rows[] = {
         {"below the smallest period", 5.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 625.0},
-        {"target 0 still takes the smallest", 0.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 0.0},
         {"tie 16 and 32 keeps 16", 24.0, 1000.0, 16, 0xF000F000F000F000, 0, 1500.0},
         {"32", 32.0, 1000.0, 32, 0xF0000000F0000000, 0, 1000.0},
         {"64 has no second byte", 64.0, 1000.0, 64, 0xF000000000000000, 0, 1000.0},
@@ -39,7 +38,6 @@ TEST(NoiseBurstPlan, PeriodPatternAndObtainedRate) {
         {"25 GBd at 100 MHz", 25.0, 100.0, 256, 0xF000000000000000, 3, 97.65625},
         {"the longest period", 16384.0, 1000.0, 16384, 0xF000000000000000, 255, 1000.0},
         {"just within reach of the longest", 32767.0, 1000.0, 16384, 0xF000000000000000, 255, 1999.93896484375},
-        {"a negative target within reach", -16375.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, -2046875.0},
     };
     for (const Row& row : rows) {
         const auto burst = PlanNoiseBurst(row.noiseLineRate, row.requested);
@@ -67,6 +65,9 @@ TEST(NoiseBurstPlan, NoPeriodIsRefused) {
         {"target -16376", -16376.0, 1000.0},
         {"line rate not a number", kNaN, 100.0},
         {"infinite line rate", kInf, 100.0},
+        {"no noise line rate", 0.0, 1000.0},
+        {"negative line rate within reach of a period", -16375.0, 1000.0},
+        {"negative line rate", -25.0, 100.0},
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(PlanNoiseBurst(row.noiseLineRate, row.requested).has_value()) << row.name;

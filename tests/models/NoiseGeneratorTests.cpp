@@ -143,6 +143,9 @@ TEST_F(NoiseGenerator, BurstRateWithoutAPeriodSendsNothing) {
         {"negative request", 25.0, -1.0},
         {"request not a number", 25.0, kNaN},
         {"T = 40000", 40.0, 1.0},
+        {"no noise line rate", 0.0, 100.0},
+        {"negative noise line rate", -25.0, 100.0},
+        {"noise line rate not a number", kNaN, 100.0},
     };
     UserDefinedPatternDefinition kept;
     kept.firstWord = 0x0123456789ABCDEF;
@@ -591,13 +594,17 @@ TEST_F(NoiseExports, HostCallsReachTheNoiseGenerator) {
     Sim().ClearLog();
     EXPECT_EQ(ztbertmgr_setNoiseLinerate(instance_, nullptr, true), BERTMGR_FAILED);
     EXPECT_EQ(Sim().LogSize(), 0u);
+    // No noise line rate yet: there is no burst period to reach.
+    double obtained = -3.0;
+    EXPECT_EQ(ztbertmgr_setNoiseBurstRate(instance_, 0, 100.0, &obtained, false), BERTMGR_FAILED);
+    EXPECT_EQ(obtained, -3.0);
+    EXPECT_EQ(Sim().LogSize(), 0u);
 
     EXPECT_EQ(ztbertmgr_setNoiseStatus(instance_, true, false), BERTMGR_SUCCESS);
     EXPECT_EQ(ztbertmgr_enableNoise(instance_, 16, true, false), BERTMGR_OUT_OF_RANGE);
     EXPECT_EQ(ztbertmgr_setNoiseLevel(instance_, 0, 70000, false), BERTMGR_SUCCESS);
     ::PatternConfig pattern{SQ16, false, 0};
     EXPECT_EQ(ztbertmgr_setNoiseTxPattern(instance_, 0, pattern, false), BERTMGR_FAILED);
-    double obtained = -3.0;
     EXPECT_EQ(ztbertmgr_setNoiseBurstRate(instance_, 0, 0.0, &obtained, false), BERTMGR_FAILED);
     EXPECT_EQ(obtained, -3.0);
 }
