@@ -5,6 +5,7 @@
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
+#include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"
 #include "models/operations/SynthesizerTransfer.h"
 
@@ -287,8 +288,10 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
             break;
         case SourceStep::ExternalEnds:
             if (external) {
-                (void)frequency;
-                if (!decided) {
+                // The reference is external only once the synthesizer runs from it: a refused
+                // input frequency is no success and leaves the active source as it was.
+                const bool followed = SetInputFrequencyBody(m, frequency, m.active.lineRate);
+                if (!decided || !followed) {
                     return false;
                 }
                 commit();

@@ -4,12 +4,14 @@
 
 #include "models/operations/ClockSetters.h"
 #include "models/operations/SignallingModes.h"
+#include "sim/SimLmx2582.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -423,10 +425,59 @@ TEST_F(FamilyTwoModes, ExternalClockSourceOfTheFirstNewerModelsWritesOne) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.model);
         Subject s = Make(ModelNamed(row.model), Words({{FWOPT_CLOCK_SOURCES, 1}}));
+        ztsim::SimLmx2582 lmx(Sim());
         ASSERT_TRUE(s->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, false, 100.0));
+        EXPECT_TRUE(lmx.Programs().empty()); // the frequency argument is not used
         EXPECT_EQ(Sim().Word(row.address), 1);
         EXPECT_EQ(s.reApplies->size(), 1u);
         EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::EXTERNAL);
+    }
+}
+
+// The later models take an external reference through their input frequency: the synthesizer runs
+// from it (SpruceFX is told its whole megahertz) for the active line rate.
+TEST_F(FamilyTwoModes, ExternalClockSourceOfTheLaterModelsTakesTheInputFrequency) {
+    const struct {
+        const char* model;
+        double outputMHz; // of the LMX2582 from a 100 MHz reference; 0: no program
+        Pauses firstPauses; // the clock-source script's own, before the input frequency's
+    } rows[] = {
+        {"MapleELN", 25781.25 / 136, {500ms}},
+        {"SpruceFX", 0, {}},
+        {"AlderXF", 25781.25 / 165, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        Subject s = Make(ModelNamed(row.model), Words({{FWOPT_CLOCK_SOURCES, 1}}));
+        s.active->lineRate = s.pending->lineRate = 25.78125;
+        *s.errorStatus = kEarlier;
+        ztsim::SimLmx2582 lmx(Sim());
+        ASSERT_TRUE(s->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, false, 100.0));
+        if (row.outputMHz > 0) {
+            ASSERT_EQ(lmx.Programs().size(), 1u);
+            EXPECT_NEAR(*lmx.Programs()[0].OutputMHz(100.0), row.outputMHz, 1e-6);
+        } else {
+            EXPECT_TRUE(lmx.Programs().empty());
+            EXPECT_EQ(Sim().Word(Reg::kInputFrequency), 100);
+        }
+        const Pauses pauses = pacing_.Pauses();
+        ASSERT_GE(pauses.size(), row.firstPauses.size());
+        EXPECT_EQ(Pauses(pauses.begin(), pauses.begin() + static_cast<long>(row.firstPauses.size())), row.firstPauses);
+        EXPECT_EQ(Sim().Word(Reg::kClockSourceLmx), 1);
+        EXPECT_EQ(s.reApplies->size(), 1u); // the input frequency's own
+        EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::EXTERNAL);
+
+        // A frequency the synthesizer cannot run from is no success, and the source stays as it was;
+        // what was sent before stays sent.
+        Subject refused = Make(ModelNamed(row.model), Words({{FWOPT_CLOCK_SOURCES, 1}}));
+        refused.active->lineRate = 25.78125;
+        refused.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
+        EXPECT_FALSE(refused->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, true,
+                                             std::numeric_limits<double>::quiet_NaN()));
+        EXPECT_EQ(refused.pending->clockSource, IBERT_CLOCKSOURCE::EXTERNAL);
+        EXPECT_EQ(refused.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
+        EXPECT_TRUE(refused.reApplies->empty());
+        EXPECT_EQ(Sim().CountWrites(Reg::kClockSourceLmx), row.model == std::string("AlderXF") ? 0 : 1);
     }
 }
 
