@@ -1,11 +1,11 @@
-// FEC mode selection of the newer models: the regime words by model, the range and eye-mode
-// rules, what each model strobes, waits for and re-applies, switching FEC off on an instrument
-// that never reports ready, BirchE's Si5346 and noise strobe, and what each failure leaves.
+// FEC mode selection of the newer models (their regime words are in every model's table): the
+// range and eye-mode rules, what each model strobes, waits for and re-applies, switching FEC off on
+// an instrument that never reports ready, BirchE's Si5346 and noise strobe, and what each failure
+// leaves.
 
 #include "models/operations/FecModeSelection.h"
 #include "sim/SimSi5346.h"
 #include "tests/models/ModeSetterFixture.h"
-#include "tests/support/InstanceFixture.h"
 
 #include <chrono>
 #include <climits>
@@ -68,48 +68,6 @@ protected:
 };
 
 // ---- Capabilities --------------------------------------------------------------------------------
-
-TEST_F(FamilyTwoFec, RegimeWordsByModelRateAndLinks) {
-    enum Consulted { kLow, kHigh, kBoth };
-    const struct {
-        const char* model;
-        double rate;
-        IBERT_EYEMODE_POPLAR eye;
-        Consulted consulted;
-    } rows[] = {
-        // 8 channels over 8 links: 26.5625 per link, both below 50.
-        {"BirchE", 26.5625, PAM4, kLow},
-        {"MapleELN", 26.5625, PAM4, kLow},
-        // 8 channels over 2 links: 106.25 per link, one below and one above.
-        {"Cedar", 26.5625, PAM4, kBoth},
-        // 16 channels over 2 links: 425 per link, both at or above.
-        {"HazelEL", 53.125, PAM4, kHigh},
-        {"HazelEL", 53.125, NRZ, kHigh},
-        {"HazelEL", 12.5, NRZ, kBoth},
-        {"SpruceFX", 50.0, NRZ, kHigh},
-        {"SpruceFX", 49.9, PAM4, kLow},
-        {"AlderXF", 26.5625, PAM4, kBoth},
-        {"AlderXF", 12.4, PAM4, kLow},
-    };
-    for (const auto& row : rows) {
-        const ModelCase& model = ModelNamed(row.model);
-        const uint64_t bit = 1ull << kMode;
-        const int low = 32 - row.eye, high = 34 - row.eye;
-        for (Consulted holder : {kLow, kHigh}) {
-            SCOPED_TRACE(::testing::Message() << row.model << " at " << row.rate << " eye " << row.eye
-                                              << (holder == kLow ? ", bit in low" : ", bit in high"));
-            auto words = kEveryFecMode;
-            words[low] = holder == kLow ? bit : ~bit;
-            words[high] = holder == kHigh ? bit : ~bit;
-            Subject s = WithActive(model, words, row.rate, row.eye);
-            const bool expected = row.consulted == kBoth || row.consulted == holder;
-            EXPECT_EQ(s->SetFECMode(IBERT_FECMODE(kMode), FEC_Idle, false), expected);
-            EXPECT_EQ(s.pending->fecMode, expected ? kMode : FEC_DISABLED);
-            // The option read set it; nothing else does.
-            EXPECT_EQ(*s.errorStatus, kStatusFailed);
-        }
-    }
-}
 
 // Refused after the option read and before any traffic: the status is the read's 1.
 TEST_F(FamilyTwoFec, ModesOutsideMinusOneToElevenAndMissingAvailabilityAreRefused) {
@@ -364,27 +322,6 @@ TEST_F(FamilyTwoFec, AFailedReApplicationKeepsTheActiveFields) {
         EXPECT_EQ(s.active->fecMode, FEC_DISABLED);
         EXPECT_EQ(s.pending->fecMode, kMode);
     }
-}
-
-} // namespace
-
-// ---- Through the exported functions -------------------------------------------------------------
-
-namespace {
-
-class FamilyTwoFecExports : public zttest::InstanceTest {};
-
-// A FEC refusal reports the 1 its option read left, where the other setters report what was there.
-TEST_F(FamilyTwoFecExports, ARefusalReportsTheStatusOfTheOptionRead) {
-    ztsim::Profile profile;
-    profile.boardId = 8121; // MapleELN
-    profile.channelCount = 8;
-    profile.capabilityWords[FWOPT_FEC_AVAILABLE] = 1;
-    Restart(profile);
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    ASSERT_EQ(ztbertmgr_setCDRChannelSource(instance_, 1, false), BERTMGR_NOT_SUPPORTED);
-    EXPECT_EQ(ztbertmgr_setClockMode(instance_, BERTMGR_CLOCKMODE_EXTERNAL, false), BERTMGR_NOT_SUPPORTED);
-    EXPECT_EQ(ztbertmgr_setFECMode(instance_, BERTMGR_FECMODE(12), BERTMGR_FECPATTERN_IDLE, false), BERTMGR_FAILED);
 }
 
 } // namespace

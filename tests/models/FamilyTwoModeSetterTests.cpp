@@ -536,12 +536,13 @@ namespace {
 
 class FamilyTwoModeExports : public zttest::InstanceTest {};
 
-// A refusal reports whatever status the previous operation left.
+// A refusal reports whatever status the previous operation left, except FEC mode's.
 TEST_F(FamilyTwoModeExports, ARefusalReportsTheStatusLeftBefore) {
     ztsim::Profile profile;
     profile.boardId = 8122; // SpruceFX
     profile.channelCount = 8;
     profile.capabilityWords[FWOPT_CLOCK_MODES] = 0x20;
+    profile.capabilityWords[FWOPT_FEC_AVAILABLE] = 1;
     Restart(profile);
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     ASSERT_EQ(ztbertmgr_setCDRChannelSource(instance_, 1, false), BERTMGR_NOT_SUPPORTED);
@@ -551,6 +552,9 @@ TEST_F(FamilyTwoModeExports, ARefusalReportsTheStatusLeftBefore) {
     EXPECT_EQ(ztbertmgr_setClockMode(instance_, BERTMGR_CLOCKMODE_EXTERNAL, false), BERTMGR_FAILED);
     EXPECT_EQ(ztbertmgr_setClockMode(instance_, BERTMGR_CLOCKMODE(6), false), BERTMGR_SUCCESS);
     EXPECT_EQ(Sim().Word(Reg::kClockMode), 6);
+    // A FEC refusal reports the 1 its own option read leaves.
+    ASSERT_EQ(ztbertmgr_setCDRChannelSource(instance_, 1, false), BERTMGR_NOT_SUPPORTED);
+    EXPECT_EQ(ztbertmgr_setFECMode(instance_, BERTMGR_FECMODE(12), BERTMGR_FECPATTERN_IDLE, false), BERTMGR_FAILED);
 }
 
 } // namespace
