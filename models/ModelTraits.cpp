@@ -12,19 +12,20 @@ constexpr FirmwareAbove kAlways{-1};
 // What every family-one model answers with bodies of its own.
 constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configuration, Offer::Calibration,
                             Offer::ChannelSettings};
-// What the family-two models offer so far: their own bodies of the other groups are not part of
-// this build yet, so those operations answer as the generic instrument does.
+// What every family-two model answers with bodies of its own.
 constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration,
-                            Offer::ChannelSettings};
+                            Offer::ChannelSettings, Offer::ModeSetters, Offer::ShallowLoopback};
 // The noise generator and the jitter injection of every family-two board but Cedar.
 constexpr Offers kInjection{Offer::NoiseGenerator, Offer::Jitter};
 
-// Family one reports its failures, reads the capability words on first use and sets bits 8 and 11
-// in every mode-register write.
-constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900};
-// Family two leaves the status alone, tests the cached capability words and keeps every
-// mode-register bit it does not change.
-constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000};
+// Family one reports its failures, reads the capability words on first use, sets bits 8 and 11
+// in every mode-register write and tests any eye mode by its residue bit.
+constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900,
+                                      EyeModeRange::ByResidue};
+// Family two leaves the status alone, tests the cached capability words, keeps every
+// mode-register bit it does not change and knows the eye modes 0 to 3 only.
+constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000,
+                                      EyeModeRange::ZeroToThree};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);

@@ -97,11 +97,18 @@ enum class OptionSource : int32_t {
                     // until the instance initialisation has read them
 };
 
+// Which eye-mode values a model takes beyond PAM4 and NRZ.
+enum class EyeModeRange : int32_t {
+    ByResidue,   // any value, tested on the capability bit (3 - mode) mod 64
+    ZeroToThree, // 0 to 3 only; any other value is refused without a test
+};
+
 // What a model family does the same in every operation.
 struct FamilyRules {
     StatusPolicy status;
     OptionSource options;
     uint16_t modeAlwaysSet; // mode-register bits every write sets; the others keep what was read
+    EyeModeRange eyeModes;  // requested, and active when a FEC mode is chosen
 };
 
 // How WriteAddress frames its raw write.

@@ -275,7 +275,7 @@ bool TableModel::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double fre
     if (!Offers(Offer::ModeSetters)) {
         return IBert::SetClockSource(source, apply, frequency);
     }
-    return SetClockSourceBody(View(), source, apply);
+    return SetClockSourceBody(View(), source, apply, frequency);
 }
 
 bool TableModel::SetClockMode(IBERT_CLOCKMODE mode, bool apply) {

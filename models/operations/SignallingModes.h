@@ -6,24 +6,59 @@
 // by every model; what differs between models is one row of the signalling table.
 
 #include "models/ModelView.h"
+#include "models/SetterConvention.h"
 
 #include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
+// The mode-register bits a taps mode owns (`field`) and the ones it sets among them.
+struct TapsBits {
+    uint16_t field;
+    uint16_t set;
+};
+
+// How a model sets its taps-mode bits: the listed modes set their own, every other mode `otherwise`.
+struct TapsBitsRule {
+    struct Listed {
+        int32_t mode;
+        uint16_t set;
+    };
+    uint16_t field;
+    uint16_t otherwise;
+    Listed listed[2];
+    int listedCount;
+};
+
+// What follows each mode-register change of a model: the apply strobe, the wait, the
+// re-application and when the value becomes active.
+struct ModeChangeTails {
+    SetterTail eyeMode;
+    SetterTail grayCoding;
+    SetterTail tapsMode;
+    SetterTail shallowLoopback;
+};
+
 // How a model's instrument treats the signalling controls that differ between models. Whether
 // it has a CTLE or a shallow loopback at all is a column of the model table.
 struct SignallingRow {
     ModelId model;
     bool afeTrim; // trim option in mode-register bits 6-7; else accepted with no effect
+    TapsBitsRule taps;
+    ModeChangeTails tails;
 };
 
 // Null for a model without a row.
 const SignallingRow* SignallingOf(ModelId model);
 
-// The bit of the eye-mode capability word that allows `mode`.
+// The bit of the eye-mode capability word that allows `mode`, by its residue for a mode outside
+// 0-3.
 int EyeModeOptionBit(int32_t mode);
+// Whether a model's family takes the eye mode at all (before any capability test).
+bool EyeModeKnown(const ModelView& m, int32_t mode);
+// Pure: the taps-mode bits of `mode` on the model (field 0 for a model without a row).
+TapsBits TapsModeBits(ModelId model, int32_t mode);
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply);
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply);
