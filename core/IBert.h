@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -266,7 +265,9 @@ protected:
     bool fwOptionsValid = false;
     // Snapshots captured and not yet handed to the host; the mutex guards only the queue and is
     // always the innermost lock.
-    std::deque<MeasurementsData> acquisitionQueue;
+    // Oldest first. A batch queued while the queue is empty, and a pop that takes the whole
+    // queue, hand over the storage itself: a consumer that keeps up never copies a snapshot here.
+    std::vector<MeasurementsData> acquisitionQueue;
     std::mutex acquisitionQueueMutex;
     std::vector<ParsingResult> parseResults;
     bool acquisitionRunning = false;

@@ -157,20 +157,26 @@ bool IBert::CaptureBERData(std::vector<MeasurementsData>& batch) {
     }
 
     batch.clear();
+    size_t frames = 0;
+    for (const PacketFrames& packet : packets) {
+        frames += packet.frames.size();
+    }
+    batch.reserve(frames);
     ReadFWOptions(nullptr, false);
     std::unique_ptr<IBERMeasurementParser> parser =
         CreateMeasurementParser(fwOptionWords[FWOPT_FEC_DATA_FORMAT], activeConfig.fecMode, boardInformation.boardId);
     for (const PacketFrames& packet : packets) {
-        // Each packet's frames are decoded with that packet's own channel list.
+        // Each packet's frames are decoded with that packet's own channel list, straight into
+        // the batch's next snapshot.
         for (const auto& frame : packet.frames) {
-            ParsedMeasurement parsed = parser->parse(frame, packet.channels);
-            if (!parsed.ok) {
+            MeasurementsData& snapshot = batch.emplace_back();
+            if (!parser->ParseInto(frame, packet.channels, snapshot)) {
+                batch.pop_back();
                 return false;
             }
             if (activeConfig.fecMode != FEC_DISABLED) {
-                CompleteFecSections(parsed.data, packet.channels);
+                CompleteFecSections(snapshot, packet.channels);
             }
-            batch.push_back(parsed.data);
         }
     }
     return true;
@@ -233,7 +239,7 @@ bool IBert::StopBER() {
     const bool stopped = CommonBlock(connection).StartBER(false);
     // Drain what the capture left; once only when the stop write failed.
     for (;;) {
-        std::deque<MeasurementsData> drained;
+        std::vector<MeasurementsData> drained;
         {
             QueueLock lock(acquisitionQueueMutex);
             drained.swap(acquisitionQueue);
@@ -251,8 +257,10 @@ bool IBert::StopBER() {
 int32_t IBert::QueueAcquisitionData(std::vector<MeasurementsData> data) {
     {
         QueueLock lock(acquisitionQueueMutex);
-        for (auto& snapshot : data) {
-            acquisitionQueue.push_back(std::move(snapshot));
+        if (acquisitionQueue.empty()) {
+            acquisitionQueue.swap(data);
+        } else {
+            acquisitionQueue.insert(acquisitionQueue.end(), data.begin(), data.end());
         }
     }
     QueueLock lock(acquisitionQueueMutex);
@@ -260,15 +268,18 @@ int32_t IBert::QueueAcquisitionData(std::vector<MeasurementsData> data) {
 }
 
 std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
+    std::vector<MeasurementsData> out;
     QueueLock lock(acquisitionQueueMutex);
     const size_t available = acquisitionQueue.size();
     const size_t taken = count <= 0 ? available : std::min(available, static_cast<size_t>(count));
-    std::vector<MeasurementsData> out(std::make_move_iterator(acquisitionQueue.begin()),
-                                      std::make_move_iterator(acquisitionQueue.begin() + static_cast<long>(taken)));
-    acquisitionQueue.erase(acquisitionQueue.begin(), acquisitionQueue.begin() + static_cast<long>(taken));
-    if (acquisitionQueue.empty()) {
-        acquisitionQueue.shrink_to_fit();
+    if (taken == available) {
+        out.swap(acquisitionQueue);
+        return out;
     }
+    const auto end = acquisitionQueue.begin() + static_cast<long>(taken);
+    out.assign(acquisitionQueue.begin(), end);
+    acquisitionQueue.erase(acquisitionQueue.begin(), end);
+    acquisitionQueue.shrink_to_fit();
     return out;
 }
 
