@@ -15,6 +15,8 @@ constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configur
 // What the family-two models offer so far: their own bodies of the other groups are not part of
 // this build yet, so those operations answer as the generic instrument does.
 constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration};
+// The noise generator and the jitter injection of every family-two board but Cedar.
+constexpr Offers kInjection{Offer::NoiseGenerator, Offer::Jitter};
 
 // Family one reports its failures, reads the capability words on first use and sets bits 8 and 11
 // in every mode-register write.
@@ -62,7 +64,7 @@ const ModelTraits kTraits[] = {
      kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::BirchE, "BirchE", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel},
      kFamilyTwoRules, RawWriteFraming::Configuration, kQuickShortWait, true, false, false},
     {ModelId::Cedar, "Cedar", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
@@ -70,21 +72,21 @@ const ModelTraits kTraits[] = {
      kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
     {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
     {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                         Offer::BerHandshake},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                                      Offer::BerHandshake},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
     {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                         Offer::LineInterface},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                                      Offer::LineInterface},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
     {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
 };
 

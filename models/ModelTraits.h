@@ -65,6 +65,7 @@ enum class Offer : uint32_t {
                                     // ALB power spots, EPPS, CNA loopback, current
     DaughterCardType = 1u << 16,    // SetDaughterCardType
     LineInterface = 1u << 17,       // precoders, extended reach, link training, line mode
+    Jitter = 1u << 18,              // PM and FM jitter injection: enables, settings, amplitude in UI
 };
 
 // The operations a model offers, written as a list of Offer values.

@@ -475,6 +475,97 @@ bool TableModel::SetNoiseBurstRate(int channel, double rate, double& obtained, b
     return SetNoiseBurstRateBody(View(), channel, rate, obtained);
 }
 
+// ---- PM and FM jitter injection: the apply flags change nothing
+
+const JitterEnableRow* TableModel::JitterEnable(JitterSource source, EnableForm form) const {
+    return Offers(Offer::Jitter) ? JitterEnableRowFor(model_, source, form) : nullptr;
+}
+
+bool TableModel::EnableJitter(JitterSource source, int enable, uint16_t value, EnableForm form) {
+    const JitterEnableRow* row = JitterEnable(source, form);
+    return row != nullptr && EnableJitterBody(View(), *row, enable, value);
+}
+
+bool TableModel::SetJitter(JitterSetting setting, uint64_t value) {
+    if (!Offers(Offer::Jitter)) {
+        return Refuse();
+    }
+    return SetJitterBody(View(), setting, value);
+}
+
+bool TableModel::EnablePM(int enable, unsigned short value, bool apply) {
+    if (JitterEnable(JitterSource::Pm, EnableForm::Virtual) == nullptr) {
+        return IBert::EnablePM(enable, value, apply);
+    }
+    return EnableJitter(JitterSource::Pm, enable, value, EnableForm::Virtual);
+}
+
+bool TableModel::EnableFM(int enable, unsigned short value, bool apply) {
+    if (JitterEnable(JitterSource::Fm, EnableForm::Virtual) == nullptr) {
+        return IBert::EnableFM(enable, value, apply);
+    }
+    return EnableJitter(JitterSource::Fm, enable, value, EnableForm::Virtual);
+}
+
+bool TableModel::SetPMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmAmplitude, amplitude);
+}
+
+bool TableModel::SetPMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::PmFrequency, frequency);
+}
+
+bool TableModel::EnablePMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::PmRjEnable, enable != 0);
+}
+
+bool TableModel::SetPMRJamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmRjAmplitude, amplitude);
+}
+
+bool TableModel::SetPMPhaseShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::PmPhaseShift, shift);
+}
+
+bool TableModel::SetPMPRBBSamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmPrbsAmplitude, amplitude);
+}
+
+bool TableModel::SetPMdataSwing(unsigned short swing, bool) {
+    return SetJitter(JitterSetting::PmDataSwing, swing);
+}
+
+bool TableModel::SetPMdataPattern(unsigned short pattern, bool) {
+    return SetJitter(JitterSetting::PmDataPattern, pattern);
+}
+
+bool TableModel::SetFMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::FmAmplitude, amplitude);
+}
+
+bool TableModel::SetFMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::FmFrequency, frequency);
+}
+
+bool TableModel::EnableFMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::FmRjEnable, enable != 0);
+}
+
+bool TableModel::SetFMRJamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::FmRjAmplitude, amplitude);
+}
+
+bool TableModel::SetFMShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::FmShift, shift);
+}
+
+bool TableModel::SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) {
+    if (!Offers(Offer::Jitter)) {
+        return IBert::SetPMAmplitudeUI(channel, frequency, amplitudeUi, apply);
+    }
+    return SetPMAmplitudeUIBody(View(), frequency, amplitudeUi);
+}
+
 // ---- Calibration, amplitude and taps
 
 bool TableModel::InitializeCalibrations(bool forceRead) {

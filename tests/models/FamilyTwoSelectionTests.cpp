@@ -119,7 +119,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         const char* name;
         Call call;
     };
-    static double rate = 26.5625;
     static ConfigurationSettingForAllTX allTx{};
     static ConfigurationSettingForAllRX allRx{};
     static bool locked = false;
@@ -138,8 +137,6 @@ TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) 
         {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
         {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
         {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
-        {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
-        {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
         {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
         {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
     };
