@@ -8,8 +8,10 @@
 #include "core/PacketFramesParsing.h"
 #include "link/CommonBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -239,10 +241,11 @@ bool IBert::StopBER() {
     const bool stopped = CommonBlock(connection).StartBER(false);
     // Drain what the capture left; once only when the stop write failed.
     for (;;) {
-        std::vector<MeasurementsData> drained;
+        std::deque<std::vector<MeasurementsData>> drained;
         {
             QueueLock lock(acquisitionQueueMutex);
             drained.swap(acquisitionQueue);
+            queuedSnapshots = 0;
         }
         if (drained.empty() || !stopped) {
             break;
@@ -257,35 +260,50 @@ bool IBert::StopBER() {
 int32_t IBert::QueueAcquisitionData(std::vector<MeasurementsData> data) {
     {
         QueueLock lock(acquisitionQueueMutex);
-        if (acquisitionQueue.empty()) {
-            acquisitionQueue.swap(data);
-        } else {
-            acquisitionQueue.insert(acquisitionQueue.end(), data.begin(), data.end());
+        if (!data.empty()) {
+            queuedSnapshots += data.size();
+            acquisitionQueue.push_back(std::move(data));
         }
     }
     QueueLock lock(acquisitionQueueMutex);
-    return static_cast<int32_t>(acquisitionQueue.size());
+    return static_cast<int32_t>(queuedSnapshots);
 }
 
 std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
     std::vector<MeasurementsData> out;
     QueueLock lock(acquisitionQueueMutex);
-    const size_t available = acquisitionQueue.size();
-    const size_t taken = count <= 0 ? available : std::min(available, static_cast<size_t>(count));
-    if (taken == available) {
-        out.swap(acquisitionQueue);
+    const size_t wanted = count <= 0 ? queuedSnapshots : std::min(queuedSnapshots, static_cast<size_t>(count));
+    if (wanted == 0) {
         return out;
     }
-    const auto end = acquisitionQueue.begin() + static_cast<long>(taken);
-    out.assign(acquisitionQueue.begin(), end);
-    acquisitionQueue.erase(acquisitionQueue.begin(), end);
-    acquisitionQueue.shrink_to_fit();
+    if (acquisitionQueue.front().size() <= wanted) {
+        // The oldest batch's own storage; later batches are appended to it.
+        out = std::move(acquisitionQueue.front());
+        acquisitionQueue.pop_front();
+    } else {
+        out.reserve(wanted);
+    }
+    while (out.size() < wanted) {
+        std::vector<MeasurementsData>& batch = acquisitionQueue.front();
+        const size_t taken = std::min(batch.size(), wanted - out.size());
+        out.insert(out.end(), batch.begin(), batch.begin() + static_cast<long>(taken));
+        if (taken == batch.size()) {
+            acquisitionQueue.pop_front();
+        } else {
+            batch.erase(batch.begin(), batch.begin() + static_cast<long>(taken));
+            batch.shrink_to_fit();
+        }
+    }
+    queuedSnapshots -= wanted;
+    if (acquisitionQueue.empty()) {
+        acquisitionQueue.shrink_to_fit();
+    }
     return out;
 }
 
 int32_t IBert::GetQueueSize() {
     QueueLock lock(acquisitionQueueMutex);
-    return static_cast<int32_t>(acquisitionQueue.size());
+    return static_cast<int32_t>(queuedSnapshots);
 }
 
 } // namespace BertAcquisitionManager
