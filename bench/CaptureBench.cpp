@@ -110,6 +110,12 @@ void BM_CapturePipeline(benchmark::State& state) {
     }
     ztbertmgr_startBER(instance, 0x000F, true);
     std::vector<MeasurementsData> records(1024);
+    // The capture's set-up and first snapshot stay out of the measurement: a call may take many
+    // snapshots at once, so a run of few calls would otherwise measure mostly the start.
+    int first = 0;
+    if (ztbertmgr_getAvailableBERData(instance, records.data(), first) != BERTMGR_SUCCESS) {
+        state.SkipWithError("capture ended");
+    }
     int64_t snapshots = 0;
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
@@ -127,7 +133,7 @@ void BM_CapturePipeline(benchmark::State& state) {
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);
 }
-BENCHMARK(BM_CapturePipeline)->ArgName("logging")->Arg(1)->Arg(0)->UseRealTime();
+BENCHMARK(BM_CapturePipeline)->ArgName("logging")->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0);
 
 } // namespace
 
