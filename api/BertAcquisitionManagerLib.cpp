@@ -41,7 +41,7 @@ void DeleteModules(ztbertmgr& instance) {
 bool ReleaseTransport(ztbertmgr& instance, const CallSite& site) {
     LogInfo(site, "ztconnection_closeConnection started");
     const bool closed = ztconnection_closeConnection(instance.connection);
-    LogInfo(site, Text("ztconnection_closeConnection finished : ", closed));
+    LogInfo(site, "ztconnection_closeConnection finished : ", closed);
     if (instance.connection != nullptr) {
         LogInfo(site, "ztconnection_destroyInstance started");
         ztconnection_destroyInstance(instance.connection);
@@ -166,7 +166,7 @@ bool Connect(ztbertmgr& instance, const char* address, const CallSite& site) {
 
     LogInfo(site, "ztconnection_openConnection started");
     const bool opened = ztconnection_openConnection(instance.connection);
-    LogInfo(site, Text("ztconnection_openConnection Finished : ", opened));
+    LogInfo(site, "ztconnection_openConnection Finished : ", opened);
     if (!opened) {
         return false;
     }
@@ -178,12 +178,12 @@ bool Connect(ztbertmgr& instance, const char* address, const CallSite& site) {
         IBert probe(instance.connection);
         LogInfo(site, "ztconnection_readBoardID started");
         const bool idRead = ztconnection_readBoardID(instance.connection, &instance.boardId);
-        LogInfo(site, Text("ztconnection_readBoardID Finished : ", idRead));
+        LogInfo(site, "ztconnection_readBoardID Finished : ", idRead);
         LogInfo(site, "ReadFWOptions started");
         unsigned long copy[kFWOptionWordCount] = {};
         result = probe.ReadFWOptions(copy, true);
         std::copy(copy, copy + kFWOptionWordCount, words.begin());
-        LogInfo(site, Text("ReadFWOptions Finished : ", result));
+        LogInfo(site, "ReadFWOptions Finished : ", result);
     }
 
     const ZT::api::ModelRow& row = ZT::api::FindModel(instance.boardId);
@@ -269,7 +269,7 @@ BERTMGR_STATUS ztbertmgr_openConnection(ztbertmgr* instance, const char* address
             result = Connect(*instance, address, site);
             instance->connected = result;
         }
-        LogInfo(site, Text("ztbertmgr_openConnection finished : ", result));
+        LogInfo(site, "ztbertmgr_openConnection finished : ", result);
         return result ? BERTMGR_SUCCESS : BERTMGR_FAILED;
     });
 }
@@ -289,7 +289,7 @@ BERTMGR_STATUS ztbertmgr_closeConnection(ztbertmgr* instance) {
             return BERTMGR_NOT_CONNECTED;
         }
         const bool closed = ReleaseConnection(*instance, site);
-        LogInfo(site, Text("ztbertmgr_closeConnection finished : ", closed));
+        LogInfo(site, "ztbertmgr_closeConnection finished : ", closed);
         return closed ? BERTMGR_SUCCESS : BERTMGR_FAILED;
     });
 }

@@ -62,12 +62,12 @@ Result Barrier(const CallSite& site, const char* name, Result onFailure, Body&& 
         return body();
     } catch (const std::exception& error) {
         try {
-            LogInfo(site, Text(name, " failed with an exception: ", error.what()));
+            LogInfo(site, name, " failed with an exception: ", error.what());
         } catch (...) {
         }
     } catch (...) {
         try {
-            LogInfo(site, Text(name, " failed with an exception"));
+            LogInfo(site, name, " failed with an exception");
         } catch (...) {
         }
     }
@@ -107,9 +107,9 @@ Arguments RequireArray(const Element* values, int count, int limit) {
 // "<name>", `finished` and the call's result.
 template <typename Call>
 auto LoggedStep(const CallSite& site, const char* name, const char* finished, Call&& call) {
-    LogInfo(site, Text(name, " started"));
+    LogInfo(site, name, " started");
     auto result = call();
-    LogInfo(site, Text(name, finished, result));
+    LogInfo(site, name, finished, result);
     return result;
 }
 
@@ -172,12 +172,12 @@ BERTMGR_STATUS Call(ztbertmgr* instance, const Frame& frame, bool guarded, bool 
             return Reach<Target>::kMissing;
         }
         const char* prefix = guarded ? "getDataAcquireStatus && " : "";
-        LogInfo(frame.site, Text(prefix, frame.name, " started"));
+        LogInfo(frame.site, prefix, frame.name, " started");
         bool result = false;
         if (!guarded || !instance->device->getDataAcquireStatus()) {
             result = op(*target);
         }
-        LogInfo(frame.site, Text(prefix, frame.ClosingName(), frame.FinishedText(), result));
+        LogInfo(frame.site, prefix, frame.ClosingName(), frame.FinishedText(), result);
         followUp(*target, result);
         if (result) {
             return BERTMGR_SUCCESS;
@@ -225,7 +225,7 @@ namespace detail {
 // The opening of the exports that log before their checks: "<export> started", then 5 without
 // an instance, 3 without an instrument object and the arguments' refusal; 0 to go on.
 inline BERTMGR_STATUS OpenLoggingFirst(ztbertmgr* instance, const Frame& frame, const Arguments& arguments) {
-    LogInfo(frame.site, Text(frame.name, " started"));
+    LogInfo(frame.site, frame.name, " started");
     if (instance == nullptr) {
         return BERTMGR_NULL_INSTANCE;
     }
@@ -263,7 +263,7 @@ BERTMGR_STATUS CallLoggingFirst(ztbertmgr* instance, const Frame& frame, Argumen
             }
         }
         after(result);
-        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), result));
+        LogInfo(frame.site, frame.ClosingName(), frame.FinishedText(), result);
         return status;
     });
 }
@@ -295,16 +295,16 @@ BERTMGR_STATUS CallStepThenCompute(ztbertmgr* instance, const Frame& frame, Argu
             if (device == nullptr) {
                 return BERTMGR_NOT_CONNECTED;
             }
-            LogInfo(frame.site, Text(step, " started"));
+            LogInfo(frame.site, step, " started");
             stepOp(*device);
-            LogInfo(frame.site, Text(step, " Finished"));
+            LogInfo(frame.site, step, " Finished");
             status = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
         }
         const std::optional<bool> computed = compute(frame.site);
         if (!computed.has_value()) {
             return BERTMGR_FAILED;
         }
-        LogInfo(frame.site, Text(frame.ClosingName(), frame.FinishedText(), *computed));
+        LogInfo(frame.site, frame.ClosingName(), frame.FinishedText(), *computed);
         return *computed ? BERTMGR_SUCCESS : status;
     });
 }
@@ -358,7 +358,7 @@ struct LoggedOperation {
 template <typename Op>
 BERTMGR_STATUS CallOperation(ztbertmgr* instance, const Frame& frame, const LoggedOperation& operation, Op&& op) noexcept {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
+        LogInfo(frame.site, frame.name, " started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
         }
@@ -374,7 +374,7 @@ BERTMGR_STATUS CallOperation(ztbertmgr* instance, const Frame& frame, const Logg
         if (operation.argumentsValid && !(operation.guarded && device->getDataAcquireStatus())) {
             result = LoggedStep(frame.site, operation.name, " Finished : ", [&] { return op(*device); });
         }
-        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+        LogInfo(frame.site, frame.name, frame.FinishedText(), result);
         if (result) {
             return BERTMGR_SUCCESS;
         }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace ZT::BertAcquisitionManager;
@@ -41,6 +42,7 @@ enum class Launch { Direct, ByStart, ByStartWithoutDevice };
 thread_local Launch tLaunch = Launch::Direct;
 
 std::atomic<ZT::api::CaptureThreadHook> gCaptureThreadHook{nullptr};
+std::atomic<ZT::api::HandOffHook> gHandOffHook{nullptr};
 
 // Runs `action` on the instrument object under the API mutex; false when the record has none
 // (closing deletes it under that mutex).
@@ -158,6 +160,10 @@ CaptureThreadHook SetCaptureThreadHook(CaptureThreadHook hook) {
     return gCaptureThreadHook.exchange(hook);
 }
 
+HandOffHook SetHandOffHook(HandOffHook hook) {
+    return gHandOffHook.exchange(hook);
+}
+
 void JoinCaptureThread(ztbertmgr& instance) {
     std::lock_guard<std::mutex> lock(instance.threadMutex);
     if (instance.captureThread.joinable()) {
@@ -248,15 +254,15 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             uint16_t boardId = 0;
             LogInfo(site, "ztconnection_readBoardID started");
             const bool idRead = ztconnection_readBoardID(record.connection, &boardId);
-            LogInfo(site, Text("ztconnection_readBoardID Finished : ", idRead));
+            LogInfo(site, "ztconnection_readBoardID Finished : ", idRead);
             InstrumentConfig config;
             LogInfo(site, "GetActiveConfig started");
             const bool configRead = device->GetActiveConfig(config, false);
-            LogInfo(site, Text("GetActiveConfig Finished ", configRead));
+            LogInfo(site, "GetActiveConfig Finished ", configRead);
             unsigned long copy[kFWOptionWordCount] = {};
             LogInfo(site, "ReadFWOptions started");
             outcome = device->ReadFWOptions(copy, false);
-            LogInfo(site, Text("ReadFWOptions Finished ", outcome));
+            LogInfo(site, "ReadFWOptions Finished ", outcome);
             FWOptionWords words{};
             std::copy(copy, copy + kFWOptionWordCount, words.begin());
             accumulator = ZT::api::ChooseAccumulator(*device, config, words, boardId);
@@ -264,11 +270,11 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 unsigned short channels = 0;
                 LogInfo(site, "GetEnabledChannels started");
                 const bool enabled = device->GetEnabledChannels(channels);
-                LogInfo(site, Text("GetEnabledChannels Finished", enabled));
+                LogInfo(site, "GetEnabledChannels Finished", enabled);
                 if (enabled) {
                     LogInfo(site, "GetBerFwChannelsFinish started");
                     const bool finished = device->GetBerFwChannelsFinish(false);
-                    LogInfo(site, Text("GetBerFwChannelsFinish Finished", finished));
+                    LogInfo(site, "GetBerFwChannelsFinish Finished", finished);
                 }
                 ZT::Pause(kElnSettle);
             }
@@ -278,12 +284,12 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             if (outcome && !stoppedEarly) {
                 outcome = device->ConfigureBERChannels(channelMask);
             }
-            LogInfo(site, Text("ConfigureBERChannels Finished", outcome));
+            LogInfo(site, "ConfigureBERChannels Finished", outcome);
             LogInfo(site, "StartBERCapture started");
             if (outcome && !stoppedEarly) {
                 outcome = device->StartBERCapture();
             }
-            LogInfo(site, Text("StartBERCapture Finished", outcome));
+            LogInfo(site, "StartBERCapture Finished", outcome);
             if (!outcome) {
                 setupStatus = static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
             }
@@ -301,7 +307,8 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                     break;
                 }
             }
-            std::unique_lock<std::mutex> queue(record.queueMutex);
+            // The attempts run without the queue mutex: a consumer takes and converts the last
+            // batch while this pass reads the next one, and never waits out a pass's reads.
             std::vector<Snapshot> batch;
             bool captured = false;
             bool present = true;
@@ -311,9 +318,26 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 present = WithDevice(record, [&](IBert& device) {
                     LogInfo(site, "CaptureBERData started");
                     captured = device.CaptureBERData(batch);
-                    LogInfo(site, Text("CaptureBERData Finished", captured));
+                    LogInfo(site, "CaptureBERData Finished", captured);
                     lost = !captured && device.CaptureLostInstrument();
                 });
+            }
+            if (captured) {
+                for (auto& snapshot : batch) {
+                    accumulator->Accumulate(snapshot);
+                }
+            }
+            std::unique_lock<std::mutex> queue(record.queueMutex);
+            // Until a waiting consumer has taken what is queued, or has gone.
+            auto consumerServed = [&] {
+                int queued = 0;
+                const bool held = WithDevice(record, [&](IBert& device) { queued = device.GetQueueSize(); });
+                return !held || !record.consumerWaiting || record.stopRequested || queued == 0;
+            };
+            if (keepBacklog && captured && !record.stopRequested) {
+                // The consumer that waited for the previous batch takes it before this one joins
+                // it; the wait comes after this pass's reads, so it rarely has to wait at all.
+                record.queueCondition.wait(queue, consumerServed);
             }
             if (record.stopRequested) {
                 // The end was asked for: an attempt the stop cut short is no failure of the run,
@@ -326,22 +350,16 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 outcome = false;
                 break;
             }
-            for (auto& snapshot : batch) {
-                snapshot = accumulator->update(snapshot);
-            }
-            WithDevice(record, [&](IBert& device) { device.QueueAcquisitionData(batch); });
+            WithDevice(record, [&](IBert& device) { device.QueueAcquisitionData(std::move(batch)); });
             record.queueCondition.notify_all();
-            record.queueCondition.wait(queue, [&] {
-                int queued = 0;
-                const bool held = WithDevice(record, [&](IBert& device) { queued = device.GetQueueSize(); });
-                return !held || !record.consumerWaiting || record.stopRequested || queued == 0;
-            });
             if (!keepBacklog) {
+                // Only a consumer waiting now gets this batch: the rest is dropped.
+                record.queueCondition.wait(queue, consumerServed);
                 WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
             }
         }
 
-        LogInfo(site, Text("getDataAcquireStatus Finished : ", outcome));
+        LogInfo(site, "getDataAcquireStatus Finished : ", outcome);
         BERTMGR_STATUS status = BERTMGR_SUCCESS;
         {
             ApiLock lock(record);
@@ -361,7 +379,7 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             status = setupStatus;
         }
         end.Finish();
-        LogInfo(site, Text("ztbertmgr_startBERCaptureLoopDataManager Finished", outcome));
+        LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager Finished", outcome);
         return outcome ? BERTMGR_SUCCESS : status;
     });
 }
@@ -387,10 +405,10 @@ BERTMGR_STATUS ztbertmgr_stopBER(ztbertmgr* instance) {
         }
         LogInfo(site, "StopBER started");
         const bool stopped = instance->device->StopBER();
-        LogInfo(site, Text("StopBER Finished : ", stopped));
+        LogInfo(site, "StopBER Finished : ", stopped);
         const BERTMGR_STATUS status =
             stopped ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(instance->device->GetErrorStatus());
-        LogInfo(site, Text("ztbertmgr_stopBER Finished : ", stopped));
+        LogInfo(site, "ztbertmgr_stopBER Finished : ", stopped);
         return status;
     });
 }
@@ -425,6 +443,8 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
         // for this consumer at its end.
         record.consumerWaiting = true;
         std::vector<Snapshot> snapshots;
+        InstrumentConfig config;
+        std::optional<ZT::api::MeasurementConverter> converter;
         {
             std::unique_lock<std::mutex> queue(record.queueMutex);
             if (!record.captureStarted) {
@@ -436,12 +456,17 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
                 return record.stopRequested || record.device == nullptr || record.device->GetQueueSize() != 0;
             });
             LogInfo(site, "getDataAcquireStatus started");
-            bool running = false;
-            if (!record.stopRequested) {
-                ApiLock lock(record);
-                running = record.device != nullptr && record.device->getDataAcquireStatus();
+            if (record.stopRequested) {
+                count = -1;
+                return leave(BERTMGR_FAILED);
             }
-            if (!running) {
+            // One hold of the API mutex for the acquisition test and for what the conversion
+            // needs from the instrument object, all before the queue mutex is released: no
+            // capture attempt can then keep that mutex from the host, so a running capture never
+            // starves the conversion. The conversion itself runs without a lock while the capture
+            // reads on.
+            ApiLock lock(record);
+            if (record.device == nullptr || !record.device->getDataAcquireStatus()) {
                 count = -1;
                 return leave(BERTMGR_FAILED);
             }
@@ -450,23 +475,16 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             record.consumerWaiting = false;
             record.queueCondition.notify_all();
             count = static_cast<int>(snapshots.size());
-
-            // Converted before the queue mutex is released: the capture thread cannot start its
-            // next pass meanwhile, so the conversion's short API-mutex steps are not starved by a
-            // capture that keeps taking that mutex.
-            InstrumentConfig config;
-            {
-                ApiLock lock(record);
-                LogInfo(site, "GetActiveConfig started");
-                if (record.device != nullptr) {
-                    record.device->GetActiveConfig(config, false);
-                }
-                LogInfo(site, "GetActiveConfig finished");
-            }
-            ZT::api::MeasurementConverter converter(record, site, config.eyeMode == PAM4);
-            for (size_t i = 0; i < snapshots.size(); ++i) {
-                converter.Convert(snapshots[i], data[i]);
-            }
+            LogInfo(site, "GetActiveConfig started");
+            record.device->GetActiveConfig(config, false);
+            LogInfo(site, "GetActiveConfig finished");
+            converter.emplace(record, site, config.eyeMode == PAM4);
+        }
+        if (const ZT::api::HandOffHook hook = gHandOffHook.load()) {
+            hook(instance);
+        }
+        for (size_t i = 0; i < snapshots.size(); ++i) {
+            converter->Convert(snapshots[i], data[i]);
         }
         LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
         return BERTMGR_SUCCESS;

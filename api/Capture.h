@@ -14,6 +14,12 @@ namespace api {
 using CaptureThreadHook = void (*)(ztbertmgr* instance);
 CaptureThreadHook SetCaptureThreadHook(CaptureThreadHook hook);
 
+// Runs in ztbertmgr_getAvailableBERData once the snapshots are taken and both mutexes released,
+// before they are converted; lets a test make the host's conversion slow. Null: none. Returns the
+// previous hook.
+using HandOffHook = void (*)(ztbertmgr* instance);
+HandOffHook SetHandOffHook(HandOffHook hook);
+
 // Joins the record's capture thread if one was started and not yet joined. Safe against a
 // concurrent start or join from another host thread.
 void JoinCaptureThread(ztbertmgr& instance);

@@ -17,7 +17,7 @@ namespace {
 BERTMGR_STATUS ReadActiveConfig(ztbertmgr* instance, const Frame& frame, bool refresh, Conversion conversion,
                                 ConfigurationSettings* host) {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
+        LogInfo(frame.site, frame.name, " started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
         }
@@ -43,14 +43,14 @@ BERTMGR_STATUS ReadActiveConfig(ztbertmgr* instance, const Frame& frame, bool re
                 LogInfo(frame.site, "SetNRZMode Finished");
                 LogInfo(frame.site, "get_calIsValid started");
                 calibrationValid = device->get_calIsValid();
-                LogInfo(frame.site, Text("get_calIsValid Finished : ", calibrationValid));
+                LogInfo(frame.site, "get_calIsValid Finished : ", calibrationValid);
                 status = read ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
             }
         }
         if (read) {
             ToPublic(local, calibrationValid, conversion, *host);
         }
-        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), read));
+        LogInfo(frame.site, frame.name, frame.FinishedText(), read);
         return status;
     });
 }
@@ -79,9 +79,9 @@ BERTMGR_STATUS ztbertmgr_LoadConfigurationFromFile(ztbertmgr* instance, const ch
                                                    ConfigurationSettings* config, bool apply) {
     const Frame frame = ZT_FRAME();
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
+        LogInfo(frame.site, frame.name, " started");
         const auto leave = [&](bool result, BERTMGR_STATUS status) {
-            LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+            LogInfo(frame.site, frame.name, frame.FinishedText(), result);
             return status;
         };
         if (instance == nullptr) {
@@ -172,9 +172,9 @@ BERTMGR_STATUS ztbertmgr_SetUserDefinedDoublePattern(ztbertmgr* instance, int ch
         if (model == nullptr) {
             return BERTMGR_NOT_SUPPORTED;
         }
-        LogInfo(frame.site, Text(frame.name, " started"));
+        LogInfo(frame.site, frame.name, " started");
         const bool result = model->SetUserDefinedPattern(channel, pattern, apply);
-        LogInfo(frame.site, Text(frame.name, frame.FinishedText(), result));
+        LogInfo(frame.site, frame.name, frame.FinishedText(), result);
         return result ? BERTMGR_SUCCESS : static_cast<BERTMGR_STATUS>(device->GetErrorStatus());
     });
 }

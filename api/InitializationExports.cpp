@@ -106,7 +106,7 @@ BERTMGR_STATUS ztbertmgr_initializeInstance(ztbertmgr* instance, InstanceParams 
         if (configured) {
             configured = device.GetActiveConfig(config, true);
         }
-        LogInfo(site, Text("GetActiveConfig finished : ", configured));
+        LogInfo(site, "GetActiveConfig finished : ", configured);
 
         unsigned long words[zb::kFWOptionWordCount] = {};
         const bool read =

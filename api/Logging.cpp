@@ -53,13 +53,53 @@ std::shared_ptr<el::base::Storage> storage = GetStorage();
 
 namespace ZT {
 namespace api {
+namespace detail {
 
-void LogInfo(const CallSite& site, const std::string& message) {
-    el::base::Writer(el::Level::Info, kLogSourceFile, static_cast<el::base::type::LineNumber>(site.line),
-                     site.signature, el::base::DispatchAction::NormalLog)
-            .construct(1, kLogger)
-        << message;
+namespace {
+
+// The logger every record goes to. Looked up once: it lives as long as the storage.
+el::Logger* DefaultLogger() {
+    static el::Logger* const logger = el::Loggers::getLogger(kLogger);
+    return logger;
 }
 
+struct MessageBuffer {
+    std::ostringstream stream;
+    std::string text;
+};
+
+MessageBuffer& Buffer() {
+    thread_local MessageBuffer buffer;
+    return buffer;
+}
+
+} // namespace
+
+bool InfoEnabled() {
+    el::Logger* logger = DefaultLogger();
+    return logger != nullptr && logger->enabled(el::Level::Info);
+}
+
+std::ostream& MessageStream() {
+    MessageBuffer& buffer = Buffer();
+    buffer.stream.str(std::string());
+    buffer.stream.clear();
+    return buffer.stream;
+}
+
+void WriteMessage(const CallSite& site) {
+    MessageBuffer& buffer = Buffer();
+    el::Logger* logger = DefaultLogger();
+    if (logger == nullptr) {
+        return;
+    }
+    buffer.text = buffer.stream.str();
+    el::base::Writer(el::Level::Info, kLogSourceFile, static_cast<el::base::type::LineNumber>(site.line),
+                     site.signature, el::base::DispatchAction::NormalLog)
+            .construct(logger, true)
+        << buffer.text;
+}
+
+} // namespace detail
 } // namespace api
 } // namespace ZT

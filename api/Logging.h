@@ -1,6 +1,7 @@
 #ifndef ZT_API_LOGGING_H
 #define ZT_API_LOGGING_H
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -17,10 +18,29 @@ struct CallSite {
 constexpr const char* kLogSourceFile = "BertAcquisitionManagerLib";
 constexpr const char* kLogger = "default";
 
-// One INFO record on the logger "default".
-void LogInfo(const CallSite& site, const std::string& message);
+namespace detail {
+// Whether INFO records of the logger "default" are written at all.
+bool InfoEnabled();
+// This thread's message buffer, emptied: one message is built in it at a time.
+std::ostream& MessageStream();
+// Writes the message built in this thread's buffer as one INFO record.
+void WriteMessage(const CallSite& site);
+} // namespace detail
 
-// Stream insertion into a message: text unchanged, bool as 1 or 0.
+// One INFO record on the logger "default", its message built by stream insertion of `parts`
+// (text unchanged, bool as 1 or 0). Nothing is formatted when the logger writes no INFO records,
+// and the message is built once, straight into a buffer the thread keeps.
+template <typename... Parts>
+void LogInfo(const CallSite& site, const Parts&... parts) {
+    if (!detail::InfoEnabled()) {
+        return;
+    }
+    std::ostream& out = detail::MessageStream();
+    (out << ... << parts);
+    detail::WriteMessage(site);
+}
+
+// Stream insertion into a message, for texts that are not log records.
 template <typename... Parts>
 std::string Text(const Parts&... parts) {
     std::ostringstream out;

@@ -40,35 +40,31 @@ void FillNimbusView(const internal::MeasurementsData& from, const internal::Nimb
 } // namespace
 
 MeasurementConverter::MeasurementConverter(ztbertmgr& instance, const CallSite& site, bool pam4)
-    : instance_(instance), site_(site), pam4_(pam4) {}
-
-bool MeasurementConverter::NimbusStatus() {
-    ApiLock lock(instance_);
-    return instance_.device != nullptr && instance_.device->GetNimbusStatus();
-}
-
-int MeasurementConverter::FecModeLink(int channel) {
-    LogInfo(site_, "GetFECModeLink started");
-    int link = -1;
-    {
-        ApiLock lock(instance_);
-        if (instance_.device != nullptr) {
-            link = instance_.device->GetFECModeLink(channel);
-        }
+    : site_(site), pam4_(pam4) {
+    IBert* device = instance.device;
+    nimbus_ = device != nullptr && device->GetNimbusStatus();
+    for (int channel = -1; channel < kChannels; ++channel) {
+        const int link = device != nullptr ? device->GetFECModeLink(channel) : -1;
+        // Links index 16-entry arrays.
+        links_[channel + 1] = link < kEntries ? link : -1;
     }
-    LogInfo(site_, "GetFECModeLink Finished");
-    // Links index 16-entry arrays.
-    return link < kEntries ? link : -1;
 }
 
-void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::MeasurementsData& to) {
+int MeasurementConverter::FecModeLink(int channel) const {
+    LogInfo(site_, "GetFECModeLink started");
+    const int link = channel >= -1 && channel < kChannels ? links_[channel + 1] : -1;
+    LogInfo(site_, "GetFECModeLink Finished");
+    return link;
+}
+
+void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::MeasurementsData& to) const {
     to.berSection.berValid = from.berSection.berValid;
     to.fecSymbolSection.fecValid = from.fecSymbolSection.fecValid;
     to.extendedFecSection.extendedFecValid = from.extendedFecSection.extendedFecValid;
     to.talonFecSection.talonFecValid = from.talonFecSection.talonFecValid;
 
     LogInfo(site_, "GetNimbusStatus started");
-    const bool nimbus = NimbusStatus();
+    const bool nimbus = nimbus_;
     const bool nimbusViews = nimbus && !from.fecSymbolSection.fecValid;
     if (nimbusViews) {
         to.nimbusView1.viewValid = true;

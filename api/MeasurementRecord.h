@@ -9,20 +9,26 @@ namespace ZT {
 namespace api {
 
 // Turns the instrument's snapshots into the host's records, field by field: only what a snapshot
-// carries is written. Each call into the instrument object takes the API mutex around that call.
+// carries is written. What the conversion asks of the instrument object (the Nimbus front end,
+// the FEC link each channel reports for) is read once when the converter is made, with the API
+// mutex held by the caller; converting then takes no lock, so it never competes with a capture.
 class MeasurementConverter {
 public:
     MeasurementConverter(ztbertmgr& instance, const CallSite& site, bool pam4);
 
-    void Convert(const BertAcquisitionManager::MeasurementsData& from, ::MeasurementsData& to);
+    void Convert(const BertAcquisitionManager::MeasurementsData& from, ::MeasurementsData& to) const;
 
 private:
-    bool NimbusStatus();
-    int FecModeLink(int channel);
+    // The link entry `channel` reports for, -1 for none; logged as the instrument call it stands for.
+    int FecModeLink(int channel) const;
 
-    ztbertmgr& instance_;
+    static constexpr int kChannels = 16;
+
     CallSite site_;
     bool pam4_;
+    bool nimbus_ = false;
+    // Link of channels -1 to 15 (a snapshot names no other channel).
+    int links_[kChannels + 1];
 };
 
 } // namespace api

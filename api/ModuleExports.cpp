@@ -93,7 +93,7 @@ template <typename Op>
 BERTMGR_STATUS CallIndexedModule(ztbertmgr* instance, const Frame& frame, const char* operation, int index,
                                  Op&& op) noexcept {
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        LogInfo(frame.site, Text(frame.name, " started"));
+        LogInfo(frame.site, frame.name, " started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
         }
@@ -114,14 +114,14 @@ BERTMGR_STATUS CallIndexedModule(ztbertmgr* instance, const Frame& frame, const 
             if (instance->transceiver == nullptr || module == nullptr) {
                 return BERTMGR_NOT_SUPPORTED;
             }
-            LogInfo(frame.site, Text(operation, " started"));
+            LogInfo(frame.site, operation, " started");
             result = op(*module);
-            LogInfo(frame.site, Text(operation, " Finished : ", result));
+            LogInfo(frame.site, operation, " Finished : ", result);
             if (!result) {
                 status = static_cast<BERTMGR_STATUS>(module->GetErrorStatus());
             }
         }
-        LogInfo(frame.site, Text(frame.name, " Finished : ", result));
+        LogInfo(frame.site, frame.name, " Finished : ", result);
         return status;
     });
 }
@@ -247,7 +247,7 @@ BERTMGR_STATUS zttxvr_getActiveConfig(ztbertmgr* instance, TXVR_ConfigurationSet
             LogInfo(frame.site, started);
             // Without a record there is nowhere to deliver the lanes: refused like a failed read.
             result = settings != nullptr && module->GetActiveConfiguration(local);
-            LogInfo(frame.site, Text(frame.name, " Finished : ", result));
+            LogInfo(frame.site, frame.name, " Finished : ", result);
             if (!result) {
                 status = settings != nullptr ? static_cast<BERTMGR_STATUS>(module->GetErrorStatus()) : BERTMGR_FAILED;
             }
@@ -255,7 +255,7 @@ BERTMGR_STATUS zttxvr_getActiveConfig(ztbertmgr* instance, TXVR_ConfigurationSet
         if (settings != nullptr) {
             CopySettings(local, *settings);
         }
-        LogInfo(frame.site, Text(frame.name, " Finished : ", result));
+        LogInfo(frame.site, frame.name, " Finished : ", result);
         return status;
     });
 }

@@ -24,7 +24,7 @@ BERTMGR_STATUS ztbertmgr_GetS21(ztbertmgr* instance, int channels, ushort* first
             [&](const CallSite& site) {
                 zb::S21EstimateObserver observer;
                 observer.transformsStarted = [&] { LogInfo(site, "fft_ifft_Forward started"); };
-                observer.transformsFinished = [&](bool r) { LogInfo(site, Text("fft_ifft_Forward Finished : ", r)); };
+                observer.transformsFinished = [&](bool r) { LogInfo(site, "fft_ifft_Forward Finished : ", r); };
                 return zb::EstimateS21(channels, first, second, out, rate, observer);
             });
 }

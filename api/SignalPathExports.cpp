@@ -90,7 +90,7 @@ BERTMGR_STATUS ztbertmgr_setEyeMode(ztbertmgr* instance, BERTMGR_SIGMODULATION m
             [&](zb::IBert& d, bool result) {
                 LogInfo(frame.site, "SetNRZMode started");
                 d.SetNRZMode(mode == BERTMGR_SIGMODULATION_NRZ);
-                LogInfo(frame.site, Text("SetNRZMode finished : ", result));
+                LogInfo(frame.site, "SetNRZMode finished : ", result);
             });
 }
 

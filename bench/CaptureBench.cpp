@@ -1,13 +1,18 @@
 // The capture path against the simulated instrument: snapshots per second through the capture
 // thread and the hand-off, and the library's CPU time per snapshot, next to a bare loopback
-// request/reply of the same 1024-byte packet measured in the same run.
+// request/reply of the same 1024-byte packet measured in the same run; the ratios are printed
+// after the table. The pipeline runs with logging as the configuration beside the benchmark says
+// (the shipped settings) and with logging disabled.
 #include "BertAcquisitionManagerLib.h"
+#include "bench/MedianReporter.h"
 #include "sim/SimBerGenerator.h"
 #include "sim/Simulator.h"
 
 #include <benchmark/benchmark.h>
+#include <easylogging++.h>
 
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,9 +72,30 @@ void BM_RawPacketRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPacketRoundTrip)->UseRealTime();
 
+// Logging of the logger "default" switched off while alive, when asked to.
+class LoggingSwitch {
+public:
+    explicit LoggingSwitch(bool enabled) : off_(!enabled) {
+        if (off_) {
+            el::Loggers::reconfigureLogger("default", el::ConfigurationType::Enabled, "false");
+        }
+    }
+    ~LoggingSwitch() {
+        if (off_) {
+            el::Loggers::reconfigureLogger("default", el::ConfigurationType::Enabled, "true");
+        }
+    }
+    LoggingSwitch(const LoggingSwitch&) = delete;
+    LoggingSwitch& operator=(const LoggingSwitch&) = delete;
+
+private:
+    bool off_;
+};
+
 // Snapshots through the whole capture path: packet read, split, parse, accumulate, queue, hand
-// over and convert to the host's record.
+// over and convert to the host's record. Argument: logging as configured (1) or disabled (0).
 void BM_CapturePipeline(benchmark::State& state) {
+    const LoggingSwitch logging(state.range(0) != 0);
     ztsim::Simulator simulator;
     ztsim::SimBerGenerator generator(simulator.Instrument(), Plain());
     if (!simulator.StartOnFreeAddress("bench-capture")) {
@@ -84,6 +110,12 @@ void BM_CapturePipeline(benchmark::State& state) {
     }
     ztbertmgr_startBER(instance, 0x000F, true);
     std::vector<MeasurementsData> records(1024);
+    // The capture's set-up and first snapshot stay out of the measurement: a call may take many
+    // snapshots at once, so a run of few calls would otherwise measure mostly the start.
+    int first = 0;
+    if (ztbertmgr_getAvailableBERData(instance, records.data(), first) != BERTMGR_SUCCESS) {
+        state.SkipWithError("capture ended");
+    }
     int64_t snapshots = 0;
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
@@ -96,10 +128,28 @@ void BM_CapturePipeline(benchmark::State& state) {
     }
     state.SetItemsProcessed(snapshots);
     ReportCpuPerItem(state, ProcessCpuSeconds() - cpuStart, snapshots);
+    state.counters["reads"] = generator.PacketReads();
     ztbertmgr_stopBER(instance);
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);
 }
-BENCHMARK(BM_CapturePipeline)->UseRealTime();
+BENCHMARK(BM_CapturePipeline)->ArgName("logging")->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    using ztbench::MedianReporter;
+    MedianReporter reporter;
+    const std::string raw = "BM_RawPacketRoundTrip";
+    const std::string logged = "BM_CapturePipeline/logging:1";
+    const std::string quiet = "BM_CapturePipeline/logging:0";
+    reporter.AddRatio("snapshots/s over raw round trips/s, logging as configured", logged, raw,
+                      MedianReporter::Counter("items_per_second"));
+    reporter.AddRatio("snapshots/s over raw round trips/s, logging disabled", quiet, raw,
+                      MedianReporter::Counter("items_per_second"));
+    reporter.AddRatio("CPU per snapshot over CPU per raw read, logging as configured", logged, raw,
+                      MedianReporter::Counter("cpu_us_per_item"));
+    reporter.AddRatio("CPU per snapshot over CPU per raw read, logging disabled", quiet, raw,
+                      MedianReporter::Counter("cpu_us_per_item"));
+    return ztbench::RunWithRatios(argc, argv, reporter);
+}

@@ -2,6 +2,7 @@
 // estimate beside sixteen executions of a kept 16-point plan (the transforms it needs), and the
 // taps computation at the instrument operations' fixed sizes beside a plain compiled kernel of the
 // same operations. The ratios are printed after the table.
+#include "bench/MedianReporter.h"
 #include "emulation/S21Estimate.h"
 #include "emulation/TXEmulation.h"
 #include "emulation/mldivide.h"
@@ -12,10 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <malloc.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -245,37 +244,6 @@ void BM_MldivideMByNProd(benchmark::State& state) {
 }
 BENCHMARK(BM_MldivideMByNProd)->Unit(benchmark::kMicrosecond);
 
-// The console table, then each library measurement over its reference (medians when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (single || median)) {
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        Ratio("S21, 8 channels over 16 executions of a kept plan", "BM_S21_Library8Channels",
-              "BM_S21_KeptPlan16Executions");
-        Ratio("taps over the plain kernel", "BM_Taps_Library", "BM_Taps_PlainKernel");
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    void Ratio(const char* what, const std::string& library, const std::string& reference) {
-        const auto l = times_.find(library);
-        const auto r = times_.find(reference);
-        if (l != times_.end() && r != times_.end() && r->second > 0.0) {
-            std::printf("ratio, %s: %.2f\n", what, l->second / r->second);
-        }
-    }
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -283,12 +251,10 @@ int main(int argc, char** argv) {
     // mapped and unmapped afresh, and the page faults make the times depend on what ran before.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ztbench::MedianReporter reporter;
+    reporter.AddRatio("S21, 8 channels over 16 executions of a kept plan", "BM_S21_Library8Channels",
+                      "BM_S21_KeptPlan16Executions", ztbench::MedianReporter::RealTime);
+    reporter.AddRatio("taps over the plain kernel", "BM_Taps_Library", "BM_Taps_PlainKernel",
+                      ztbench::MedianReporter::RealTime);
+    return ztbench::RunWithRatios(argc, argv, reporter);
 }

@@ -38,7 +38,7 @@ BERAccumulator::BERAccumulator(ConfigurationSettings configuration, bool nimbus,
     }
 }
 
-MeasurementsData BERAccumulator::update(MeasurementsData data) {
+void BERAccumulator::Accumulate(MeasurementsData& data) {
     const bool halveErrors = nrz && !nimbus && !eln;
     const uint16_t unlocked = totals.Accumulate(data.berSection, configuration.lineRate, halveErrors);
     if (unlocked != 0) {
@@ -49,7 +49,6 @@ MeasurementsData BERAccumulator::update(MeasurementsData data) {
             }
         }
     }
-    return data;
 }
 
 } // namespace BertAcquisitionManager

@@ -18,7 +18,7 @@ public:
     BERAccumulator(ConfigurationSettings configuration, bool nimbus, bool eln, std::vector<bool>& unlockList,
                    bool* resetFlags);
 
-    MeasurementsData update(MeasurementsData data) override;
+    void Accumulate(MeasurementsData& data) override;
 
 private:
     BerTotals totals;

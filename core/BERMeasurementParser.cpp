@@ -3,10 +3,9 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-ParsedMeasurement BERMeasurementParser::parse(std::vector<unsigned char> frame, std::vector<int> channels) {
-    ParsedMeasurement result;
-    result.ok = true;
-    BerSection& ber = result.data.berSection;
+bool BERMeasurementParser::ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                                     MeasurementsData& data) {
+    BerSection& ber = data.berSection;
     ber.berValid = true;
 
     ForEachRecord(frame, channels, kRecordLength, [&](const unsigned char* record, std::size_t, int e) {
@@ -17,7 +16,7 @@ ParsedMeasurement BERMeasurementParser::parse(std::vector<unsigned char> frame, 
         ber.bits[e] = ReadU64BE(record + 9);
         ber.errors[e] = ReadU64BE(record + 17);
     });
-    return result;
+    return true;
 }
 
 } // namespace BertAcquisitionManager

@@ -11,7 +11,8 @@ class BERMeasurementParser : public IBERMeasurementParser {
 public:
     static constexpr std::size_t kRecordLength = 25;
 
-    ParsedMeasurement parse(std::vector<unsigned char> frame, std::vector<int> channels) override;
+    bool ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                   MeasurementsData& data) override;
 };
 
 } // namespace BertAcquisitionManager

@@ -3,11 +3,10 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-ParsedMeasurement ExtendedFEC_MeasurementParser::parse(std::vector<unsigned char> frame, std::vector<int> channels) {
-    ParsedMeasurement result;
-    result.ok = true;
-    BerSection& ber = result.data.berSection;
-    ExtendedFecSection& links = result.data.extendedFecSection;
+bool ExtendedFEC_MeasurementParser::ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                                              MeasurementsData& data) {
+    BerSection& ber = data.berSection;
+    ExtendedFecSection& links = data.extendedFecSection;
     ber.berValid = true;
     links.extendedFecValid = true;
     for (int32_t& channel : links.linkChannel) {
@@ -37,7 +36,7 @@ ParsedMeasurement ExtendedFEC_MeasurementParser::parse(std::vector<unsigned char
         links.linkCountC[l] = ReadU32BE(record + 37);
         ReadBins(record + 41, links.histogram[l]);
     });
-    return result;
+    return true;
 }
 
 } // namespace BertAcquisitionManager

@@ -14,7 +14,8 @@ public:
     static constexpr std::size_t kRecordLength = 29;
     static constexpr std::size_t kLinkRecordLength = 101;
 
-    ParsedMeasurement parse(std::vector<unsigned char> frame, std::vector<int> channels) override;
+    bool ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                   MeasurementsData& data) override;
 };
 
 } // namespace BertAcquisitionManager

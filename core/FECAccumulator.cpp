@@ -10,7 +10,7 @@ constexpr double kCodewordBits = 5440.0;
 FECAccumulator::FECAccumulator(ConfigurationSettings configuration, bool codewordTimeBase)
     : IMeasurementAccumulator(configuration), codewordTimeBase(codewordTimeBase) {}
 
-MeasurementsData FECAccumulator::update(MeasurementsData data) {
+void FECAccumulator::Accumulate(MeasurementsData& data) {
     FecSymbolSection& fec = data.fecSymbolSection;
     const double lineRate = configuration.lineRate;
     for (int e = 0; e < kMeasurementEntries; ++e) {
@@ -48,7 +48,6 @@ MeasurementsData FECAccumulator::update(MeasurementsData data) {
         fec.avgRateB[e] = t.rateBSum / lockedReads;
         fec.avgRateC[e] = t.rateCSum / lockedReads;
     }
-    return data;
 }
 
 } // namespace BertAcquisitionManager

@@ -16,7 +16,7 @@ class FECAccumulator : public IMeasurementAccumulator {
 public:
     FECAccumulator(ConfigurationSettings configuration, bool codewordTimeBase);
 
-    MeasurementsData update(MeasurementsData data) override;
+    void Accumulate(MeasurementsData& data) override;
 
 private:
     struct EntryTotals {

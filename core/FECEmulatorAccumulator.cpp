@@ -6,10 +6,10 @@ namespace BertAcquisitionManager {
 FECEmulatorAccumulator::FECEmulatorAccumulator(ConfigurationSettings configuration)
     : IMeasurementAccumulator(configuration) {}
 
-MeasurementsData FECEmulatorAccumulator::update(MeasurementsData data) {
+void FECEmulatorAccumulator::Accumulate(MeasurementsData& data) {
     ExtendedFecSection& fec = data.extendedFecSection;
     if (!fec.extendedFecValid) {
-        return data;
+        return;
     }
     for (int l = 0; l < kMeasurementEntries; ++l) {
         if (fec.linkChannel[l] < 0) {
@@ -28,7 +28,6 @@ MeasurementsData FECEmulatorAccumulator::update(MeasurementsData data) {
         t.bins.WriteTo(fec.histogram[l]);
     }
     channels.Accumulate(data.berSection, configuration.lineRate, false);
-    return data;
 }
 
 } // namespace BertAcquisitionManager

@@ -17,7 +17,7 @@ class FECEmulatorAccumulator : public IMeasurementAccumulator {
 public:
     explicit FECEmulatorAccumulator(ConfigurationSettings configuration);
 
-    MeasurementsData update(MeasurementsData data) override;
+    void Accumulate(MeasurementsData& data) override;
 
 private:
     struct LinkTotals {

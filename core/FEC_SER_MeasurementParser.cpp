@@ -12,10 +12,9 @@ std::size_t FEC_SER_MeasurementParser::CountBase() const {
     return compactBoard && compactMode ? 4 : 20;
 }
 
-ParsedMeasurement FEC_SER_MeasurementParser::parse(std::vector<unsigned char> frame, std::vector<int> channels) {
-    ParsedMeasurement result;
-    result.ok = true;
-    FecSymbolSection& fec = result.data.fecSymbolSection;
+bool FEC_SER_MeasurementParser::ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                                          MeasurementsData& data) {
+    FecSymbolSection& fec = data.fecSymbolSection;
     fec.fecValid = true;
 
     const std::size_t b = CountBase();
@@ -35,7 +34,7 @@ ParsedMeasurement FEC_SER_MeasurementParser::parse(std::vector<unsigned char> fr
         fec.codewords[e] = ReadU32BE(counts + 56);
         ReadBins(counts + 60, fec.histogram[e]);
     });
-    return result;
+    return true;
 }
 
 } // namespace BertAcquisitionManager

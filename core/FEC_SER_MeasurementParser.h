@@ -16,7 +16,8 @@ public:
     FEC_SER_MeasurementParser() = default;
     FEC_SER_MeasurementParser(unsigned short boardId, IBERT_FECMODE fecMode);
 
-    ParsedMeasurement parse(std::vector<unsigned char> frame, std::vector<int> channels) override;
+    bool ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                   MeasurementsData& data) override;
 
     // Record offset of count A.
     std::size_t CountBase() const;

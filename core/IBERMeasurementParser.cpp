@@ -13,8 +13,14 @@ constexpr uint64_t kExtendedFecFormat = 2;
 constexpr int kLastSymbolErrorMode = 39;
 } // namespace
 
-ParsedMeasurement IBERMeasurementParser::parse(std::vector<unsigned char>, std::vector<int>) {
-    return ParsedMeasurement{};
+ParsedMeasurement IBERMeasurementParser::parse(std::vector<unsigned char> frame, std::vector<int> channels) {
+    ParsedMeasurement result;
+    result.ok = ParseInto(frame, channels, result.data);
+    return result;
+}
+
+bool IBERMeasurementParser::ParseInto(const std::vector<unsigned char>&, const std::vector<int>&, MeasurementsData&) {
+    return false;
 }
 
 std::unique_ptr<IBERMeasurementParser> CreateMeasurementParser(uint64_t fecDataFormat, IBERT_FECMODE fecMode,

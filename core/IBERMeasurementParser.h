@@ -20,8 +20,14 @@ namespace BertAcquisitionManager {
 class IBERMeasurementParser {
 public:
     virtual ~IBERMeasurementParser() = default;
-    // The generic parser decodes nothing: `ok` false.
+    // The snapshot that ParseInto decodes from a fresh one. The generic parser decodes nothing:
+    // `ok` false.
     virtual ParsedMeasurement parse(std::vector<unsigned char> frame, std::vector<int> channels);
+
+    // Decodes `frame` into `data`, which must be a fresh (value-initialised) snapshot: a capture
+    // decodes straight into the snapshot it queues. False when the parser decodes nothing.
+    virtual bool ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                           MeasurementsData& data);
 
 protected:
     // Calls decode(record, entry) for each list entry whose record holds at least `extent`

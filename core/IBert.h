@@ -266,7 +266,11 @@ protected:
     bool fwOptionsValid = false;
     // Snapshots captured and not yet handed to the host; the mutex guards only the queue and is
     // always the innermost lock.
-    std::deque<MeasurementsData> acquisitionQueue;
+    // The queued batches, oldest first, each kept in the storage it was captured into: queueing
+    // moves a batch in, and a pop that takes exactly the oldest batch moves it out, so a consumer
+    // that keeps up never copies a snapshot here. `queuedSnapshots` counts the snapshots of all.
+    std::deque<std::vector<MeasurementsData>> acquisitionQueue;
+    size_t queuedSnapshots = 0;
     std::mutex acquisitionQueueMutex;
     std::vector<ParsingResult> parseResults;
     bool acquisitionRunning = false;

@@ -8,8 +8,10 @@
 #include "core/PacketFramesParsing.h"
 #include "link/CommonBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -157,20 +159,26 @@ bool IBert::CaptureBERData(std::vector<MeasurementsData>& batch) {
     }
 
     batch.clear();
+    size_t frames = 0;
+    for (const PacketFrames& packet : packets) {
+        frames += packet.frames.size();
+    }
+    batch.reserve(frames);
     ReadFWOptions(nullptr, false);
     std::unique_ptr<IBERMeasurementParser> parser =
         CreateMeasurementParser(fwOptionWords[FWOPT_FEC_DATA_FORMAT], activeConfig.fecMode, boardInformation.boardId);
     for (const PacketFrames& packet : packets) {
-        // Each packet's frames are decoded with that packet's own channel list.
+        // Each packet's frames are decoded with that packet's own channel list, straight into
+        // the batch's next snapshot.
         for (const auto& frame : packet.frames) {
-            ParsedMeasurement parsed = parser->parse(frame, packet.channels);
-            if (!parsed.ok) {
+            MeasurementsData& snapshot = batch.emplace_back();
+            if (!parser->ParseInto(frame, packet.channels, snapshot)) {
+                batch.pop_back();
                 return false;
             }
             if (activeConfig.fecMode != FEC_DISABLED) {
-                CompleteFecSections(parsed.data, packet.channels);
+                CompleteFecSections(snapshot, packet.channels);
             }
-            batch.push_back(parsed.data);
         }
     }
     return true;
@@ -233,10 +241,11 @@ bool IBert::StopBER() {
     const bool stopped = CommonBlock(connection).StartBER(false);
     // Drain what the capture left; once only when the stop write failed.
     for (;;) {
-        std::deque<MeasurementsData> drained;
+        std::deque<std::vector<MeasurementsData>> drained;
         {
             QueueLock lock(acquisitionQueueMutex);
             drained.swap(acquisitionQueue);
+            queuedSnapshots = 0;
         }
         if (drained.empty() || !stopped) {
             break;
@@ -251,21 +260,41 @@ bool IBert::StopBER() {
 int32_t IBert::QueueAcquisitionData(std::vector<MeasurementsData> data) {
     {
         QueueLock lock(acquisitionQueueMutex);
-        for (auto& snapshot : data) {
-            acquisitionQueue.push_back(std::move(snapshot));
+        if (!data.empty()) {
+            queuedSnapshots += data.size();
+            acquisitionQueue.push_back(std::move(data));
         }
     }
     QueueLock lock(acquisitionQueueMutex);
-    return static_cast<int32_t>(acquisitionQueue.size());
+    return static_cast<int32_t>(queuedSnapshots);
 }
 
 std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
+    std::vector<MeasurementsData> out;
     QueueLock lock(acquisitionQueueMutex);
-    const size_t available = acquisitionQueue.size();
-    const size_t taken = count <= 0 ? available : std::min(available, static_cast<size_t>(count));
-    std::vector<MeasurementsData> out(std::make_move_iterator(acquisitionQueue.begin()),
-                                      std::make_move_iterator(acquisitionQueue.begin() + static_cast<long>(taken)));
-    acquisitionQueue.erase(acquisitionQueue.begin(), acquisitionQueue.begin() + static_cast<long>(taken));
+    const size_t wanted = count <= 0 ? queuedSnapshots : std::min(queuedSnapshots, static_cast<size_t>(count));
+    if (wanted == 0) {
+        return out;
+    }
+    if (acquisitionQueue.front().size() <= wanted) {
+        // The oldest batch's own storage; later batches are appended to it.
+        out = std::move(acquisitionQueue.front());
+        acquisitionQueue.pop_front();
+    } else {
+        out.reserve(wanted);
+    }
+    while (out.size() < wanted) {
+        std::vector<MeasurementsData>& batch = acquisitionQueue.front();
+        const size_t taken = std::min(batch.size(), wanted - out.size());
+        out.insert(out.end(), batch.begin(), batch.begin() + static_cast<long>(taken));
+        if (taken == batch.size()) {
+            acquisitionQueue.pop_front();
+        } else {
+            batch.erase(batch.begin(), batch.begin() + static_cast<long>(taken));
+            batch.shrink_to_fit();
+        }
+    }
+    queuedSnapshots -= wanted;
     if (acquisitionQueue.empty()) {
         acquisitionQueue.shrink_to_fit();
     }
@@ -274,7 +303,7 @@ std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
 
 int32_t IBert::GetQueueSize() {
     QueueLock lock(acquisitionQueueMutex);
-    return static_cast<int32_t>(acquisitionQueue.size());
+    return static_cast<int32_t>(queuedSnapshots);
 }
 
 } // namespace BertAcquisitionManager

@@ -18,7 +18,11 @@ public:
 
     // The snapshot with the running totals, cumulative ratios and elapsed times written in;
     // entries not present (or not in use) come back as they went in.
-    virtual MeasurementsData update(MeasurementsData data) = 0;
+    virtual MeasurementsData update(MeasurementsData data);
+
+    // The same, in place: a capture writes the totals into the snapshot it queues rather than
+    // copying a 25 KB record in and out.
+    virtual void Accumulate(MeasurementsData& data) = 0;
 
     // Time credited to an entry for a read that was not locked.
     static constexpr double kUnlockedReadMs = 100.0;

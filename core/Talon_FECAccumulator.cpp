@@ -6,7 +6,7 @@ namespace BertAcquisitionManager {
 Talon_FECAccumulator::Talon_FECAccumulator(ConfigurationSettings configuration)
     : IMeasurementAccumulator(configuration) {}
 
-MeasurementsData Talon_FECAccumulator::update(MeasurementsData data) {
+void Talon_FECAccumulator::Accumulate(MeasurementsData& data) {
     TalonFecSection& talon = data.talonFecSection;
     for (int i = 0; i < kMeasurementEntries; ++i) {
         if (talon.linkChannel[i] < 0) {
@@ -22,7 +22,6 @@ MeasurementsData Talon_FECAccumulator::update(MeasurementsData data) {
         talon.elapsedMs[i] = t.elapsedMs;
         t.codewords.WriteTo(talon, i);
     }
-    return data;
 }
 
 } // namespace BertAcquisitionManager

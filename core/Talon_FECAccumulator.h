@@ -14,7 +14,7 @@ class Talon_FECAccumulator : public IMeasurementAccumulator {
 public:
     explicit Talon_FECAccumulator(ConfigurationSettings configuration);
 
-    MeasurementsData update(MeasurementsData data) override;
+    void Accumulate(MeasurementsData& data) override;
 
 private:
     struct EntryTotals {

@@ -3,10 +3,9 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-ParsedMeasurement Talon_FEC_SER_MeasurementParser::parse(std::vector<unsigned char> frame, std::vector<int> channels) {
-    ParsedMeasurement result;
-    result.ok = true;
-    TalonFecSection& talon = result.data.talonFecSection;
+bool Talon_FEC_SER_MeasurementParser::ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                                                MeasurementsData& data) {
+    TalonFecSection& talon = data.talonFecSection;
     talon.talonFecValid = true;
 
     ForEachRecord(frame, channels, kRecordLength, [&](const unsigned char* record, std::size_t, int e) {
@@ -16,7 +15,7 @@ ParsedMeasurement Talon_FEC_SER_MeasurementParser::parse(std::vector<unsigned ch
         talon.codewords[e] = ReadU32BE(record + 12);
         ReadBins(record + 16, talon.histogram[e]);
     });
-    return result;
+    return true;
 }
 
 } // namespace BertAcquisitionManager

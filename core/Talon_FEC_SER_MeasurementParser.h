@@ -12,7 +12,8 @@ class Talon_FEC_SER_MeasurementParser : public IBERMeasurementParser {
 public:
     static constexpr std::size_t kRecordLength = 76;
 
-    ParsedMeasurement parse(std::vector<unsigned char> frame, std::vector<int> channels) override;
+    bool ParseInto(const std::vector<unsigned char>& frame, const std::vector<int>& channels,
+                   MeasurementsData& data) override;
 };
 
 } // namespace BertAcquisitionManager

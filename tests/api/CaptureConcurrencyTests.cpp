@@ -424,6 +424,49 @@ TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
     EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
 }
 
+// The generator a slow host watches while it converts.
+std::atomic<const ztsim::SimBerGenerator*> gWatched{nullptr};
+std::atomic<int> gSlowConversions{0};
+
+// A host that converts slowly: each conversion lasts until the capture has read two more packets
+// (or a deadline passed, which the test then reports).
+void ConvertSlowly(ztbertmgr*) {
+    const ztsim::SimBerGenerator* generator = gWatched.load();
+    const int reads = generator->PacketReads();
+    if (Eventually([&] { return generator->PacketReads() >= reads + 2; }, std::chrono::seconds(5))) {
+        ++gSlowConversions;
+    }
+}
+
+// While the host converts, the capture thread reads on; the queue keeps every snapshot, and the
+// host receives them in order: channel 0's cumulative bits climb by one frame's bits each time.
+TEST_F(CaptureConcurrency, SlowConversionLosesNoSnapshot) {
+    ztsim::SimBerGenerator::Settings settings;
+    settings.channels[0].bits = 100;
+    ztsim::SimBerGenerator generator(Sim(), settings);
+    gWatched = &generator;
+    gSlowConversions = 0;
+    const ZT::api::HandOffHook previous = ZT::api::SetHandOffHook(&ConvertSlowly);
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    std::vector<::MeasurementsData> buffer(1024);
+    std::vector<uint64_t> bits;
+    int calls = 0;
+    while (bits.size() < 20 && calls < 100) {
+        int count = 0;
+        ASSERT_EQ(ztbertmgr_getAvailableBERData(instance_, buffer.data(), count), BERTMGR_SUCCESS);
+        ++calls;
+        for (int i = 0; i < count; ++i) bits.push_back(buffer[static_cast<size_t>(i)].berSection.bits[0]);
+    }
+    ZT::api::SetHandOffHook(previous);
+    EXPECT_EQ(gSlowConversions, calls) << "the capture stopped reading while the host converted";
+    EXPECT_LT(calls, static_cast<int>(bits.size())) << "the snapshots read meanwhile came in later calls";
+    for (size_t k = 0; k < bits.size(); ++k) {
+        ASSERT_EQ(bits[k], 100u * (k + 1)) << "snapshot " << k << " lost or out of order";
+    }
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+}
+
 // An instrument object whose capture throws, as an allocation failure would.
 class ThrowingCaptureModel : public zttest::ProbeBert {
 public:

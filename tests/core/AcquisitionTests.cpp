@@ -11,6 +11,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,27 @@ TEST(AcquisitionQueue, PopSemantics) {
         ASSERT_EQ(static_cast<int>(popped.size()), c.taken);
         for (int i = 0; i < c.taken; ++i) EXPECT_EQ(popped[i].berSection.bits[0], static_cast<uint64_t>(i));
         EXPECT_EQ(bert.GetQueueSize(), c.queued - c.taken);
+    }
+}
+
+// Batches queued one after the other come out as one sequence, oldest first, whatever the pops
+// cut: a pop that ends inside a batch leaves its rest at the front.
+TEST(AcquisitionQueue, PopsAcrossBatchesInOrder) {
+    AcquisitionBert bert;
+    uint64_t next = 0;
+    for (const size_t size : {2u, 3u, 1u, 0u, 4u}) {
+        std::vector<MeasurementsData> batch(size);
+        for (auto& snapshot : batch) snapshot.berSection.bits[0] = next++;
+        bert.QueueAcquisitionData(std::move(batch));
+    }
+    ASSERT_EQ(bert.GetQueueSize(), 10);
+    uint64_t expected = 0;
+    for (const auto& [asked, taken, left] : {std::tuple{4, 4, 6}, std::tuple{1, 1, 5}, std::tuple{2, 2, 3},
+                                             std::tuple{0, 3, 0}, std::tuple{3, 0, 0}}) {
+        const auto popped = bert.PopAcquisitionData(asked);
+        ASSERT_EQ(static_cast<int>(popped.size()), taken);
+        for (const auto& snapshot : popped) EXPECT_EQ(snapshot.berSection.bits[0], expected++);
+        EXPECT_EQ(bert.GetQueueSize(), left);
     }
 }
 
