@@ -1,5 +1,7 @@
 #include "models/ModelTraits.h"
 
+#include "core/IBert.h"
+
 #include <cstddef>
 
 namespace ZT {
@@ -22,6 +24,12 @@ constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadO
 // Family two leaves the status alone, tests the cached capability words and keeps every
 // mode-register bit it does not change.
 constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000};
+
+// Family three reports its failures like family one, but tests the cached capability words and
+// keeps every mode-register bit it does not change, like family two.
+constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000};
+// What the family-three models offer so far.
+constexpr Offers kFamilyThree{Offer::Readiness};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
@@ -86,9 +94,17 @@ const ModelTraits kTraits[] = {
      ReApplyRoute::VirtualLoopback,
      kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
+    {ModelId::MapleEN, "MapleEN", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyThree,
+     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusFailed},
+    {ModelId::AlderXEN, "AlderXEN", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyThree,
+     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusNotSupported},
 };
 
-constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kTraits) / sizeof(kTraits[0]) == kModelCount, "one row per model");
 
 } // namespace

@@ -1,0 +1,21 @@
+#ifndef ZT_MODELS_CLASSES_ALDERXEN_H
+#define ZT_MODELS_CLASSES_ALDERXEN_H
+
+#include "models/classes/TableModel.h"
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+// Four-channel instrument (board 8119) with two FEC links, an LMX2582 and an Si5346 synthesizer,
+// noise and jitter amplitudes in millivolts and picoseconds.
+class AlderXEN : public TableModel {
+public:
+    explicit AlderXEN(ztconnection* connection);
+    AlderXEN();
+    ~AlderXEN() override;
+};
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
