@@ -46,7 +46,7 @@ bool RequireOption(const ModelView& m, int word, int64_t bit) {
     }
     const int64_t shift = ((bit % 64) + 64) % 64;
     if (((words[word] >> shift) & 1u) == 0) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     return true;

@@ -24,7 +24,8 @@ bool GuardChannel(const ModelView& m, int channel);
 // confirmed is absent), or the cached words as they are.
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words);
 // Bit `bit` (taken modulo 64, never negative) of capability word `word`. False with status 8
-// when the word is outside the 65, cannot be read, or has the bit clear.
+// when the word is outside the 65 or cannot be read; a clear bit reports the model's refusal
+// status.
 bool RequireOption(const ModelView& m, int word, int64_t bit);
 
 // One word written to a common configuration register.

@@ -13,6 +13,10 @@ public:
     explicit AlderXEN(ztconnection* connection);
     AlderXEN();
     ~AlderXEN() override;
+
+    // The LMX2582 at the line-rate table's output for the pending rate, or ten times it while
+    // jitter is injected; true when the transfer went through.
+    bool SetTI(bool timesTen);
 };
 
 } // namespace BertAcquisitionManager

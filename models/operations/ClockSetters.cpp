@@ -57,6 +57,10 @@ constexpr DividerRow kDividerRows[] = {
     {ModelId::MapleELN, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, true, kNoTail},
     {ModelId::SpruceFX, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
     {ModelId::AlderXF, kAnyRevision, true, Reg::kDivider, true, 0, false, kStrobedWithApplyTail},
+    {ModelId::MapleEN, 0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {ModelId::MapleEN, 0x0302, false, Reg::kCleanClockDivider, false, 200, false, kStrobedTail},
+    {ModelId::MapleEN, kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
+    {ModelId::AlderXEN, kAnyRevision, true, Reg::kDivider, false, 0, false, kStrobedTail},
 };
 
 // The factor of a scaled divider by the active line rate's band; 1 outside them.
