@@ -278,7 +278,7 @@ bool TableModel::SetDivider(int divider, bool apply) {
 
 bool TableModel::ReApplyConfiguration(unsigned short mask) {
     // A model that re-applies by a form of its own keeps the generic, refusing virtual one.
-    if (!Offers(Offer::Configuration) || Row().reApply == ReApplyRoute::Direct) {
+    if (!(Offers(Offer::Configuration) || Offers(Offer::ReApply)) || Row().reApply == ReApplyRoute::Direct) {
         return IBert::ReApplyConfiguration(mask);
     }
     return ReApplyActiveConfiguration(View(), mask, 0);
@@ -378,7 +378,7 @@ bool TableModel::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition
 }
 
 bool TableModel::TxEnable(int channel, bool enable) {
-    if (!Offers(Offer::ChannelSettings)) {
+    if (!Offers(Offer::ChannelSettings) && !Offers(Offer::TransmitterEnable)) {
         return IBert::TxEnable(channel, enable);
     }
     return EnableBody(View(), ChannelSide::Generator, channel, enable);
