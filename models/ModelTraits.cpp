@@ -37,7 +37,7 @@ constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cac
 // What the family-three models offer so far.
 constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
                               Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
-                              Offer::MonitorClockChannel};
+                              Offer::MonitorClockChannel, Offer::JitterEnables};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
