@@ -5,6 +5,7 @@
 #include "models/classes/AlderD.h"
 #include "models/classes/AlderE.h"
 #include "models/classes/AlderEN.h"
+#include "models/classes/AlderXEN.h"
 #include "models/classes/AlderXF.h"
 #include "models/classes/BirchB.h"
 #include "models/classes/BirchE.h"
@@ -13,6 +14,7 @@
 #include "models/classes/MapleD.h"
 #include "models/classes/MapleE.h"
 #include "models/classes/MapleELN.h"
+#include "models/classes/MapleEN.h"
 #include "models/classes/SpruceFX.h"
 
 #include <map>
@@ -56,10 +58,10 @@ const ModelRow kModels[] = {
     {8112, 8113, MakeAlderE, ConnectStep::None, nullptr},
     {8114, 8114, Make<AlderD>, ConnectStep::None, nullptr},
     {8115, 8115, Make<MapleE>, ConnectStep::None, nullptr},
-    {8116, 8116, nullptr, ConnectStep::ReadinessPoll, nullptr},   // MapleEN
+    {8116, 8116, Make<MapleEN>, ConnectStep::ReadinessPoll, nullptr},
     {8117, 8117, Make<BirchE>, ConnectStep::Adapter, AdapterChannels<BirchE>},
     {8118, 8118, Make<Cedar>, ConnectStep::AdapterThenPoll, nullptr},
-    {8119, 8119, nullptr, ConnectStep::ReadinessPoll, nullptr},   // AlderXEN
+    {8119, 8119, Make<AlderXEN>, ConnectStep::ReadinessPoll, nullptr},
     {8120, 8120, Make<AlderB>, ConnectStep::None, nullptr},
     {8121, 8121, Make<MapleELN>, ConnectStep::None, nullptr},
     {8122, 8122, Make<SpruceFX>, ConnectStep::None, nullptr},

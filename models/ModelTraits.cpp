@@ -1,5 +1,7 @@
 #include "models/ModelTraits.h"
 
+#include "core/IBert.h"
+
 #include <cstddef>
 
 namespace ZT {
@@ -26,6 +28,16 @@ constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadO
 // mode-register bit it does not change and knows the eye modes 0 to 3 only.
 constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000,
                                       EyeModeRange::ZeroToThree};
+
+// Family three reports its failures like family one, but tests the cached capability words,
+// keeps every mode-register bit it does not change and knows the eye modes 0 to 3 only, like
+// family two.
+constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
+                                        EyeModeRange::ZeroToThree};
+// What the family-three models offer so far.
+constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
+                              Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
+                              Offer::MonitorClockChannel, Offer::JitterEnables};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
@@ -90,9 +102,17 @@ const ModelTraits kTraits[] = {
      ReApplyRoute::VirtualLoopback,
      kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
+    {ModelId::MapleEN, "MapleEN", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyThree,
+     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusFailed},
+    {ModelId::AlderXEN, "AlderXEN", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
+     ReApplyRoute::VirtualLoopback,
+     kFamilyThree,
+     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusNotSupported},
 };
 
-constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kTraits) / sizeof(kTraits[0]) == kModelCount, "one row per model");
 
 } // namespace

@@ -25,6 +25,8 @@ enum class ModelId : int32_t {
     MapleELN,
     SpruceFX,
     AlderXF,
+    MapleEN,
+    AlderXEN,
 };
 
 // How pattern types become the codes of the generator and checker pattern registers.
@@ -66,6 +68,9 @@ enum class Offer : uint32_t {
     DaughterCardType = 1u << 16,    // SetDaughterCardType
     LineInterface = 1u << 17,       // precoders, extended reach, link training, line mode
     Jitter = 1u << 18,              // PM and FM jitter injection: enables, settings, amplitude in UI
+    ReApply = 1u << 19,             // ReApplyConfiguration alone, where Configuration is not offered
+    TransmitterEnable = 1u << 20,   // TxEnable alone, where ChannelSettings is not offered
+    JitterEnables = 1u << 21,       // the PM and FM enables alone, where Jitter is not offered
 };
 
 // The operations a model offers, written as a list of Offer values.
@@ -148,6 +153,9 @@ struct ModelTraits {
     bool nimbusFlag;                 // the instrument counts as a Nimbus one for capture and hand-off
     bool elnFlag;                    // the ELN flag byte
     bool elnAlways;                  // GetELNStatus answers true whatever the flag
+    // The status a refused capability leaves where the family reports one: 8, or 1 for the
+    // models that report every refusal as a plain failure.
+    int32_t capabilityRefusal = 8;
 };
 
 const ModelTraits& Traits(ModelId id);

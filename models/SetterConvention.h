@@ -27,8 +27,12 @@ bool FetchOptionWords(const ModelView& m, FWOptionWords& words);
 // reports its own outcome puts back what was there, one that leaves the status alone keeps it.
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource source);
 // Bit `bit` (taken modulo 64, never negative) of capability word `word`. False with status 8
-// when the word is outside the 65, cannot be read, or has the bit clear.
+// when the word is outside the 65 or cannot be read; a clear bit reports the model's refusal
+// status.
 bool RequireOption(const ModelView& m, int word, int64_t bit);
+// The same with the status a clear bit leaves named by the operation; kLeaveStatus leaves it.
+constexpr int32_t kLeaveStatus = -1;
+bool RequireOption(const ModelView& m, int word, int64_t bit, int32_t refusal);
 
 // One word written to a common configuration register.
 struct WordWrite {

@@ -49,6 +49,18 @@ void SimCalibrationStore::WriteSjTable(int channel, int table, const std::vector
     }
 }
 
+void SimCalibrationStore::WriteSjEntry(int channel, int table, int index, double value) {
+    if (index >= 0 && index < kSjEntries) {
+        WriteDouble(channel, SjRegister(table, index), value);
+    }
+}
+
+void SimCalibrationStore::WriteNoiseEntry(int channel, int which, double value) {
+    if (which == 0 || which == 1) {
+        WriteDouble(channel, kNoiseRegisters[which], value);
+    }
+}
+
 void SimCalibrationStore::WriteNoiseValues(int channel, double minimum, double maximum) {
     WriteDouble(channel, kNoiseRegisters[0], minimum);
     WriteDouble(channel, kNoiseRegisters[1], maximum);

@@ -63,6 +63,9 @@ public:
     void WriteNoiseValues(int channel, double minimum, double maximum);
     void WriteFrequencies(int channel, const std::vector<uint16_t>& frequencies);
     void WriteBandTable(const std::vector<double>& values);
+    // One entry of an SJ table, or one of the two noise values (0 minimum, 1 maximum), alone.
+    void WriteSjEntry(int channel, int table, int index, double value);
+    void WriteNoiseEntry(int channel, int which, double value);
 
     // Fills every channel and both modes with distinct plausible tables and stores their checksum.
     void FillAll();

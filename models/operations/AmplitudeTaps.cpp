@@ -74,8 +74,9 @@ constexpr TapsTable kTapsTables[] = {
     Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchB, MapleD, MapleE
     Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchE, Cedar, HazelEL
     Table(kThreeOrSeven), Table(kSpruceFXLayouts), Table(kAlderXFLayouts),                  // MapleELN, SpruceFX, AlderXF
+    Table(kThreeOrSeven), Table(kThreeOrSeven),                                             // MapleEN, AlderXEN
 };
-static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
               "one taps table per model");
 
 bool IsCentralTap(int tap) { return tap >= kFirstCentralTap && tap <= kLastCentralTap; }
@@ -125,8 +126,11 @@ constexpr TapsRow kTapsRows[] = {
     {true, false, false, _3TAPS, 0.0, true, &kMapleELNCalibration, kPerMilleWindow},          // MapleELN
     {true, true, false, _3TAPS, 0.0, true, &kSpruceFXCalibration, kPerMilleWindow},           // SpruceFX
     {false, false, false, _21TAPS, 60.0, false, &kAlderXFCalibration, kCappedTwentyOneWindow}, // AlderXF
+    // Family three's amplitude and taps setters are not offered yet; these rows only fill the table.
+    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // MapleEN
+    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // AlderXEN
 };
-static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
               "one taps row per model");
 
 // Upper amplitude of each scaling band, from the lowest level up; above the last: 120.

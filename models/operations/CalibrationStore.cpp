@@ -36,8 +36,9 @@ constexpr StoreRow kStoreRows[] = {
     {6, 8, 100, ChecksumRule::Equal, true},                                                    // HazelEL
     kStoreWithSideTables, kStoreWithSideTables,                                                // MapleELN, SpruceFX
     {9, 0, 0, ChecksumRule::Equal, true},                                                      // AlderXF
+    kStoreWithSideTables, kStoreWithSideTables,                                                // MapleEN, AlderXEN
 };
-static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXF) + 1,
+static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
               "one store row per model");
 
 // The band table: ten frequency bands (upper bounds, from 1 up), a (low, high) pair each, in

@@ -7,6 +7,7 @@
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/JitterEnable.h"
 #include "models/operations/SynthesizerTransfer.h"
 
 #include <cmath>
@@ -37,14 +38,16 @@ bool AddWord(ConfigCommonBlock& block, const WordWrite& write) {
 bool StrobeAndSettle(const ModelView& m, ConfigCommonBlock& block, const StrobePlan& plan, bool apply) {
     if (plan.pattern == StrobePattern::Triple) {
         // The first two requests only prepare the instrument; the third, which repeats them, decides.
-        if (AddWord(block, kApplyStrobe)) {
+        if (!Runs(plan.strobe, apply) || AddWord(block, kApplyStrobe)) {
             block.Send();
         }
         if (AddWord(block, kNoiseApplyStrobe)) {
             block.Send();
         }
         RunSettle(m, plan.settle);
-        return AddWord(block, kApplyStrobe) && block.Send();
+        const bool decided = AddWord(block, kApplyStrobe) && block.Send();
+        RunSettle(m, plan.afterDeciding);
+        return decided;
     }
     bool added = true;
     if (Runs(plan.strobe, apply)) {
@@ -55,6 +58,7 @@ bool StrobeAndSettle(const ModelView& m, ConfigCommonBlock& block, const StrobeP
     }
     const bool sent = added && block.Send();
     RunSettle(m, plan.settle);
+    RunSettle(m, plan.afterDeciding);
     return sent;
 }
 
@@ -98,6 +102,10 @@ bool PlanRate(const ModelView& m, const LineRateRow& row, double rate, RatePlan&
         !PlanOutput(row.model, ClockUse::LineRate, rate, m.pending.eyeMode, m.rateThreshold, plan.output)) {
         return false;
     }
+    double clockOut = 0.0;
+    if (steps.si5346 == Si5346Step::TableFrequency && !ClockOutFor(row.model, rate, clockOut)) {
+        return false;
+    }
     if (steps.codeWrite != CodeWrite::None) {
         plan.code = RateBandCodeFor(row.model, rate);
         if (plan.code == kNoCode) {
@@ -124,8 +132,10 @@ void ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double 
         output *= 10.0;
     }
     const uint16_t revision = steps.secondSynthesizer ? m.self.GetBoardInformation().hardwareRevision : 0;
-    TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate);
-    PauseIfAny(steps.lmxPauseMs);
+    const bool accepted = TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate);
+    if (accepted || !steps.lmxPauseWhenAccepted) {
+        PauseIfAny(steps.lmxPauseMs);
+    }
     if (!steps.secondSynthesizer) {
         return;
     }
@@ -220,6 +230,10 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     if (steps.lmx) {
         ProgramSynthesizers(m, steps, plan.output.mhz);
     }
+    if (steps.jitterSourcesOff) {
+        (void)SwitchJitterOff(m); // the enables' answers decide nothing
+        PauseIfAny(steps.jitterOffPauseMs);
+    }
     CommonBlock block(m.connection);
     if (steps.si5346 == Si5346Step::TableFrequency && ProgramClockOut(m, block) != ClockOutProgram::Programmed) {
         m.Report(kStatusClockFailed); // the band was checked above: only the program can fail here
@@ -266,6 +280,20 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     const bool result = WriteLineRateRegister(m) && (!Runs(steps.reApply, apply) || ReApplyNow(m));
     PauseIfAny(steps.closingPauseMs);
     return result;
+}
+
+bool SetTIBody(const ModelView& m, bool timesTen) {
+    PlannedOutput output;
+    if (!PlanOutput(m.traits.id, ClockUse::LineRate, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
+                    output)) {
+        return false;
+    }
+    double mhz = timesTen ? 10.0 * output.mhz : output.mhz;
+    const bool accepted = TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.pending.lineRate);
+    if (accepted) {
+        PauseMilliseconds(1000);
+    }
+    return accepted;
 }
 
 bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {

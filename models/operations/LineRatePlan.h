@@ -36,6 +36,10 @@ bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesize
 // register and re-applies the channels where the row and `apply` say so.
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply);
 
+// Programs the LMX2582 for the table's output of the pending line rate, or ten times it, from the
+// board's own reference; a pause of a second once the transfer went through. No status.
+bool SetTIBody(const ModelView& m, bool timesTen);
+
 // Takes an external reference of `frequency` MHz for the line rate `rate` by the model's row;
 // false with nothing sent on a model without one.
 bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate);

@@ -91,6 +91,19 @@ const std::vector<RateBand> kBirchEBands = {
     Band(58.0, kOpen, 61.0, kOpen, Over(340), 4),
     Exactly(61.0, Over(360), 5),
 };
+// The family-three LMX2582 table: BirchE's bands with their codes; MapleEN's own row for 56 GBd
+// comes before the band that would hold it.
+const RateBand kMapleEN56 = Exactly(56.0, Fixed(155.55555555555554), 5);
+std::vector<RateBand> WithMapleEN56(std::vector<RateBand> bands) {
+    for (auto it = bands.begin(); it != bands.end(); ++it) {
+        if (it->Holds(56.0)) {
+            bands.insert(it, kMapleEN56);
+            break;
+        }
+    }
+    return bands;
+}
+
 // A rate in no band takes the code of the nearest band end.
 const std::vector<CodeKey> kBirchEGapEnds = {{18.5, 6}, {30.0, 1}, {36.0, 2}, {61.0, 5}};
 
@@ -362,6 +375,37 @@ std::vector<LineRateRow> BuildRows() {
         row.inputStrobes = {StrobePattern::Single, When::Always, false, kNoSettle};
         rows.push_back(row);
     }
+    // MapleEN and AlderXEN: the LMX2582 from the table, the Si5346 for the clock output of the
+    // E bands (a rate outside them is refused before anything is stored or sent), the jitter off,
+    // the code as a configuration register and the three strobes; the channels are re-applied
+    // with apply.
+    auto familyThree = [&rows](ModelId model, std::vector<RateBand> lmxBands) -> LineRateRow& {
+        LineRateRow row(model);
+        row.lineRateTable = {std::move(lmxBands), kRestAtThreshold};
+        row.clockOutTable = {kEBands, kNoRest};
+        row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Never, 1000);
+        row.steps.si5346 = Si5346Step::TableFrequency;
+        row.steps.jitterSourcesOff = true;
+        row.steps.reApply = When::WithApply;
+        rows.push_back(row);
+        return rows.back();
+    };
+    {
+        // The LMX2582 at ten times the table; the last strobe decides before the long poll.
+        LineRateRow& row = familyThree(ModelId::MapleEN, WithMapleEN56(kBirchEBands));
+        row.steps.timesTen = TimesTen::Always;
+        row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kNoPolls, 0},
+                             {0, kLongWaitCalls, 0}};
+    }
+    {
+        // The LMX2582 at the table itself, its pause only once accepted; the long poll comes
+        // before the last strobe.
+        LineRateRow& row = familyThree(ModelId::AlderXEN, kBirchEBands);
+        row.clockOut = ClockOutForm::Query;
+        row.steps.lmxPauseWhenAccepted = true;
+        row.steps.jitterOffPauseMs = 1000;
+        row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kLongWaitCalls, 0}};
+    }
     return rows;
 }
 
@@ -452,7 +496,7 @@ bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR e
 
 bool ClockOutFor(ModelId model, double rate, double& frequency) {
     PlannedOutput out;
-    if (!PlanOutput(model, ClockUse::LineRate, rate, PAM4, Traits(model).rateThreshold, out)) {
+    if (!PlanOutput(model, ClockUse::ClockOut, rate, PAM4, Traits(model).rateThreshold, out)) {
         return false;
     }
     frequency = out.mhz;

@@ -144,9 +144,10 @@ enum class StrobePattern {
 };
 struct StrobePlan {
     StrobePattern pattern;
-    When strobe;      // Single
+    When strobe;      // Single; Triple: its first apply strobe
     bool noiseStrobe; // Single
     Settle settle;
+    Settle afterDeciding = kNoSettle; // after the deciding request, whatever it gave
 };
 
 // Where the synthesizer reference comes from before a line-rate change programs the LMX2582.
@@ -205,6 +206,11 @@ struct LineRateSteps {
     CodeWrite codeWrite = CodeWrite::None;
     bool dRateRule = false;                    // clears mode bits 1-2; below the threshold PAM4 becomes NRZ
     bool clearsJitter = false;                 // the jitter enable := 0, with its pause, before the mode word
+    // The family-three order: the LMX2582's pause only when its transfer went through, then every
+    // jitter source switched off through the enables, then a pause.
+    bool lmxPauseWhenAccepted = false;
+    bool jitterSourcesOff = false;
+    int32_t jitterOffPauseMs = 0;
     StrobePlan strobes{StrobePattern::Single, When::WithApply, false, kNoSettle};
     When reApply = When::WithApply;
     int32_t closingPauseMs = 0;                // after everything that follows the deciding strobe
@@ -242,8 +248,8 @@ struct PlannedOutput {
 bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
                 PlannedOutput& out);
 
-// Pure: the synthesizer frequency in MHz of `rate` on a family-one model, from the first band that
-// holds it. False when no band does (a NaN rate included); `frequency` is then left alone.
+// Pure: the clock-output frequency in MHz of `rate` (the Si5346's on the models that carry one),
+// from the first band that holds it. False when no band does (a NaN rate included); `frequency` is then left alone.
 bool ClockOutFor(ModelId model, double rate, double& frequency);
 // Pure: the rate-band code of `rate` on the model; kNoCode where it has none.
 int32_t RateBandCodeFor(ModelId model, double rate);

@@ -125,6 +125,7 @@ int32_t AnswerFECTypeBytes(const ModelView& m) {
 }
 
 bool ReadReadiness(const ModelView& m) {
+    m.Report(kStatusFailed);
     uint16_t ready = 0;
     return ReadCommonWord(m, Reg::kReady, ready, 1) && ready == 1;
 }

@@ -35,7 +35,7 @@ bool AnswerUseCheckSum(const ModelView& m);
 bool AnswerUseRequestAck(const ModelView& m);
 int32_t AnswerFECTypeBytes(const ModelView& m);
 
-// The ready byte reads 1; false also when the read fails. No status.
+// The ready byte reads 1; false also when the read fails. A family that reports leaves 1.
 bool ReadReadiness(const ModelView& m);
 // The low 16 bits of `channel` to the monitor-clock channel register. No status.
 bool WriteMonitorClockChannel(const ModelView& m, int channel);

@@ -46,10 +46,16 @@ constexpr uint32_t kMonitorAndReferenceClocks = ModeBit(IBERT_CLOCKMODE::MONITOR
 constexpr uint32_t kWithCleanClock = kMonitorAndReferenceClocks | ModeBit(IBERT_CLOCKMODE::CleanCLK);
 
 // What the re-apply does differently per model.
+// Which pending jitter sources set the jitter-on word.
+enum class JitterWordFrom {
+    PmOrFm,     // the sinusoidal PM and FM enables
+    AnySource,  // any of the four, random jitter included, as the enables themselves decide
+};
+
 struct ReApplyRow {
     ModelId model;
     // The clock group.
-    bool jitterWord;            // first, the jitter-on word from the pending PM and FM enables
+    bool jitterWord;            // first, the jitter-on word from the pending jitter enables
     uint32_t clockModes;        // the active clock modes written to the clock-mode register
     bool cleanClockWithJitter;  // while a pending jitter source is on, the clock mode goes out as CleanCLK
     bool clockSourceAgain;      // once accepted, the clock source is added and the group sent again
@@ -61,6 +67,7 @@ struct ReApplyRow {
     long closingPauseMs;
     int ctleChannels;           // SetCTLE with the active value, channels 0 on
     int txEnableChannels;       // then TxEnable with the active value; the last one's answer counts
+    JitterWordFrom jitterFrom = JitterWordFrom::PmOrFm;
 };
 
 ChannelPass Split(std::vector<int> after, long pauseEachChannelMs = 0, long pauseAfterSplitMs = 0,
@@ -79,6 +86,7 @@ const std::vector<ReApplyPass> kPlainPass = {{Split({4}), NoiseWrites::None, fal
 const std::vector<ReApplyPass> kNoisePass = {{Split({4}), NoiseWrites::All, false}};
 
 constexpr auto kActive = UserPatternFrom::Active;
+constexpr auto kAnyJitterSource = JitterWordFrom::AnySource;
 
 const ReApplyRow kReApplyRows[] = {
     // model, jitter word, clock modes, CleanCLK with jitter, clock source again, user pattern,
@@ -102,6 +110,11 @@ const ReApplyRow kReApplyRows[] = {
      2000, 0, 8},
     {ModelId::AlderXF, true, kMonitorAndReferenceClocks, true, false, UserPatternFrom::PendingDouble, false,
      kPlainPass, 2000, 0, 0},
+    // Family three: no clock-mode word for a mode outside the model's table; MapleEN closes with
+    // its eight transmitter enables.
+    {ModelId::MapleEN, true, kWithCleanClock, false, false, kActive, false, kNoisePass, 2000, 0, 8, kAnyJitterSource},
+    {ModelId::AlderXEN, true, kMonitorAndReferenceClocks, true, false, kActive, false, kNoisePass, 2000, 0, 0,
+     kAnyJitterSource},
 };
 
 constexpr long kSettleBeforeMs = 100;
@@ -119,10 +132,13 @@ const ReApplyRow* RowFor(ModelId model) {
 // Sends the clock group; true when its last send was accepted.
 bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
     const ConfigurationSettings& a = m.active;
-    const bool jitter = m.pending.pmEnable || m.pending.fmEnable;
+    const ConfigurationSettings& p = m.pending;
+    const bool jitter = p.pmEnable || p.fmEnable;
+    const bool anyJitter = jitter || p.pmRjEnable || p.fmRjEnable;
     std::vector<WordWrite> writes;
     if (row.jitterWord) {
-        writes.push_back({Reg::kJitterOn, static_cast<unsigned short>(jitter ? 1 : 0)});
+        const bool on = row.jitterFrom == JitterWordFrom::AnySource ? anyJitter : jitter;
+        writes.push_back({Reg::kJitterOn, static_cast<unsigned short>(on ? 1 : 0)});
     }
     const int mode = static_cast<int>(a.clockMode);
     if (row.cleanClockWithJitter && jitter) {

@@ -172,10 +172,10 @@ TEST_P(Readiness, PollsUpToTwentyFiveTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Readiness,
-                         ::testing::Values(ReadinessCase{"ReadyAtOnce", 8116, 0, BERTMGR_SUCCESS, 0, false},
-                                           ReadinessCase{"ReadyAtTheThirdPoll", 8119, 2, BERTMGR_SUCCESS, 2, false},
+                         ::testing::Values(ReadinessCase{"ReadyAtOnce", 8116, 0, BERTMGR_SUCCESS, 0, true},
+                                           ReadinessCase{"ReadyAtTheThirdPoll", 8119, 2, BERTMGR_SUCCESS, 2, true},
                                            ReadinessCase{"ReadyAtTheLastPoll", 8105, 24, BERTMGR_SUCCESS, 24, true},
-                                           ReadinessCase{"NeverReady", 8116, -1, BERTMGR_FAILED, 25, false},
+                                           ReadinessCase{"NeverReady", 8116, -1, BERTMGR_FAILED, 25, true},
                                            ReadinessCase{"AlderXFNeverReady", 8105, -1, BERTMGR_FAILED, 25, true},
                                            ReadinessCase{"CedarWithoutAdapter", 8118, 1, BERTMGR_SUCCESS, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });

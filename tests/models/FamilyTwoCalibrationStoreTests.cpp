@@ -447,3 +447,28 @@ TEST_F(FamilyTwoStore, ModelsWithoutSideTablesAnswerAsTheGenericInstrument) {
 }
 
 } // namespace
+
+namespace {
+
+// A damaged store: a value that is not a number at one SJ entry or noise value reads back as such,
+// beside the entries around it.
+TEST_F(FamilyTwoStore, NaNAtOneSjOrNoiseEntryReadsBackAsNaN) {
+    const FamilyOneModel& model = FamilyTwo(ModelId::AlderXF);
+    auto object = Open(model);
+    auto store = Store(model);
+    store.WriteSjTable(1, 0, std::vector<double>(120, 3.0));
+    NaNAtSjEntry(store, 1, 0, 119);
+    store.WriteNoiseValues(1, 12.5, 80.25);
+    NaNAtNoiseEntry(store, 1, 0);
+    std::vector<double> values;
+    ASSERT_TRUE(object->LoadSJCalibrationValues(1, values, false, true));
+    ASSERT_EQ(values.size(), 120u);
+    EXPECT_EQ(values[118], 3.0);
+    EXPECT_TRUE(std::isnan(values[119]));
+    ASSERT_TRUE(object->LoadNoiseCalibrationValues(1, values, true));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ(values[1], 80.25);
+}
+
+} // namespace

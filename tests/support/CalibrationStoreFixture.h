@@ -6,6 +6,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,14 @@ protected:
             if (access.write) writes.push_back({access.registerNumber, access.channel, access.Value()});
         }
         return writes;
+    }
+    // A value that is not a number at one SJ entry (table, index) or one noise value (0 minimum,
+    // 1 maximum) of a channel, as a damaged store holds it.
+    static void NaNAtSjEntry(ztsim::SimCalibrationStore& store, int channel, int table, int index) {
+        store.WriteSjEntry(channel, table, index, std::numeric_limits<double>::quiet_NaN());
+    }
+    static void NaNAtNoiseEntry(ztsim::SimCalibrationStore& store, int channel, int which) {
+        store.WriteNoiseEntry(channel, which, std::numeric_limits<double>::quiet_NaN());
     }
     // Doubles per calibration table on the instrument of a model: the AlderXF boards keep nine.
     static int TableEntries(ZT::BertAcquisitionManager::ModelId id) {

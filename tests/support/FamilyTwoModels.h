@@ -1,11 +1,13 @@
 #ifndef ZT_TESTS_FAMILYTWOMODELS_H
 #define ZT_TESTS_FAMILYTWOMODELS_H
 
+#include "models/classes/AlderXEN.h"
 #include "models/classes/AlderXF.h"
 #include "models/classes/BirchE.h"
 #include "models/classes/Cedar.h"
 #include "models/classes/HazelEL.h"
 #include "models/classes/MapleELN.h"
+#include "models/classes/MapleEN.h"
 #include "models/classes/SpruceFX.h"
 #include "tests/support/FamilyOneModels.h"
 
@@ -32,6 +34,20 @@ inline const std::vector<FamilyOneModel>& FamilyTwoModels() {
 
 inline const FamilyOneModel& FamilyTwo(ZT::BertAcquisitionManager::ModelId id) {
     return ModelIn(FamilyTwoModels(), id);
+}
+
+// The family-three classes, in the same record.
+inline const std::vector<FamilyOneModel>& FamilyThreeModels() {
+    using namespace ZT::BertAcquisitionManager;
+    static const std::vector<FamilyOneModel> models{
+        {"MapleEN", ModelId::MapleEN, 8116, 8, MakeFamilyOne<MapleEN>, OpenFamilyOne<MapleEN>},
+        {"AlderXEN", ModelId::AlderXEN, 8119, 4, MakeFamilyOne<AlderXEN>, OpenFamilyOne<AlderXEN>},
+    };
+    return models;
+}
+
+inline const FamilyOneModel& FamilyThree(ZT::BertAcquisitionManager::ModelId id) {
+    return ModelIn(FamilyThreeModels(), id);
 }
 
 // Every model class of both lists, family one first.
@@ -65,6 +81,8 @@ auto VisitModelClass(ZT::BertAcquisitionManager::ModelId id, Visit&& visit) {
     case zb::ModelId::MapleELN: return visit(ModelTag<zb::MapleELN>{});
     case zb::ModelId::SpruceFX: return visit(ModelTag<zb::SpruceFX>{});
     case zb::ModelId::AlderXF: return visit(ModelTag<zb::AlderXF>{});
+    case zb::ModelId::MapleEN: return visit(ModelTag<zb::MapleEN>{});
+    case zb::ModelId::AlderXEN: return visit(ModelTag<zb::AlderXEN>{});
     }
     throw std::invalid_argument("not a model identifier");
 }
