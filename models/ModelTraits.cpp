@@ -29,7 +29,8 @@ constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::C
 // keeps every mode-register bit it does not change, like family two.
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000};
 // What the family-three models offer so far.
-constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable};
+constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable,
+                               Offer::Configuration, Offer::DefaultConfiguration};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
