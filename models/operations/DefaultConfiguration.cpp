@@ -204,6 +204,7 @@ struct DefaultPlan {
     int32_t divider = kDefaultDivider;
     int32_t rangeMaximum = -1;     // every default range's maximum; -1: kRangeMaxima by channel
     double lmxOutputFactor = 1.0;  // the LMX2582's output in multiples of its reference
+    bool leavesStatus = false;     // the error status stays as the last operation left it
 };
 
 const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
@@ -249,11 +250,11 @@ const DefaultPlan kDefaultPlans[] = {
     {ModelId::MapleEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
      {true, false, false, kFlags023, true, PRBS7}, IBERT_CLOCKMODE::REFCLK, 340, kFamilyThreeRange,
-     kFamilyThreeLmxFactor},
+     kFamilyThreeLmxFactor, true},
     {ModelId::AlderXEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kAlderXENRows}}, false, &kMapleRule, false,
      {true, true, false, kEveryFlag, true, PRBS7}, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, 64, kFamilyThreeRange,
-     kFamilyThreeLmxFactor},
+     kFamilyThreeLmxFactor, true},
 };
 
 const DefaultPlan* PlanFor(ModelId model) {
@@ -441,7 +442,9 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         m.Report(kStatusNotSupported);
         return false;
     }
-    m.Report(kStatusFailed);
+    if (!plan->leavesStatus) {
+        m.Report(kStatusFailed);
+    }
     if (plan->storesPendingRate) {
         m.pending.lineRate = plan->lineRate;
     }
