@@ -35,9 +35,10 @@ constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::C
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
                                         EyeModeRange::ZeroToThree};
 // What the family-three models offer so far.
-constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable,
-                               Offer::Configuration, Offer::DefaultConfiguration, Offer::ChannelSettings,
-                               Offer::Calibration};
+constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
+                               Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
+                               Offer::MonitorClockChannel, Offer::JitterEnables,  Offer::Configuration,
+                               Offer::DefaultConfiguration, Offer::ChannelSettings, Offer::Calibration};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
