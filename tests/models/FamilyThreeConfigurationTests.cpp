@@ -439,7 +439,7 @@ TEST_F(FamilyThreeConfiguration, ResetRegistersPerModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Traits(c.model).name);
-        std::vector<std::vector<int>> traffic;
+        std::vector<RegisterWords> traffic;
         for (const bool apply : {true, false}) {
             ModelHandle h = Start(c.model);
             h.pending->lineRate = 26.5625;
@@ -466,9 +466,10 @@ TEST_F(FamilyThreeConfiguration, ResetRegistersPerModel) {
                 EXPECT_EQ(h.active->amplitudeRange[ch].maximum, reset ? 400 : 2) << ch;
             }
             EXPECT_EQ(pacing_.Pauses().front(), 1s);
-            std::vector<int> all;
+            RegisterWords all;
             for (const auto& request : writes) {
-                for (const auto& word : BlockWords(request, kEveryBlock)) all.push_back(word.first * 65536 + word.second);
+                const RegisterWords words = BlockWords(request, kEveryBlock);
+                all.insert(all.end(), words.begin(), words.end());
             }
             traffic.push_back(all);
         }
