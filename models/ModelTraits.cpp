@@ -36,8 +36,9 @@ constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cac
                                         EyeModeRange::ZeroToThree};
 // What the family-three models offer so far.
 constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
-                              Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
-                              Offer::MonitorClockChannel, Offer::JitterEnables};
+                               Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
+                               Offer::MonitorClockChannel, Offer::JitterEnables,  Offer::Configuration,
+                               Offer::DefaultConfiguration, Offer::ChannelSettings, Offer::Calibration};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);

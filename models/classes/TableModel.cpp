@@ -74,7 +74,7 @@ bool TableModel::GetCDRLock(int channel, int& lock, bool flag) {
     return ReadCdrLock(View(), channel, lock); }
 
 bool TableModel::GetCDRLock(int channel, bool& locked, bool flag) {
-    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) != CdrLockForm::Flag) {
+    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) == CdrLockForm::Byte) {
         return IBert::GetCDRLock(channel, locked, flag);
     }
     return ReadCdrLockFlag(View(), channel, locked);

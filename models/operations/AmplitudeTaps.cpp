@@ -6,6 +6,7 @@
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/CalibrationStore.h"
+#include "models/operations/ChannelRefusals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,9 +127,8 @@ constexpr TapsRow kTapsRows[] = {
     {true, false, false, _3TAPS, 0.0, true, &kMapleELNCalibration, kPerMilleWindow},          // MapleELN
     {true, true, false, _3TAPS, 0.0, true, &kSpruceFXCalibration, kPerMilleWindow},           // SpruceFX
     {false, false, false, _21TAPS, 60.0, false, &kAlderXFCalibration, kCappedTwentyOneWindow}, // AlderXF
-    // Family three's amplitude and taps setters are not offered yet; these rows only fill the table.
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // MapleEN
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // AlderXEN
+    {true, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},          // MapleEN
+    {false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},      // AlderXEN
 };
 static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
               "one taps row per model");
@@ -370,7 +370,7 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
     if (m.active.tapsMode != row.calibratedTapsMode) {
-        m.Report(kStatusNotSupported);
+        m.Report(RefusalStatus(m.traits.id, Refusal::TapsMode));
         return false;
     }
     if (!m.self.InitializeCalibrations(false)) {
@@ -378,7 +378,7 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
     }
     const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
     if (!m.calibrationValid) {
-        m.Report(kStatusInvalidCalibration);
+        m.Report(RefusalStatus(m.traits.id, Refusal::InvalidCalibration));
         return false;
     }
     if (row.checksAmplitudeRange) {

@@ -74,6 +74,9 @@ const std::vector<PlanStep> kRxPlanHazel{{S::RxPattern, {}, kCaller, kIgnored},
                                          Settle(100)};
 const std::vector<PlanStep> kRxPlanMapleELN{{S::RxPattern, {100}}, {S::DspMode, {100}, kTrue},
                                             {S::Ctle, {}, kCaller, kAfterChannel}, Settle(100)};
+// MapleEN settles 100 ms after each channel's DSP mode, and before any false.
+const std::vector<PlanStep> kRxPlanMapleEN{{S::RxPattern, {100}}, {S::RxEnable, {100}}, {S::DspMode, {100}},
+                                           Settle(100)};
 const std::vector<PlanStep> kRxPlanSpruce{{S::RxPattern, {}, kCaller, kAfterChannel}, Settle(100)};
 const std::vector<PlanStep> kRxPlanAlderXF{{S::RxPattern, {}, kTrue, kIgnored, When::WithApply},
                                            {S::DspRegisterOnly, {}, kCaller, kAfterChannel},
@@ -119,9 +122,13 @@ const ApplyToAllRow kRows[] = {
      &kRxPlanSpruce, kNoClosing, false},
     {ModelId::AlderXF, &kTxPlanAlderXF, &kTxPlanAlderXF, kNoClosing, kCount, true, &kRxPlanAlderXF,
      kAlderXFClosing, false},
+    // MapleEN hands every transmitter setter true, as MapleELN does; AlderXEN the caller's flag.
+    {ModelId::MapleEN, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanMapleEN, kNoClosing,
+     false},
+    {ModelId::AlderXEN, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
 };
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
 
 const ApplyToAllRow& RowOf(ModelId model) { return kRows[static_cast<int32_t>(model)]; }

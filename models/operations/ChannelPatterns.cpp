@@ -4,6 +4,7 @@
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/ChannelRefusals.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/PatternInsertionTable.h"
 
@@ -134,24 +135,27 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
         return false;
     }
     const SideTraits& s = Side(side);
+    const int32_t refused =
+        RefusalStatus(m.traits.id, side == ChannelSide::Generator ? Refusal::TxPattern : Refusal::RxPattern);
     // The type is a bit number of the capability word: one outside the enumeration has no bit.
     const IBERT_PATTERNTYPE type = pattern.patternType;
     if (type < 0 || type >= kPatternTypeCount) {
-        m.Report(kStatusNotSupported);
+        m.Report(refused);
         return false;
     }
     FWOptionWords words{};
     if (!ReadPatternOptions(m, words)) {
+        m.Report(refused);
         return false;
     }
     const bool canInvert = Bit(words[s.invertWord], channel);
     if (!Bit(words[s.patternsWord], type) || (!canInvert && pattern.invert)) {
-        m.Report(kStatusNotSupported);
+        m.Report(refused);
         return false;
     }
     const unsigned short code = PatternCode(m, type, s.generator);
     if (code == kNoPattern) {
-        m.Report(kStatusNotSupported);
+        m.Report(refused);
         return false;
     }
 

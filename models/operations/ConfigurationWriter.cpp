@@ -53,6 +53,9 @@ struct ApplyRow {
     std::vector<ChannelPass> secondPasses; // error insertion and noise; none: they close the first
     NoiseApply noise;
     CalibratedModeRule calibration;
+    // Whatever became of the record, the instrument-wide request goes out once more, after a
+    // full success with the clock mode written again at its end.
+    bool closingClockMode = false;
 };
 
 ChannelPass Pass(int first, int end, std::vector<int> splitAfter = {}) {
@@ -70,6 +73,7 @@ const std::vector<ChannelPass> kNoPass = {};
 
 const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
 const GlobalStage kLmxStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true};
+const GlobalStage kFamilyThreeStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true, false};
 
 constexpr NoiseApply kNoNoise{false, NoiseOrder::LevelFirst, false, false};
 constexpr NoiseApply kEveryNoiseRegister{true, NoiseOrder::LevelFirst, false, false};
@@ -114,6 +118,12 @@ const ApplyRow kApplyRows[] = {
      {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}},
     {ModelId::AlderXF, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
      {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}},
+    // Family three: the clock source where SetClockSource writes it; the active copy keeps its
+    // clock source and FEC link mask.
+    {ModelId::MapleEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
+     kRecordedRange, true},
+    {ModelId::AlderXEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
+     kRecordedRange},
 };
 
 // Null for a model without a row: it has no whole apply of its own.
@@ -300,6 +310,11 @@ bool ProgramSynthesizer(const ModelView& m, const ApplyRow& row, const Configura
     return false;
 }
 
+// The stages after the synthesizer: the instrument-wide requests on `common` and `wide`, then the
+// channel passes; false at the first refused request.
+bool WriteRecord(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, CommonBlock& common,
+                 ConfigCommonBlock& wide);
+
 } // namespace
 
 void StoreGlobalFields(ConfigurationSettings& p, const ConfigurationSettings& source, const GlobalStage& stage) {
@@ -376,7 +391,7 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
     a.amplitudeRange[c].calibrationMode = CalibratedMode(check);
 }
 
-bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels,
+bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels, ConfigCommonBlock& block,
                       const ConfigurationSettings& source, const GlobalStage& stage) {
     ConfigurationSettings& p = m.pending;
     ConfigurationSettings& a = m.active;
@@ -392,8 +407,10 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
         }
         a.lineRate = source.lineRate;
         a.fecMode = p.fecMode;
-        // The instrument holds the new mask now, so the active copy does too.
-        a.fecLinkMask = p.fecLinkMask;
+        // The instrument holds the new mask now, so the active copy does too (where the model says so).
+        if (stage.activeSourceAndMask) {
+            a.fecLinkMask = p.fecLinkMask;
+        }
         if (stage.fecPattern) {
             a.fecPattern = p.fecPattern;
         }
@@ -427,7 +444,6 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
         return false;
     }
 
-    ConfigCommonBlock block(m.connection);
     for (int reg : stage.clockSourceRegisters) {
         block.AddWriteWord(reg, Low16(1 - static_cast<int32_t>(p.clockSource)));
     }
@@ -444,7 +460,11 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
     if (!block.Send()) {
         return false;
     }
+    const IBERT_CLOCKSOURCE activeSource = a.clockSource;
     CopyCommonRegisterFields(a, p, stage);
+    if (!stage.activeSourceAndMask) {
+        a.clockSource = activeSource;
+    }
     // The whole mode word cleared the AFE trim and shallow-loopback bits; both copies say so, or a
     // re-apply would still skip the generator patterns.
     for (ConfigurationSettings* copy : {&p, &a}) {
@@ -476,8 +496,25 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
         return false;
     }
     CommonBlock common(m.connection);
+    ConfigCommonBlock wide(m.connection);
+    const bool written = WriteRecord(m, row, record, common, wide);
+    if (row.closingClockMode) {
+        if (written) {
+            m.pending.clockMode = record.clockMode;
+            wide.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(m.pending.clockMode)));
+        }
+        // Its answer changes nothing.
+        wide.Send();
+    }
+    return written;
+}
+
+namespace {
+
+bool WriteRecord(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, CommonBlock& common,
+                 ConfigCommonBlock& wide) {
     ConfigBlock block(m.connection);
-    if (!WriteGlobalStage(m, common, block, record, row.stage)) {
+    if (!WriteGlobalStage(m, common, block, wide, record, row.stage)) {
         return false;
     }
     block.ClearBlocks();
@@ -509,6 +546,8 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     }
     return true;
 }
+
+} // namespace
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -7,6 +7,7 @@
 
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
+#include "link/ConfigCommonBlock.h"
 #include "models/ModelView.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ struct GlobalStage {
     bool lineMode;                         // the line mode, by its own operation before the common request
     uint16_t extraModeBits;                // set in the mode word beside the record's
     bool applyStrobe;                      // the apply strobe closes the common request
+    bool activeSourceAndMask = true;       // the active copy takes the clock source and FEC link mask
 };
 
 // Stores the record's global fields (FEC mode and link mask, the FEC pattern, input frequency
@@ -70,8 +72,8 @@ void StoreGlobalFields(ConfigurationSettings& pending, const ConfigurationSettin
 // are queued; the block keeps them), and the clock-source, clock-mode, divider and mode registers
 // (the mode word from the pending rate) with the apply strobe. Each accepted request copies its
 // fields into the active copy; the first failed one ends the stage with false. `common` is the
-// caller's: it keeps what the last request queued.
-bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels,
+// caller's: it keeps what the last request queued; so does `wide`, the instrument-wide request.
+bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels, ConfigCommonBlock& wide,
                       const ConfigurationSettings& source, const GlobalStage& stage);
 
 // Writes the record: stores its global fields as pending, programs the synthesizer where the model

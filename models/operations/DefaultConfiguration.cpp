@@ -11,6 +11,7 @@
 #include "models/operations/SynthesizerTransfer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace ZT {
@@ -90,6 +91,23 @@ const std::vector<ChannelDefault> kAlderXFRows = {
     Committed(Reg::kInnerEyeLevel, 0, StoreInner),
     Committed(Reg::kOuterEyeLevel, 0, StoreOuter),
     Committed(Reg::kScalingLevel, 100, StoreScaling),
+    Committed(Reg::kApproximateAmplitude, 460, StoreAmplitude),
+    kInsertion,
+    kInsertionLimit,
+};
+// AlderXEN's default taps, in the pending and (once accepted) the active copy alike.
+constexpr int32_t kAlderXENTaps[] = {0, 0, 166, -122, -14, 0, -14};
+void StoreAlderXENTaps(ConfigurationSettings& s, int c, int32_t) {
+    std::copy(std::begin(kAlderXENTaps), std::end(kAlderXENTaps), s.advancedAmplitude[c].taps);
+}
+const std::vector<ChannelDefault> kAlderXENRows = {
+    kRxInvert,
+    Committed(Reg::kTxEnable, 0, StoreTxEnable),
+    {Reg::kSevenTaps, std::vector<int32_t>(std::begin(kAlderXENTaps), std::end(kAlderXENTaps)), StoreAlderXENTaps,
+     true},
+    Committed(Reg::kInnerEyeLevel, 1000, StoreInner),
+    Committed(Reg::kOuterEyeLevel, 2000, StoreOuter),
+    Committed(Reg::kScalingLevel, 80, StoreScaling),
     Committed(Reg::kApproximateAmplitude, 460, StoreAmplitude),
     kInsertion,
     kInsertionLimit,
@@ -184,6 +202,11 @@ struct DefaultPlan {
     const CalibratedModeRule* calibration; // null: the calibration modes stay as they are
     bool rateBandCode;             // closing request: the rate-band code of the default rate
     ActiveDefaults active;
+    IBERT_CLOCKMODE clockMode = IBERT_CLOCKMODE::REFCLK;
+    int32_t divider = kDefaultDivider;
+    int32_t rangeMaximum = -1;     // every default range's maximum; -1: kRangeMaxima by channel
+    double lmxOutputFactor = 1.0;  // the LMX2582's output in multiples of its reference
+    bool leavesStatus = false;     // the error status stays as the last operation left it
 };
 
 const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
@@ -198,6 +221,9 @@ const CalibratedModeRule kAlderXFRule{0.0, TapsModeBit(_21TAPS), 100, kDefaultAm
 
 const std::vector<int> kFlags0And2 = {0, 2};
 const std::vector<int> kEveryFlag = {0, 1, 2, 3};
+const std::vector<int> kFlags023 = {0, 2, 3};
+constexpr int32_t kFamilyThreeRange = 400;
+constexpr double kFamilyThreeLmxFactor = 10.0;
 
 const DefaultPlan kDefaultPlans[] = {
     {ModelId::AlderB, ClockProgram::Si5346ClockOut, 26.5625, true, false, 0, kSiStage, Strobe::Always, _3TAPS, false,
@@ -222,6 +248,15 @@ const DefaultPlan kDefaultPlans[] = {
      {false, true, {Reg::kJitterOn, Reg::kClockSourceLmx}, false, false, Reg::kModeTapsHigh, true}, Strobe::WithApply,
      _21TAPS, true, 1000, PRBS13, false, {{EachChannelPaced(), true, kAlderXFRows}}, true, &kAlderXFRule, false,
      {true, true, true, kEveryFlag, true, PRBS13}},
+    // Family three: the LMX2582 at ten times its reference, ranges of 0 to 400.
+    {ModelId::MapleEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
+     1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
+     {true, false, false, kFlags023, true, PRBS7}, IBERT_CLOCKMODE::REFCLK, 340, kFamilyThreeRange,
+     kFamilyThreeLmxFactor, true},
+    {ModelId::AlderXEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
+     1000, PRBS7, false, {{EachChannelPaced(), true, kAlderXENRows}}, false, &kMapleRule, false,
+     {true, true, false, kEveryFlag, true, PRBS7}, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, 64, kFamilyThreeRange,
+     kFamilyThreeLmxFactor, true},
 };
 
 const DefaultPlan* PlanFor(ModelId model) {
@@ -240,8 +275,8 @@ ConfigurationSettings GlobalDefaults(const DefaultPlan& plan) {
     d.fecMode = FEC_DISABLED;
     d.fecLinkMask = 0;
     d.clockSource = IBERT_CLOCKSOURCE::INTERNAL;
-    d.clockMode = IBERT_CLOCKMODE::REFCLK;
-    d.divider = kDefaultDivider;
+    d.clockMode = plan.clockMode;
+    d.divider = plan.divider;
     d.eyeMode = PAM4;
     d.grayCoding = false;
     d.tapsMode = plan.tapsMode;
@@ -361,7 +396,7 @@ void ResetUnwrittenFields(const ModelView& m, const DefaultPlan& plan) {
         const int entries = plan.active.rangesOfEight ? kRangeEntries : channels;
         for (int c = 0; c < entries; ++c) {
             a.amplitudeRange[c].minimum = 0;
-            a.amplitudeRange[c].maximum = kRangeMaxima[c % 4];
+            a.amplitudeRange[c].maximum = plan.rangeMaximum >= 0 ? plan.rangeMaximum : kRangeMaxima[c % 4];
         }
     }
 }
@@ -387,7 +422,7 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
         return ProgramClockOut(m, synthesizer);
     }
     case ClockProgram::Lmx2582: {
-        double output = kSynthesizerReferenceMHz;
+        double output = kSynthesizerReferenceMHz * plan.lmxOutputFactor;
         programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.pending.lineRate);
         break;
     }
@@ -409,7 +444,9 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         m.Report(kStatusNotSupported);
         return false;
     }
-    m.Report(kStatusFailed);
+    if (!plan->leavesStatus) {
+        m.Report(kStatusFailed);
+    }
     if (plan->storesPendingRate) {
         m.pending.lineRate = plan->lineRate;
     }
@@ -431,7 +468,8 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     CommonBlock common(m.connection);
     ConfigBlock channels(m.connection);
     if (accepted) {
-        accepted = WriteGlobalStage(m, common, channels, defaults, stage);
+        ConfigCommonBlock wide(m.connection);
+        accepted = WriteGlobalStage(m, common, channels, wide, defaults, stage);
     } else {
         StoreGlobalFields(m.pending, defaults, stage);
     }

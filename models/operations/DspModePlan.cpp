@@ -41,9 +41,11 @@ const DspModeRow kRows[] = {
     {ModelId::MapleELN, &kDspModeMasks, kMapleELNPlan, kCommit},
     {ModelId::SpruceFX, &kDspModeMasks, kSpruceFXPlan, kCommit},
     {ModelId::AlderXF, &kAlderXFDspModeMasks, kAlderXFPlan, CtleTail::StrobePauseThenReApply},
+    {ModelId::MapleEN, &kDspModeMasks, kPolledPlan, kCommit},
+    {ModelId::AlderXEN, &kDspModeMasks, kAlderXFPlan, kCommit},
 };
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "link/ConfigBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
+#include "models/operations/ChannelRefusals.h"
 #include "models/operations/ErrorRatePlan.h"
 #include "models/operations/PatternInsertionTable.h"
 
@@ -32,6 +33,7 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
     // The modes on offer depend on the signalling the host has asked for.
     const int word = m.pending.eyeMode == NRZ ? FWOPT_ERROR_INSERTION_NRZ : FWOPT_ERROR_INSERTION_PAM4;
     if (!RequireOption(m, word, setting.mode)) {
+        m.Report(RefusalStatus(m.traits.id, Refusal::InsertionMode));
         return false;
     }
     const PatternInsertionRow& row = PatternInsertion(m.traits.id);

@@ -1,5 +1,6 @@
 #include "models/operations/ErrorRatePlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -64,10 +65,10 @@ std::optional<ErrorRateChoice> PlanErrorRate(const ErrorRateRow& row, double lin
         }
         // x is at most the PAM4 ceiling here, so n stays far inside 64 bits.
         const int64_t n = static_cast<int64_t>(static_cast<double>(offer->step) * x * (1.0 / row.scale));
-        if (n < 1) {
+        if (n < 1 && !(n == 0 && row.firstIndexFromZero)) {
             continue;
         }
-        for (int64_t k = n; k <= n + 1 && k - 1 <= indexLimit; ++k) {
+        for (int64_t k = std::max<int64_t>(n, 1); k <= n + 1 && k - 1 <= indexLimit; ++k) {
             const int64_t interval = (k * row.scale) / offer->step;
             if (interval == 0) {
                 continue; // an infinite rate, never the closest

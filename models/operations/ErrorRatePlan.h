@@ -20,6 +20,7 @@ struct ErrorRateRow {
     double step2Bound;      // step 2 offered in PAM4 while x is at most this
     double step64Bound;     // step 64 offered in PAM4 while x is at most this
     double step128Bound;    // step 128 offered (both eye modes) while x is at most this
+    bool firstIndexFromZero = false; // a step whose n is 0 still tries index 0 (k = 1)
 };
 
 constexpr double kLargestErrorRate = 1000.0;

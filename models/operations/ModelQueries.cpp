@@ -52,7 +52,7 @@ bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked) {
     if (!ReadCdrLock(m, channel, lock)) {
         return false;
     }
-    locked = lock == 1;
+    locked = CdrLockFormOf(m.traits.id) == CdrLockForm::FlagAny ? lock != 0 : lock == 1;
     return true;
 }
 
@@ -83,9 +83,11 @@ const ReceiverQueryRow kReceiverQueries[] = {
     {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
     {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0},
     {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+    {ModelId::MapleEN, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+    {ModelId::AlderXEN, CdrLockForm::FlagAny, &SingleHistogramBlock(), 0},
 };
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
 
 const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }

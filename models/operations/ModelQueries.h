@@ -22,7 +22,8 @@ bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked);
 // Which form of the CDR-lock query a model answers.
 enum class CdrLockForm : int32_t {
     Byte,
-    Flag,
+    Flag,     // locked on a byte of 1
+    FlagAny,  // locked on any byte but 0
 };
 CdrLockForm CdrLockFormOf(ModelId model);
 

@@ -9,6 +9,7 @@ namespace {
 
 // scale, ceilings (PAM4, NRZ), step bounds (2, 64, 128)
 constexpr ErrorRateRow kBaseRate{128, 32768, 16384, 16384, 512, 256};
+constexpr ErrorRateRow kFamilyThreeRate{128, 32768, 16384, 16384, 512, 256, true};
 constexpr ErrorRateRow kDRate{64, 8192, 4096, 4096, 128, 64};
 
 constexpr auto kBoth = UserPatternStore::BothWords;
@@ -34,9 +35,11 @@ const PatternInsertionRow kRows[] = {
     {ModelId::SpruceFX, kBoth, kWhole, InsertionEncoding::ModeOnly, false, kByteBound, kBaseRate},
     {ModelId::AlderXF, UserPatternStore::DoubleLength, UserPatternRewrite::PendingDouble, kStandard, false,
      kByteBound, kBaseRate},
+    {ModelId::MapleEN, kBoth, kWhole, kStandard, true, kIndexLimitBound, kFamilyThreeRate},
+    {ModelId::AlderXEN, kBoth, kWhole, kStandard, true, kIndexLimitBound, kFamilyThreeRate},
 };
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
 
 } // namespace

@@ -113,6 +113,7 @@ struct ReadBackRow {
     bool insertionOnRead;     // the run bit of the error-insertion limit; otherwise off
     bool noiseEnableRead;     // the noise enable word; otherwise off
     NoiseWithoutBlocks noiseWithoutBlocks;
+    bool noiseStatusAnyBit = false; // the noise runs on any non-zero status byte, not only on 1
 };
 
 using CM = IBERT_CLOCKMODE;
@@ -186,6 +187,8 @@ const std::vector<ReadBlock> kDoublePatternBlocks = {{Reg::kUserPatternWord0, 8}
                                                      {Reg::kUserPatternWord2, 8}, {Reg::kUserPatternWord3, 8},
                                                      {Reg::kUserPatternByte0, 2}, {Reg::kUserPatternByte1, 2}};
 
+const std::vector<ReadBlock> kFamilyThreeChannel = Join({kChannelHead, kNoiseBlocks, kUserPatternBlocks});
+
 ChannelReadPass AllChannels(std::vector<ReadBlock> blocks) { return {0, kToChannelCount, std::move(blocks), -1}; }
 
 const ReadBackRow kReadBackRows[] = {
@@ -193,7 +196,7 @@ const ReadBackRow kReadBackRows[] = {
     // loopback, taps flag, FEC source, lane-mask write, clock mode when not set, 0 as REFCLK,
     // dividers by clock mode, reference-clock dividers (below, at or above the threshold), divider
     // fallback, status rule, jitter rule, CDR source, signed CTLE, insertion run bit, noise enable,
-    // noise without blocks
+    // noise without blocks, noise status on any bit
     //
     // AlderB reads its CDR words after the status word, so that CDR mode has its divider to decode.
     {ModelId::AlderB, Join({kCommonE, {{Reg::kCdrChannelSource, 4}}}), {AllChannels(Join({kChannelHead, kUserPatternAndCtle}))},
@@ -251,6 +254,15 @@ const ReadBackRow kReadBackRows[] = {
      Reg::kClockSourceLmx, TapsModeBits::AlderXF, false, true, false, kModeBit, false, CM::REFCLK, false,
      kPlainDividers, 170, 340, kWord, StatusRule::AlderXFWord, JitterRule::FixedOff, false, true, true, true,
      kCleared},
+    // Family three reads its clock source where SetClockSource writes it, after the jitter words
+    // (0x1400 is the jitter enable there).
+    {ModelId::MapleEN, Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}), {AllChannels(kFamilyThreeChannel)},
+     Reg::kClockSourceLmx, kBit9, false, true, false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 170, 340,
+     kWord, StatusRule::AlderXFWord, JitterRule::FixedWithPm, false, false, true, true, kCleared, true},
+    {ModelId::AlderXEN, Join({kJitterCommon, {{Reg::kModelFlagWord, 2}, {Reg::kClockSourceLmx, 2}}}),
+     {AllChannels(kFamilyThreeChannel)}, Reg::kClockSourceLmx, kBit9, false, true, false, kModeBit, false, CM::REFCLK,
+     false, kPlainDividers, 170, 340, kWord, StatusRule::AlderXFWord, JitterRule::FixedWithPm, false, false, true,
+     true, kCleared},
 };
 
 // Null for a model without a row: it has no read-back of its own.
@@ -504,7 +516,8 @@ void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
     if (f.Has(Reg::kNoiseLineRate, 8)) {
         const double noiseRate = f.Double(Reg::kNoiseLineRate);
         a.noiseLineRate = std::isnan(noiseRate) ? kNoiseLineRateNotSet : noiseRate;
-        a.noiseStatus = f.Byte(Reg::kNoiseStatus) == 1;
+        const uint8_t status = f.Byte(Reg::kNoiseStatus);
+        a.noiseStatus = row.noiseStatusAnyBit ? status != 0 : status == 1;
     } else {
         // No noise generator: its fields read as switched off.
         a.noiseLineRate = kNoiseLineRateNotSet;

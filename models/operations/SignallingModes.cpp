@@ -3,6 +3,7 @@
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
 #include "models/SetterConvention.h"
+#include "models/operations/ChannelRefusals.h"
 #include "models/operations/DspModePlan.h"
 
 #include <cstddef>
@@ -242,7 +243,7 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
     const uint16_t mask = DspModeMask(m.traits.id, mode);
     FWOptionWords words{};
     if (mask == 0 || !FetchOptionWords(m, words) || (words[FWOPT_DSP_MODES] & mask) == 0) {
-        m.Report(kStatusNotSupported);
+        m.Report(RefusalStatus(m.traits.id, Refusal::DspMode));
         return false;
     }
     const DspModePlan& plan = DspModeOf(m.traits.id).plan;
