@@ -1,4 +1,5 @@
 #include "core/FWOptions.h"
+#include "core/HistogramRead.h"
 #include "core/IBert.h"
 #include "core/TapWindow.h"
 #include "link/Bytes.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr int kFecLinkMaskAddress = 0x13006;
 constexpr int kHistogramMaskAddress = 0xB0;
-constexpr int kHistogramBase = 0x140D0;
-constexpr int kHistogramBins = 160;
-constexpr int kHistogramBytes = 4 * kHistogramBins;
 constexpr unsigned short kNoPatternCode = 0xFFFF;
 
 // Lanes per FEC link by mode; 0 for modes without links. Modes 20 to 22 depend on the eye mode.
@@ -144,17 +142,7 @@ bool IBert::ReadHistogramData(int channel, unsigned int* bins) {
     if (bins == nullptr || !CheckChannel(channel)) {
         return false;
     }
-    CommonBlock block(connection);
-    unsigned char reply[kHistogramBytes];
-    int length = 0;
-    if (!block.AddReadBlock(kHistogramBase + kHistogramBytes * channel, kHistogramBytes, channel) ||
-        !block.GetResponse(reply, length)) {
-        return false;
-    }
-    for (int i = 0; i < kHistogramBins; ++i) {
-        bins[i] = ReadU32BE(reply + 4 * i);
-    }
-    return true;
+    return ReadHistogramBlocks(connection, SingleHistogramBlock(), channel, bins);
 }
 
 bool IBert::CaptureHistogramSnapshot(unsigned short requested, unsigned short& captured) {

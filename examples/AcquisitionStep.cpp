@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-int RunAcquisition(ztbertmgr* instance, ushort mask, int snapshots) {
+AcquisitionResult RunAcquisition(ztbertmgr* instance, ushort mask, int snapshots) {
+    AcquisitionResult result;
     ztbertmgr_startBER(instance, mask, true);
     // The host's buffer must hold 1024 records; the library writes only what a snapshot carries.
     std::vector<MeasurementsData> records(1024);
@@ -12,7 +13,7 @@ int RunAcquisition(ztbertmgr* instance, ushort mask, int snapshots) {
     while (collected < snapshots) {
         int count = 0;
         if (ztbertmgr_getAvailableBERData(instance, records.data(), count) != BERTMGR_SUCCESS) {
-            std::fprintf(stderr, "the acquisition ended early\n");
+            std::printf("the acquisition ended after %d records\n", collected);
             break;
         }
         if (count > 0) {
@@ -20,9 +21,11 @@ int RunAcquisition(ztbertmgr* instance, ushort mask, int snapshots) {
             collected += count;
         }
     }
-    const BERTMGR_STATUS stopped = ztbertmgr_stopBER(instance);
+    result.stop = ztbertmgr_stopBER(instance);
+    result.snapshots = collected;
     if (collected == 0) {
-        return 1;
+        std::printf("BER: no records\n");
+        return result;
     }
     std::printf("BER after %d snapshots:\n", collected);
     std::printf("  channel  locked  bits              errors      BER\n");
@@ -30,9 +33,10 @@ int RunAcquisition(ztbertmgr* instance, ushort mask, int snapshots) {
         if (!(mask >> c & 1) || !last.berSection.present[c]) {
             continue;
         }
+        result.channels = static_cast<ushort>(result.channels | 1u << c);
         std::printf("  %7d  %6s  %16llu  %10llu  %.3e\n", c, last.berSection.locked[c] ? "yes" : "no",
                     static_cast<unsigned long long>(last.berSection.displayBits[c]),
                     static_cast<unsigned long long>(last.berSection.cumErrors[c]), last.berSection.cumBer[c]);
     }
-    return stopped == BERTMGR_SUCCESS ? 0 : 1;
+    return result;
 }

@@ -31,39 +31,48 @@ void PrintConfiguration(const ConfigurationSettings& config) {
 
 } // namespace
 
-int RunConfigurationStep(ztbertmgr* instance, const char* configurationPath) {
-    double rate = 26.5625;
-    BERTMGR_STATUS status = ztbertmgr_setLinerate(instance, &rate, false);
-    std::printf("line rate %.4f GBd: status %d\n", rate, static_cast<int>(status));
-    if (status != BERTMGR_SUCCESS) {
-        return 1;
+ConfigurationStatuses RunConfigurationSteps(ztbertmgr* instance, const char* configurationPath, bool hasLoader) {
+    ConfigurationStatuses statuses;
+    if (hasLoader) {
+        // The file sets only some fields and is applied over the instrument's active configuration.
+        // It has no transmitter enables, so the channels it configures are switched on first: the
+        // whole configuration is applied, and a disabled transmitter would stay off.
+        statuses.transmitters = BERTMGR_SUCCESS;
+        for (int c = 0; c < kConfiguredChannels; ++c) {
+            const BERTMGR_STATUS status = ztbertmgr_TxEnable(instance, c, true);
+            if (status != BERTMGR_SUCCESS && statuses.transmitters == BERTMGR_SUCCESS) {
+                statuses.transmitters = status;
+            }
+        }
+        std::printf("transmitters 0-%d on: status %d\n", kConfiguredChannels - 1, statuses.transmitters);
+        // Value-initialised: the library writes the record only when the load succeeds.
+        ConfigurationSettings config{};
+        statuses.load = ztbertmgr_LoadConfigurationFromFile(instance, configurationPath, &config, true);
+        std::printf("configuration %s loaded: status %d\n", configurationPath, statuses.load);
+    } else {
+        std::printf("configuration file: this model has no configuration-file loader\n");
     }
 
-    // The file sets only some fields and is applied over the instrument's active configuration.
-    // It has no transmitter enables, so the channels it configures are switched on first: the
-    // whole configuration is applied, and a disabled transmitter would stay off.
-    for (int c = 0; c < kConfiguredChannels; ++c) {
-        status = ztbertmgr_TxEnable(instance, c, true);
-        if (status != BERTMGR_SUCCESS) {
-            std::fprintf(stderr, "transmitter %d on: status %d\n", c, static_cast<int>(status));
-            return 1;
-        }
-    }
-    // Value-initialised: the library writes the record only when the load succeeds.
-    ConfigurationSettings config{};
-    status = ztbertmgr_LoadConfigurationFromFile(instance, configurationPath, &config, true);
-    std::printf("configuration %s loaded: status %d\n", configurationPath, static_cast<int>(status));
-    if (status != BERTMGR_SUCCESS) {
-        return 1;
-    }
+    double rate = kExampleLineRate;
+    statuses.lineRate = ztbertmgr_setLinerate(instance, &rate, false);
+    statuses.rateSet = rate;
+    std::printf("line rate %.4f GBd: status %d\n", rate, statuses.lineRate);
 
     // Read from the instrument itself, not from the library's copy.
     ConfigurationSettings active{};
-    status = ztbertmgr_GetActiveConfig(instance, &active);
-    if (status != BERTMGR_SUCCESS) {
-        std::fprintf(stderr, "configuration read-back: status %d\n", static_cast<int>(status));
-        return 1;
+    statuses.readBack = ztbertmgr_GetActiveConfig(instance, &active);
+    if (statuses.readBack == BERTMGR_SUCCESS) {
+        statuses.rateReadBack = active.lineRate;
+        PrintConfiguration(active);
+    } else {
+        std::printf("configuration read-back: status %d\n", statuses.readBack);
     }
-    PrintConfiguration(active);
-    return 0;
+    return statuses;
+}
+
+int RunConfigurationStep(ztbertmgr* instance, const char* configurationPath) {
+    const ConfigurationStatuses statuses = RunConfigurationSteps(instance, configurationPath, true);
+    const bool succeeded = statuses.lineRate == BERTMGR_SUCCESS && statuses.transmitters == BERTMGR_SUCCESS &&
+                           statuses.load == BERTMGR_SUCCESS && statuses.readBack == BERTMGR_SUCCESS;
+    return succeeded ? 0 : 1;
 }

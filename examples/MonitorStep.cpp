@@ -22,20 +22,19 @@ void PrintCodes(const char* name, const uint8_t (&codes)[16]) {
 
 } // namespace
 
-int RunMonitorStep(ztbertmgr* instance) {
-    int status = 0;
+MonitorStatuses RunMonitorStep(ztbertmgr* instance) {
+    MonitorStatuses statuses;
     ushort los = 0;
-    const BERTMGR_STATUS losStatus = ztbertmgr_readLOS(instance, los);
-    if (losStatus == BERTMGR_SUCCESS) {
+    statuses.lossOfSignal = ztbertmgr_readLOS(instance, los);
+    if (statuses.lossOfSignal == BERTMGR_SUCCESS) {
         std::printf("loss of signal: 0x%X\n", los);
     } else {
-        std::fprintf(stderr, "loss-of-signal read failed: %d\n", losStatus);
-        status = 1;
+        std::printf("loss of signal: status %d\n", statuses.lossOfSignal);
     }
 
     TXVR_ConfigurationSettings module{};
-    const BERTMGR_STATUS moduleStatus = zttxvr_getActiveConfig(instance, &module);
-    if (moduleStatus == BERTMGR_SUCCESS) {
+    statuses.module = zttxvr_getActiveConfig(instance, &module);
+    if (statuses.module == BERTMGR_SUCCESS) {
         std::printf("module lanes 0-7:\n");
         PrintLanes("tx output disable", module.txOutputDisable);
         PrintLanes("tx polarity flip", module.txPolarityFlip);
@@ -44,11 +43,10 @@ int RunMonitorStep(ztbertmgr* instance) {
         PrintCodes("tx equalization", module.txInputEqualization);
         PrintCodes("rx pre-cursor", module.rxPreCursor);
         PrintCodes("rx post-cursor", module.rxPostCursor);
-    } else if (moduleStatus == BERTMGR_NOT_SUPPORTED) {
-        std::printf("no module to read\n");
+    } else if (statuses.module == BERTMGR_NOT_SUPPORTED) {
+        std::printf("no module to read: status %d\n", statuses.module);
     } else {
-        std::fprintf(stderr, "module configuration read failed: %d\n", moduleStatus);
-        status = 1;
+        std::printf("module configuration: status %d\n", statuses.module);
     }
-    return status;
+    return statuses;
 }

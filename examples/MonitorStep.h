@@ -5,7 +5,12 @@
 
 #include "BertAcquisitionManagerLib.h"
 
-// On a connected instance; 0 when every read the instrument supports succeeded.
-int RunMonitorStep(ztbertmgr* instance);
+struct MonitorStatuses {
+    int lossOfSignal = -1;
+    int module = -1; // 8: the instrument carries no module the library can read
+};
+
+// On a connected instance; prints what it read or each read's status.
+MonitorStatuses RunMonitorStep(ztbertmgr* instance);
 
 #endif

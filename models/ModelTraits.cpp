@@ -14,20 +14,25 @@ constexpr FirmwareAbove kAlways{-1};
 // What every family-one model answers with bodies of its own.
 constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configuration, Offer::Calibration,
                             Offer::ChannelSettings};
-// What the family-two models offer so far: their own bodies of the other groups are not part of
-// this build yet, so those operations answer as the generic instrument does.
-constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration};
+// What every family-two model answers with bodies of its own.
+constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration,
+                            Offer::ChannelSettings, Offer::ModeSetters, Offer::ShallowLoopback};
+// The noise generator and the jitter injection of every family-two board but Cedar.
+constexpr Offers kInjection{Offer::NoiseGenerator, Offer::Jitter};
 
-// Family one reports its failures, reads the capability words on first use and sets bits 8 and 11
-// in every mode-register write.
-constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900};
-// Family two leaves the status alone, tests the cached capability words and keeps every
-// mode-register bit it does not change.
-constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000};
+// Family one reports its failures, reads the capability words on first use, sets bits 8 and 11
+// in every mode-register write and tests any eye mode by its residue bit.
+constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900,
+                                      EyeModeRange::ByResidue};
+// Family two leaves the status alone, tests the cached capability words, keeps every
+// mode-register bit it does not change and knows the eye modes 0 to 3 only.
+constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000,
+                                      EyeModeRange::ZeroToThree};
 
 // Family three reports its failures like family one, but tests the cached capability words and
 // keeps every mode-register bit it does not change, like family two.
-constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000};
+constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
+                                        EyeModeRange::ZeroToThree};
 // What the family-three models offer so far.
 constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable};
 
@@ -70,7 +75,7 @@ const ModelTraits kTraits[] = {
      kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
     {ModelId::BirchE, "BirchE", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel},
      kFamilyTwoRules, RawWriteFraming::Configuration, kQuickShortWait, true, false, false},
     {ModelId::Cedar, "Cedar", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
@@ -78,21 +83,21 @@ const ModelTraits kTraits[] = {
      kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
     {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
     {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                         Offer::BerHandshake},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                                      Offer::BerHandshake, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
     {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                         Offer::LineInterface},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
+                                      Offer::LineInterface, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
     {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration},
+     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::Ctle},
      kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
     {ModelId::MapleEN, "MapleEN", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
      ReApplyRoute::VirtualLoopback,

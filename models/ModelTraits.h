@@ -67,8 +67,9 @@ enum class Offer : uint32_t {
                                     // ALB power spots, EPPS, CNA loopback, current
     DaughterCardType = 1u << 16,    // SetDaughterCardType
     LineInterface = 1u << 17,       // precoders, extended reach, link training, line mode
-    ReApply = 1u << 18,             // ReApplyConfiguration alone, where Configuration is not offered
-    TransmitterEnable = 1u << 19,   // TxEnable alone, where ChannelSettings is not offered
+    Jitter = 1u << 18,              // PM and FM jitter injection: enables, settings, amplitude in UI
+    ReApply = 1u << 19,             // ReApplyConfiguration alone, where Configuration is not offered
+    TransmitterEnable = 1u << 20,   // TxEnable alone, where ChannelSettings is not offered
 };
 
 // The operations a model offers, written as a list of Offer values.
@@ -100,11 +101,18 @@ enum class OptionSource : int32_t {
                     // until the instance initialisation has read them
 };
 
+// Which eye-mode values a model takes beyond PAM4 and NRZ.
+enum class EyeModeRange : int32_t {
+    ByResidue,   // any value, tested on the capability bit (3 - mode) mod 64
+    ZeroToThree, // 0 to 3 only; any other value is refused without a test
+};
+
 // What a model family does the same in every operation.
 struct FamilyRules {
     StatusPolicy status;
     OptionSource options;
     uint16_t modeAlwaysSet; // mode-register bits every write sets; the others keep what was read
+    EyeModeRange eyeModes;  // requested, and active when a FEC mode is chosen
 };
 
 // How WriteAddress frames its raw write.

@@ -7,9 +7,7 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 bool WaitForReadiness(IBert& object, const ReadinessWait& wait) {
-    if (wait.calls <= 0) {
-        return false;
-    }
+    // A wait without queries is a plain pause.
     if (wait.beforeMs > 0) {
         PauseMilliseconds(wait.beforeMs);
     }

@@ -15,7 +15,7 @@ class IBert;
 
 struct ReadinessWait {
     int32_t beforeMs;     // pause before the first query
-    int32_t calls;        // queries at most; 0: no wait at all
+    int32_t calls;        // queries at most; 0: the pause before alone
     int32_t afterFalseMs; // pause after each query that answered false
 };
 
@@ -28,6 +28,8 @@ constexpr int32_t kLongWaitBeforeMs = 2000;
 constexpr ReadinessWait ShortWait(int32_t afterFalseMs) { return {0, kShortWaitCalls, afterFalseMs}; }
 // The long form: a pause, then 125 queries one second apart.
 constexpr ReadinessWait LongWait(int32_t beforeMs = kLongWaitBeforeMs) { return {beforeMs, kLongWaitCalls, 1000}; }
+// A pause without any query.
+constexpr ReadinessWait PauseOnly(int32_t ms) { return {ms, 0, 0}; }
 
 // Runs the wait through the object's GetNimbusState; true when a query answered true. Callers
 // that only spend the time ignore the answer.

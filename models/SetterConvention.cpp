@@ -20,18 +20,24 @@ bool GuardChannel(const ModelView& m, int channel) {
 }
 
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
-    if (m.traits.rules.options == OptionSource::Cached) {
+    return FetchOptionWords(m, words, m.traits.rules.options);
+}
+
+bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource source) {
+    if (source == OptionSource::Cached) {
         words = m.optionWords;
         return true;
     }
     unsigned long copy[kFWOptionWordCount] = {};
     const int32_t status = m.errorStatus;
-    if (!m.self.ReadFWOptions(copy, false)) {
+    const bool read = m.self.ReadFWOptions(copy, false);
+    if (m.traits.rules.status == StatusPolicy::Reports) {
         m.errorStatus = status;
+    }
+    if (!read) {
         m.Report(kStatusNotSupported);
         return false;
     }
-    m.errorStatus = status;
     for (int i = 0; i < kFWOptionWordCount; ++i) {
         words[i] = copy[i];
     }
@@ -116,17 +122,25 @@ std::vector<WordWrite> Trailing(bool applyStrobe, const std::vector<WordWrite>& 
 
 bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
                         const std::vector<WordWrite>& after) {
-    return ReadModifyWrite(
-        m, Reg::kModeRegister,
-        [&](uint16_t word) {
-            return static_cast<uint16_t>((word & ~clearBits) | setBits | m.traits.rules.modeAlwaysSet);
-        },
-        Trailing(applyStrobe, after));
+    return ChangeModeRegister(m, clearBits, setBits, applyStrobe, after) == ModeWrite::Sent;
+}
+
+ModeWrite ChangeModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
+                             const std::vector<WordWrite>& after) {
+    uint16_t word = 0;
+    if (!ReadCommonWord(m, Reg::kModeRegister, word)) {
+        return ModeWrite::Unread;
+    }
+    const auto changed = static_cast<uint16_t>((word & ~clearBits) | setBits);
+    return WriteModeRegister(m, changed, applyStrobe, after) ? ModeWrite::Sent : ModeWrite::Refused;
+}
+
+uint16_t ModeWord(const ModelView& m, uint16_t word) {
+    return static_cast<uint16_t>(word | m.traits.rules.modeAlwaysSet);
 }
 
 bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after) {
-    std::vector<WordWrite> writes{
-        {Reg::kModeRegister, static_cast<unsigned short>(word | m.traits.rules.modeAlwaysSet)}};
+    std::vector<WordWrite> writes{{Reg::kModeRegister, ModeWord(m, word)}};
     const std::vector<WordWrite> trailing = Trailing(applyStrobe, after);
     writes.insert(writes.end(), trailing.begin(), trailing.end());
     return WriteCommonWords(m, writes);
@@ -167,6 +181,15 @@ bool FinishSetter(const ModelView& m, bool sent, bool apply, const SetterTail& t
     }
     commit();
     return true;
+}
+
+bool ChangeModeBits(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool apply, const SetterTail& tail,
+                    const std::function<void()>& commit, int32_t mask) {
+    const ModeWrite written = ChangeModeRegister(m, clearBits, setBits, tail.Strobes(apply));
+    if (written == ModeWrite::Unread) {
+        return false;
+    }
+    return FinishSetter(m, written == ModeWrite::Sent, apply, tail, commit, mask);
 }
 
 bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,

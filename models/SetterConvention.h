@@ -23,6 +23,9 @@ bool GuardChannel(const ModelView& m, int channel);
 // by the object (false with status 8 when they cannot be read: a capability that cannot be
 // confirmed is absent), or the cached words as they are.
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words);
+// The same from a source the operation names. Reading them sets the status to 1: a family that
+// reports its own outcome puts back what was there, one that leaves the status alone keeps it.
+bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource source);
 // Bit `bit` (taken modulo 64, never negative) of capability word `word`. False with status 8
 // when the word is outside the 65 or cannot be read; a clear bit reports the model's refusal
 // status.
@@ -58,9 +61,20 @@ bool ReadModifyWrite(const ModelView& m, int address, const std::function<uint16
 // `after`.
 bool UpdateModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
                         const std::vector<WordWrite>& after = {});
+// How far a read-modify-write of the mode register got.
+enum class ModeWrite {
+    Unread,  // the word could not be read: nothing was written
+    Refused, // the write did not go through
+    Sent,
+};
+// The same update, telling a failed read from a failed write.
+ModeWrite ChangeModeRegister(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool applyStrobe,
+                             const std::vector<WordWrite>& after = {});
 // Writes an already computed mode word (the family's always-set bits added) with the same
 // trailing writes.
 bool WriteModeRegister(const ModelView& m, uint16_t word, bool applyStrobe, const std::vector<WordWrite>& after = {});
+// The family's always-set bits added to a mode word.
+uint16_t ModeWord(const ModelView& m, uint16_t word);
 
 // Re-applies every channel from the active configuration by the model's route: the virtual
 // ReApplyConfiguration (with bit 0 of the mask cleared while an AlderEN's shallow loopback is
@@ -84,6 +98,8 @@ enum class When {
     Always,    // whatever the apply flag says
 };
 
+constexpr bool Runs(When when, bool apply) { return when == When::Always || (when == When::WithApply && apply); }
+
 // The wait of a setter's tail, after its request and whether or not it was sent.
 enum class TailWait {
     None,
@@ -102,11 +118,6 @@ struct SetterTail {
 
     constexpr bool Strobes(bool apply) const { return Runs(strobe, apply); }
     constexpr bool ReApplies(bool apply) const { return commit != CommitPoint::AfterSend && Runs(reApply, apply); }
-
-private:
-    static constexpr bool Runs(When when, bool apply) {
-        return when == When::Always || (when == When::WithApply && apply);
-    }
 };
 
 // Family one's tail: strobe and re-application with the apply flag, no wait.
@@ -120,6 +131,10 @@ constexpr SetterTail FamilyOneTail(CommitPoint commit = CommitPoint::AfterReAppl
 // the wait with false and nothing copied.
 bool FinishSetter(const ModelView& m, bool sent, bool apply, const SetterTail& tail,
                   const std::function<void()>& commit, int32_t mask = kRouteMask, int32_t settle = 4000);
+// A setter that changes mode-register bits: the change with the apply strobe when the tail
+// strobes, then the tail. A word that cannot be read ends it at once, before any wait.
+bool ChangeModeBits(const ModelView& m, uint16_t clearBits, uint16_t setBits, bool apply, const SetterTail& tail,
+                    const std::function<void()>& commit, int32_t mask = kRouteMask);
 // The same with family one's tail for `when`.
 bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
                   int32_t mask = kRouteMask, int32_t settle = 4000);

@@ -1,5 +1,6 @@
 #include "sim/SimBerGenerator.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ztsim {
@@ -72,7 +73,7 @@ struct SimBerGenerator::State {
     // not generated; their mask bits then simply name the groups).
     std::vector<int> Channels() const {
         std::vector<int> channels;
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < std::min(settings.channelCount, 16); ++c) {
             if (mask >> c & 1) channels.push_back(c);
         }
         return channels;
@@ -89,7 +90,9 @@ struct SimBerGenerator::State {
             return fields;
         }
         fields.frameCount = static_cast<uint8_t>(settings.framesPerPacket);
-        fields.mask = mask;
+        // The packet lists the channels it carries.
+        fields.mask = 0;
+        for (int c : channels) fields.mask = static_cast<uint16_t>(fields.mask | 1u << c);
         std::vector<Bytes> records;
         for (int f = 0; f < settings.framesPerPacket; ++f) {
             for (int c : channels) {

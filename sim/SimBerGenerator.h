@@ -41,6 +41,7 @@ public:
         int packetsPerChain = 1;    // packets per chain; all but the last announce more data
         int fecSerCountBase = 20;   // where the FEC/SER counts start in a record
         int packetDelayMs = 0;      // pacing of packet reads
+        int channelCount = 16;      // the instrument's channels: mask bits above them measure nothing
         std::array<ChannelCounts, 16> channels{};
     };
 

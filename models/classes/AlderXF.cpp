@@ -1,6 +1,7 @@
 #include "models/classes/AlderXF.h"
 
 #include "models/operations/AmplitudeTaps.h"
+#include "models/operations/ChannelPatterns.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -15,9 +16,11 @@ int AlderXF::ReturnXFromY(double a0, double a1, double a2, double a3, double a4,
     return ReturnXFromYBody(coefficients, 6, range, target, iterations, tolerance);
 }
 
-bool AlderXF::SetUserDefinedPattern(int, UserDefinedDoublePatternDefinition, bool) {
-    // Not offered yet: answered as an instrument without double-length patterns is.
-    return Refuse();
+bool AlderXF::SetUserDefinedPattern(int channel, UserDefinedDoublePatternDefinition pattern, bool) {
+    if (!Row().offers.Has(Offer::ChannelSettings)) {
+        return Refuse(); // answered as an instrument without double-length patterns is
+    }
+    return SetUserDefinedDoublePatternBody(View(), channel, pattern);
 }
 
 } // namespace BertAcquisitionManager

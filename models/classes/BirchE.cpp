@@ -11,5 +11,7 @@ BirchE::~BirchE() = default;
 
 void BirchE::SetChannels(ADAPTERTYPE adapter) { SetAdapterChannels(View(), adapter); }
 
+bool BirchE::EnableFM(int enable, bool) { return EnableJitter(JitterSource::Fm, enable, 0, EnableForm::TwoArgument); }
+
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -17,6 +17,12 @@ public:
 
     // Channel and FEC-link counts of the adapter found at connection time.
     void SetChannels(ADAPTERTYPE adapter);
+
+    // FM injection on or off in the board's own form, outside the instrument interface (which
+    // refuses it here): the FM enable itself goes to the FM register and the jitter-on word to the
+    // clock-source register as well. The apply flag changes nothing.
+    using TableModel::EnableFM;
+    bool EnableFM(int enable, bool apply);
 };
 
 } // namespace BertAcquisitionManager

@@ -16,6 +16,7 @@
 #include "models/operations/ModelQueries.h"
 #include "models/operations/ModuleSideband.h"
 #include "models/operations/NoiseGenerator.h"
+#include "models/operations/PatternInsertionTable.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/ReApplyWriter.h"
 #include "models/operations/ReadBackDecoder.h"
@@ -67,10 +68,24 @@ bool TableModel::SetMonitorClockChannel(int channel, bool apply) {
 }
 
 bool TableModel::GetCDRLock(int channel, int& lock, bool flag) {
-    if (!Offers(Offer::ChannelSettings)) {
+    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) != CdrLockForm::Byte) {
         return IBert::GetCDRLock(channel, lock, flag);
     }
     return ReadCdrLock(View(), channel, lock); }
+
+bool TableModel::GetCDRLock(int channel, bool& locked, bool flag) {
+    if (!Offers(Offer::ChannelSettings) || CdrLockFormOf(model_) != CdrLockForm::Flag) {
+        return IBert::GetCDRLock(channel, locked, flag);
+    }
+    return ReadCdrLockFlag(View(), channel, locked);
+}
+
+bool TableModel::ReadHistogramData(int channel, unsigned int* bins) {
+    if (!Offers(Offer::ChannelSettings) || !HasOwnHistogram(model_)) {
+        return IBert::ReadHistogramData(channel, bins);
+    }
+    return ReadHistogramBody(View(), channel, bins);
+}
 
 bool TableModel::GetVGAgain(int channel, int& gain, bool flag) {
     if (!Offers(Offer::VgaGain)) {
@@ -260,7 +275,7 @@ bool TableModel::SetClockSource(IBERT_CLOCKSOURCE source, bool apply, double fre
     if (!Offers(Offer::ModeSetters)) {
         return IBert::SetClockSource(source, apply, frequency);
     }
-    return SetClockSourceBody(View(), source, apply);
+    return SetClockSourceBody(View(), source, apply, frequency);
 }
 
 bool TableModel::SetClockMode(IBERT_CLOCKMODE mode, bool apply) {
@@ -371,7 +386,7 @@ bool TableModel::SetRxPattern(int channel, PatternConfig pattern, bool apply) {
 }
 
 bool TableModel::SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) {
-    if (!Offers(Offer::ChannelSettings)) {
+    if (!Offers(Offer::ChannelSettings) || PatternInsertion(model_).store == UserPatternStore::DoubleLength) {
         return IBert::SetUserDefinedPattern(channel, pattern, apply);
     }
     return SetUserDefinedPatternBody(View(), channel, pattern);
@@ -473,6 +488,97 @@ bool TableModel::SetNoiseBurstRate(int channel, double rate, double& obtained, b
         return IBert::SetNoiseBurstRate(channel, rate, obtained, apply);
     }
     return SetNoiseBurstRateBody(View(), channel, rate, obtained);
+}
+
+// ---- PM and FM jitter injection: the apply flags change nothing
+
+const JitterEnableRow* TableModel::JitterEnable(JitterSource source, EnableForm form) const {
+    return Offers(Offer::Jitter) ? JitterEnableRowFor(model_, source, form) : nullptr;
+}
+
+bool TableModel::EnableJitter(JitterSource source, int enable, uint16_t value, EnableForm form) {
+    const JitterEnableRow* row = JitterEnable(source, form);
+    return row != nullptr && EnableJitterBody(View(), *row, enable, value);
+}
+
+bool TableModel::SetJitter(JitterSetting setting, uint64_t value) {
+    if (!Offers(Offer::Jitter)) {
+        return Refuse();
+    }
+    return SetJitterBody(View(), setting, value);
+}
+
+bool TableModel::EnablePM(int enable, unsigned short value, bool apply) {
+    if (JitterEnable(JitterSource::Pm, EnableForm::Virtual) == nullptr) {
+        return IBert::EnablePM(enable, value, apply);
+    }
+    return EnableJitter(JitterSource::Pm, enable, value, EnableForm::Virtual);
+}
+
+bool TableModel::EnableFM(int enable, unsigned short value, bool apply) {
+    if (JitterEnable(JitterSource::Fm, EnableForm::Virtual) == nullptr) {
+        return IBert::EnableFM(enable, value, apply);
+    }
+    return EnableJitter(JitterSource::Fm, enable, value, EnableForm::Virtual);
+}
+
+bool TableModel::SetPMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmAmplitude, amplitude);
+}
+
+bool TableModel::SetPMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::PmFrequency, frequency);
+}
+
+bool TableModel::EnablePMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::PmRjEnable, enable != 0);
+}
+
+bool TableModel::SetPMRJamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmRjAmplitude, amplitude);
+}
+
+bool TableModel::SetPMPhaseShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::PmPhaseShift, shift);
+}
+
+bool TableModel::SetPMPRBBSamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::PmPrbsAmplitude, amplitude);
+}
+
+bool TableModel::SetPMdataSwing(unsigned short swing, bool) {
+    return SetJitter(JitterSetting::PmDataSwing, swing);
+}
+
+bool TableModel::SetPMdataPattern(unsigned short pattern, bool) {
+    return SetJitter(JitterSetting::PmDataPattern, pattern);
+}
+
+bool TableModel::SetFMamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::FmAmplitude, amplitude);
+}
+
+bool TableModel::SetFMfrequency(unsigned long frequency, bool) {
+    return SetJitter(JitterSetting::FmFrequency, frequency);
+}
+
+bool TableModel::EnableFMRJ(int enable, bool) {
+    return SetJitter(JitterSetting::FmRjEnable, enable != 0);
+}
+
+bool TableModel::SetFMRJamplitude(unsigned short amplitude, bool) {
+    return SetJitter(JitterSetting::FmRjAmplitude, amplitude);
+}
+
+bool TableModel::SetFMShift(unsigned short shift, bool) {
+    return SetJitter(JitterSetting::FmShift, shift);
+}
+
+bool TableModel::SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) {
+    if (!Offers(Offer::Jitter)) {
+        return IBert::SetPMAmplitudeUI(channel, frequency, amplitudeUi, apply);
+    }
+    return SetPMAmplitudeUIBody(View(), frequency, amplitudeUi);
 }
 
 // ---- Calibration, amplitude and taps

@@ -4,6 +4,8 @@
 #include "core/IBert.h"
 #include "models/ModelTraits.h"
 #include "models/ModelView.h"
+#include "models/operations/JitterEnable.h"
+#include "models/operations/JitterSetters.h"
 
 #include <vector>
 
@@ -26,8 +28,9 @@ public:
     bool GetNimbusState() override;
     bool GetELNStatus() override;
     bool SetMonitorClockChannel(int channel, bool apply) override;
-    using IBert::GetCDRLock;
     bool GetCDRLock(int channel, int& lock, bool) override;
+    bool GetCDRLock(int channel, bool& locked, bool) override;
+    bool ReadHistogramData(int channel, unsigned int* bins) override;
     bool GetVGAgain(int channel, int& gain, bool flag) override;
     bool UseCheckSum() override;
     bool UseRequestAck() override;
@@ -102,6 +105,24 @@ public:
     bool SetNoiseStatus(bool enable, bool apply) override;
     bool SetNoiseBurstRate(int channel, double rate, double& obtained, bool apply) override;
 
+    // ---- PM and FM jitter injection
+    bool EnablePM(int enable, unsigned short value, bool apply) override;
+    bool SetPMamplitude(unsigned short amplitude, bool apply) override;
+    bool SetPMfrequency(unsigned long frequency, bool apply) override;
+    bool EnablePMRJ(int enable, bool apply) override;
+    bool SetPMRJamplitude(unsigned short amplitude, bool apply) override;
+    bool SetPMPhaseShift(unsigned short shift, bool apply) override;
+    bool SetPMPRBBSamplitude(unsigned short amplitude, bool apply) override;
+    bool SetPMdataSwing(unsigned short swing, bool apply) override;
+    bool SetPMdataPattern(unsigned short pattern, bool apply) override;
+    bool EnableFM(int enable, unsigned short value, bool apply) override;
+    bool SetFMamplitude(unsigned short amplitude, bool apply) override;
+    bool SetFMfrequency(unsigned long frequency, bool apply) override;
+    bool EnableFMRJ(int enable, bool apply) override;
+    bool SetFMRJamplitude(unsigned short amplitude, bool apply) override;
+    bool SetFMShift(unsigned short shift, bool apply) override;
+    bool SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) override;
+
     // ---- Calibration, amplitude and taps
     bool InitializeCalibrations(bool forceRead) override;
     bool SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool apply) override;
@@ -146,6 +167,9 @@ public:
     bool GetBerFwChannelsFinish(bool apply) override;
 
 protected:
+    // The model's own two-argument enable outside the instrument interface, where its row has one.
+    bool EnableJitter(JitterSource source, int enable, uint16_t value, EnableForm form);
+
     // The connection constructor and the default one (no connection), each setting the row's
     // constants; they differ only in the rate threshold the row gives them.
     TableModel(ztconnection* connection, ModelId model);
@@ -157,6 +181,10 @@ protected:
 private:
     void SetRowConstants(bool connected);
     bool Offers(Offer offer) const { return Row().offers.Has(offer); }
+    // The table row of one of the model's jitter enables; null where it has none.
+    const JitterEnableRow* JitterEnable(JitterSource source, EnableForm form) const;
+    // A single-register jitter setting, where the model injects jitter at all.
+    bool SetJitter(JitterSetting setting, uint64_t value);
     // The SJ, noise, frequency and band tables beside the calibration store.
     bool OffersSideTables() const;
 

@@ -1,6 +1,9 @@
 #include "models/operations/ApplyToAll.h"
 
+#include "core/FWOptions.h"
 #include "core/Pacing.h"
+#include "models/RegisterMap.h"
+#include "models/operations/ChannelPatterns.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,68 +14,205 @@ namespace BertAcquisitionManager {
 namespace {
 
 using S = ChannelStep;
+constexpr auto kTrue = StepFlag::True;
+constexpr auto kFalse = StepFlag::False;
+constexpr auto kCaller = StepFlag::Caller;
+constexpr auto kAfterChannel = StepFailure::EndsAfterChannel;
+constexpr auto kIgnored = StepFailure::Ignored;
+
+PlanStep Settle(int32_t ms) { return PlanStep{S::Settle, {ms}}; }
 
 // Transmitter plans. The Alder B, D and E plans and the later models' plans differ in the
 // amplitude clamp only; BirchB settles at the end of every channel, and with an advanced record
 // enables before it settles and sets error insertion last.
-const std::vector<PlanStep> kTxPlan{{S::TxPattern, 1}, {S::Amplitude, 1}, {S::Error, 1},
-                                    {S::TxEnable, 1},  {S::Settle, 0},    {S::UserPattern, 0}};
-const std::vector<PlanStep> kTxPlanWithNoise{{S::TxPattern, 1}, {S::Amplitude, 1}, {S::Error, 1}, {S::TxEnable, 1},
-                                             {S::Settle, 0},    {S::Noise, 0},     {S::UserPattern, 0}};
-const std::vector<PlanStep> kTxPlanBirch{{S::TxPattern, 2}, {S::Amplitude, 2}, {S::Error, 2},   {S::TxEnable, 2},
-                                         {S::Settle, 0},    {S::UserPattern, 1}, {S::Settle, 0}};
-const std::vector<PlanStep> kTxPlanBirchAdvanced{{S::TxPattern, 1}, {S::Amplitude, 1},   {S::TxEnable, 1},
-                                                 {S::Settle, 0},    {S::UserPattern, 0}, {S::Error, 0}};
+const std::vector<PlanStep> kTxPlan{{S::TxPattern, {200}}, {S::Amplitude, {200}}, {S::Error, {200}},
+                                    {S::TxEnable, {200}},  Settle(200),           {S::UserPattern}};
+const std::vector<PlanStep> kTxPlanWithNoise{{S::TxPattern, {200}}, {S::Amplitude, {200}}, {S::Error, {200}},
+                                             {S::TxEnable, {200}},  Settle(200),           {S::Noise},
+                                             {S::UserPattern}};
+const std::vector<PlanStep> kTxPlanBirch{{S::TxPattern, {200, 200}}, {S::Amplitude, {200, 200}},
+                                         {S::Error, {200, 200}},     {S::TxEnable, {200, 200}},
+                                         Settle(200),                {S::UserPattern, {200}},
+                                         Settle(200)};
+const std::vector<PlanStep> kTxPlanBirchAdvanced{{S::TxPattern, {200}}, {S::Amplitude, {200}}, {S::TxEnable, {200}},
+                                                 Settle(200),           {S::UserPattern},      {S::Error}};
+const std::vector<PlanStep> kTxPlanMapleEAdvanced{{S::TxPattern, {400}}, {S::Amplitude, {400}}, {S::Error, {400}},
+                                                  {S::TxEnable, {400}},  Settle(400),           {S::UserPattern}};
+// Cedar sets no error insertion with an advanced record.
+const std::vector<PlanStep> kTxPlanCedarAdvanced{{S::TxPattern, {200}}, {S::Amplitude, {200}}, {S::TxEnable, {200}},
+                                                 Settle(200), {S::UserPattern}};
+// HazelEL and MapleELN hand every setter true (the advanced amplitude the caller's flag), set the
+// pattern again after the enables with a plain amplitude, and settle after the user pattern.
+const std::vector<PlanStep> kTxPlanForced{
+    {S::TxPattern, {200, 100}, kTrue}, {S::Amplitude, {200, 100}, kTrue}, {S::Error, {200, 100}, kTrue},
+    {S::TxEnable, {200, 100}},         Settle(200),                       {S::TxPattern, {100}, kTrue},
+    {S::Noise, {100}, kTrue},          {S::UserPattern, {}, kTrue, kAfterChannel}, Settle(100)};
+const std::vector<PlanStep> kTxPlanForcedAdvanced{
+    {S::TxPattern, {200, 100}, kTrue}, {S::Amplitude, {200, 100}, kTrue}, {S::Error, {200, 100}, kTrue},
+    {S::TxEnable, {200, 100}},         Settle(200),                       {S::Noise, {100}, kTrue},
+    {S::UserPattern, {}, kTrue, kAfterChannel}, Settle(100)};
+// SpruceFX enables its transmitters only once every channel is set (the closing loop).
+const std::vector<PlanStep> kTxPlanSpruce{
+    {S::TxPattern, {100}, kTrue}, {S::Amplitude, {100}, kTrue}, {S::Error, {100}, kTrue},
+    {S::TxPattern, {100}, kTrue}, {S::Noise, {100}, kTrue},     {S::UserPattern, {}, kTrue, kAfterChannel},
+    Settle(100)};
+const std::vector<PlanStep> kTxPlanSpruceAdvanced{
+    {S::TxPattern, {100}, kTrue}, {S::Amplitude, {100}, kTrue}, {S::Error, {100}, kTrue},
+    {S::Noise, {100}, kTrue},     {S::UserPattern, {}, kTrue, kAfterChannel}, Settle(100)};
+const std::vector<PlanStep> kTxPlanAlderXF{{S::TxPattern, {200}}, {S::Amplitude, {200}}, {S::Error, {200}},
+                                           {S::TxEnable, {200}},  Settle(200),           {S::Noise},
+                                           {S::DoublePattern}};
 
-const std::vector<PlanStep> kRxPlan{{S::RxPattern, 0}, {S::RxEnable, 0}, {S::DspMode, 0}};
-const std::vector<PlanStep> kRxPlanWithCtle{{S::RxPattern, 0}, {S::RxEnable, 0}, {S::DspMode, 0}, {S::Ctle, 0}};
-const std::vector<PlanStep> kRxPlanMapleE{{S::RxPattern, 1}, {S::DspMode, 1}, {S::Settle, 0}};
+const std::vector<PlanStep> kRxPlan{{S::RxPattern}, {S::RxEnable}, {S::DspMode}};
+const std::vector<PlanStep> kRxPlanWithCtle{{S::RxPattern}, {S::RxEnable}, {S::DspMode}, {S::Ctle}};
+const std::vector<PlanStep> kRxPlanMapleE{{S::RxPattern, {100}}, {S::DspMode, {100}}, Settle(100)};
+const std::vector<PlanStep> kRxPlanCedar{{S::RxPattern}, {S::RxEnable}, {S::VgaGain}};
+// The DSP register written directly; only its refusal ends the loop, the close then pauses.
+const std::vector<PlanStep> kRxPlanHazel{{S::RxPattern, {}, kCaller, kIgnored},
+                                         {S::DspRegister, {}, kCaller, kAfterChannel},
+                                         {S::Ctle, {}, kFalse, kIgnored},
+                                         Settle(100)};
+const std::vector<PlanStep> kRxPlanMapleELN{{S::RxPattern, {100}}, {S::DspMode, {100}, kTrue},
+                                            {S::Ctle, {}, kCaller, kAfterChannel}, Settle(100)};
+const std::vector<PlanStep> kRxPlanSpruce{{S::RxPattern, {}, kCaller, kAfterChannel}, Settle(100)};
+const std::vector<PlanStep> kRxPlanAlderXF{{S::RxPattern, {}, kTrue, kIgnored, When::WithApply},
+                                           {S::DspRegisterOnly, {}, kCaller, kAfterChannel},
+                                           {S::Ctle, {}, kFalse, kIgnored},
+                                           Settle(100)};
 
-constexpr int32_t kTxSettleMs = 200;
-constexpr int32_t kRxSettleMs = 100;
+constexpr ClosingPlan kNoClosing{};
+constexpr ClosingPlan kEnableLoop{ClosingKind::TxEnableLoop, When::Always, 300, 0};
+constexpr ClosingPlan kHazelClosing{ClosingKind::StrobeThenReApply, When::Always, 1000, 1000};
+constexpr ClosingPlan kAlderXFClosing{ClosingKind::StrobeThenReApply, When::WithApply, 1000, 1000};
 
 struct ApplyToAllRow {
     ModelId model;
     const std::vector<PlanStep>* tx;
     const std::vector<PlanStep>* txAdvanced;
-    int32_t txSettleMs;
-    int32_t txAdvancedSettleMs;
+    ClosingPlan txClosing;
+    ChannelRange txChannels;
     bool clampAmplitude; // SetAmplitude gets at most the channel's active amplitude maximum
     const std::vector<PlanStep>* rx;
+    ClosingPlan rxClosing;
+    bool rxReadsOptions; // the receiver plan reads the capability words first (the VGA word)
 };
+
+constexpr auto kCount = ChannelRange::Count;
 
 // One row per model, in ModelId order.
 const ApplyToAllRow kRows[] = {
-    {ModelId::AlderB, &kTxPlan, &kTxPlan, kTxSettleMs, kTxSettleMs, false, &kRxPlanWithCtle},
-    {ModelId::AlderD, &kTxPlan, &kTxPlan, kTxSettleMs, kTxSettleMs, false, &kRxPlan},
-    {ModelId::AlderE, &kTxPlan, &kTxPlan, kTxSettleMs, kTxSettleMs, false, &kRxPlan},
-    {ModelId::AlderEN, &kTxPlanWithNoise, &kTxPlanWithNoise, kTxSettleMs, kTxSettleMs, true, &kRxPlan},
-    {ModelId::BirchB, &kTxPlanBirch, &kTxPlanBirchAdvanced, kTxSettleMs, kTxSettleMs, true, &kRxPlanWithCtle},
-    {ModelId::MapleD, &kTxPlan, &kTxPlan, kTxSettleMs, kTxSettleMs, true, &kRxPlan},
-    {ModelId::MapleE, &kTxPlan, &kTxPlan, kTxSettleMs, 2 * kTxSettleMs, true, &kRxPlanMapleE},
+    {ModelId::AlderB, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlanWithCtle, kNoClosing, false},
+    {ModelId::AlderD, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlan, kNoClosing, false},
+    {ModelId::AlderE, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlan, kNoClosing, false},
+    {ModelId::AlderEN, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
+    {ModelId::BirchB, &kTxPlanBirch, &kTxPlanBirchAdvanced, kNoClosing, kCount, true, &kRxPlanWithCtle, kNoClosing,
+     false},
+    {ModelId::MapleD, &kTxPlan, &kTxPlan, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
+    {ModelId::MapleE, &kTxPlan, &kTxPlanMapleEAdvanced, kNoClosing, kCount, true, &kRxPlanMapleE, kNoClosing, false},
+    {ModelId::BirchE, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
+    {ModelId::Cedar, &kTxPlan, &kTxPlanCedarAdvanced, kNoClosing, kCount, true, &kRxPlanCedar, kNoClosing, true},
+    {ModelId::HazelEL, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanHazel,
+     kHazelClosing, false},
+    {ModelId::MapleELN, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanMapleELN,
+     kNoClosing, false},
+    {ModelId::SpruceFX, &kTxPlanSpruce, &kTxPlanSpruceAdvanced, kEnableLoop, ChannelRange::UpperOnLineMode, true,
+     &kRxPlanSpruce, kNoClosing, false},
+    {ModelId::AlderXF, &kTxPlanAlderXF, &kTxPlanAlderXF, kNoClosing, kCount, true, &kRxPlanAlderXF,
+     kAlderXFClosing, false},
 };
+
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
 
 const ApplyToAllRow& RowOf(ModelId model) { return kRows[static_cast<int32_t>(model)]; }
 
-// Runs the plan on channels 0 .. count-1; `run` performs one step on one channel. A failing step
-// ends the call with false after its failure pauses; settle steps only pause.
-bool RunPlan(int32_t channels, const ChannelPlan& plan, const std::function<bool(ChannelStep, int)>& run) {
-    const int count = std::min<int32_t>(channels, kMaxChannels);
-    for (int c = 0; c < count; ++c) {
-        for (const PlanStep& s : plan.steps) {
+void PauseEach(const std::vector<int32_t>& pauses) {
+    for (int32_t ms : pauses) {
+        PauseMilliseconds(ms);
+    }
+}
+
+bool FlagOf(StepFlag flag, bool apply) { return flag == StepFlag::Caller ? apply : flag == StepFlag::True; }
+
+// The channels a plan visits, in order.
+std::vector<int> Channels(const ModelView& m, ChannelRange range) {
+    int first = 0;
+    int end = std::min<int32_t>(m.channels, kMaxChannels);
+    if (range == ChannelRange::UpperOnLineMode) {
+        uint16_t lineMode = 0;
+        if (ReadCommonWord(m, Reg::kLineMode, lineMode) && (lineMode & 0xFF) != 0) {
+            first = 8;
+            end = kMaxChannels;
+        }
+    }
+    std::vector<int> channels;
+    for (int c = std::max(first, 0); c < end; ++c) {
+        channels.push_back(c);
+    }
+    return channels;
+}
+
+// Runs the plan on `channels`; `run` performs one step on one channel with the flag it gets. A
+// failing step ends the call as the step says; settle steps only pause.
+bool RunPlan(const std::vector<int>& channels, const std::vector<PlanStep>& steps, bool apply,
+             const std::function<bool(ChannelStep, int, bool)>& run) {
+    for (int c : channels) {
+        bool channelFailed = false;
+        for (const PlanStep& s : steps) {
             if (s.step == ChannelStep::Settle) {
-                PauseMilliseconds(plan.settleMs);
+                PauseEach(s.failureMs);
                 continue;
             }
-            if (!run(s.step, c)) {
-                for (int i = 0; i < s.failurePauses; ++i) {
-                    PauseMilliseconds(plan.settleMs);
-                }
-                return false;
+            if (!Runs(s.runs, apply)) {
+                continue;
             }
+            if (run(s.step, c, FlagOf(s.flag, apply)) || s.failure == StepFailure::Ignored) {
+                continue;
+            }
+            if (s.failure == StepFailure::EndsAfterChannel) {
+                channelFailed = true;
+                continue;
+            }
+            PauseEach(s.failureMs);
+            return false;
+        }
+        if (channelFailed) {
+            return false;
         }
     }
     return true;
+}
+
+// The end of a call whose channels ran: `ran` is their outcome.
+bool Close(const ModelView& m, const ClosingPlan& closing, const std::vector<int>& channels, bool ran, bool apply,
+           const std::function<bool(int)>& enable) {
+    if (!ran) {
+        if (closing.failurePauseMs > 0) {
+            PauseMilliseconds(closing.failurePauseMs);
+        }
+        return false;
+    }
+    switch (closing.kind) {
+    case ClosingKind::None:
+        return true;
+    case ClosingKind::TxEnableLoop: {
+        for (int c : channels) {
+            const bool enabled = enable(c);
+            PauseMilliseconds(closing.pauseMs);
+            if (!enabled) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case ClosingKind::StrobeThenReApply:
+        break;
+    }
+    // Without the strobe the instrument still gets a configuration request, an empty one.
+    const bool strobed = WriteCommonWords(m, Runs(closing.strobe, apply) ? std::vector<WordWrite>{kApplyStrobe}
+                                                                         : std::vector<WordWrite>{});
+    PauseMilliseconds(closing.pauseMs);
+    return strobed && ReApplyNow(m);
 }
 
 bool RunNoiseSteps(IBert& self, ConfigurationSettingForAllTXIbert& s, int c, bool apply) {
@@ -87,14 +227,28 @@ bool RunNoiseSteps(IBert& self, ConfigurationSettingForAllTXIbert& s, int c, boo
             self.SetNoiseBurstRate(c, s.noiseBurstRate, s.noiseBurstRateResult, apply));
 }
 
+bool WriteDspRegister(const ModelView& m, int c, IBERT_DSPMODE mode, bool commit) {
+    m.pending.dspMode[c] = mode;
+    if (!WriteChannelWord(m, Reg::kDspMode, c, static_cast<unsigned short>(static_cast<uint32_t>(mode) & 0xFFFF))) {
+        return false;
+    }
+    if (commit) {
+        m.active.dspMode[c] = m.pending.dspMode[c];
+    }
+    return true;
+}
+
 } // namespace
 
 ChannelPlan TxPlan(ModelId model, bool advanced) {
     const ApplyToAllRow& row = RowOf(model);
-    return advanced ? ChannelPlan{*row.txAdvanced, row.txAdvancedSettleMs} : ChannelPlan{*row.tx, row.txSettleMs};
+    return ChannelPlan{advanced ? *row.txAdvanced : *row.tx, row.txClosing};
 }
 
-ChannelPlan RxPlan(ModelId model) { return ChannelPlan{*RowOf(model).rx, kRxSettleMs}; }
+ChannelPlan RxPlan(ModelId model) {
+    const ApplyToAllRow& row = RowOf(model);
+    return ChannelPlan{*row.rx, row.rxClosing};
+}
 
 bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIbert& s, bool apply) {
     IBert& self = m.self;
@@ -108,49 +262,70 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
     error.index = s.errorInsertionIndex;
     error.limit = s.errorInsertionLimit;
     const bool userPattern = s.patternType == USERDEFINED;
-    return RunPlan(m.channels, TxPlan(m.traits.id, s.useAdvancedAmplitude), [&](ChannelStep step, int c) {
+    const std::vector<int> channels = Channels(m, row.txChannels);
+    const ChannelPlan plan = TxPlan(m.traits.id, s.useAdvancedAmplitude);
+    const bool ran = RunPlan(channels, plan.steps, apply, [&](ChannelStep step, int c, bool flag) {
         switch (step) {
         case S::TxPattern:
-            return self.SetTxPattern(c, pattern, apply);
+            return self.SetTxPattern(c, pattern, flag);
         case S::Amplitude:
             if (s.useAdvancedAmplitude) {
                 return self.SetAdvancedAmplitude(c, s.advancedAmplitude, s.amplitudeResult, apply);
             }
             return self.SetAmplitude(
-                c, row.clampAmplitude ? std::min(s.amplitude, m.active.amplitudeRange[c].maximum) : s.amplitude, apply);
+                c, row.clampAmplitude ? std::min(s.amplitude, m.active.amplitudeRange[c].maximum) : s.amplitude, flag);
         case S::Error:
-            return s.errorInsertionOn ? self.SetErrorInsertion(c, error, apply) : self.StopErrorInsertion(c, apply);
+            return s.errorInsertionOn ? self.SetErrorInsertion(c, error, flag) : self.StopErrorInsertion(c, flag);
         case S::TxEnable:
             return self.TxEnable(c, s.txEnable);
         case S::Noise:
-            return RunNoiseSteps(self, s, c, apply);
+            return RunNoiseSteps(self, s, c, flag);
         case S::UserPattern:
-            return !userPattern || self.SetUserDefinedPattern(c, s.userPattern, apply);
+            return !userPattern || self.SetUserDefinedPattern(c, s.userPattern, flag);
+        case S::DoublePattern:
+            return !userPattern || SetUserDefinedDoublePatternBody(m, c, s.userDoublePattern);
         default:
             return false; // a receiver step has no place in a transmitter plan
         }
     });
+    return Close(m, plan.closing, channels, ran, apply, [&](int c) { return self.TxEnable(c, s.txEnable); });
 }
 
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& s, bool apply) {
     IBert& self = m.self;
+    const ApplyToAllRow& row = RowOf(m.traits.id);
     PatternConfig pattern;
     pattern.patternType = s.patternType;
     pattern.invert = s.invert;
-    return RunPlan(m.channels, RxPlan(m.traits.id), [&](ChannelStep step, int c) {
+    unsigned long words[kFWOptionWordCount] = {};
+    if (row.rxReadsOptions && !self.ReadFWOptions(words, false)) {
+        return false;
+    }
+    bool vgaRan = false;
+    const std::vector<int> channels = Channels(m, ChannelRange::Count);
+    const ChannelPlan plan = RxPlan(m.traits.id);
+    const bool ran = RunPlan(channels, plan.steps, apply, [&](ChannelStep step, int c, bool flag) {
         switch (step) {
         case S::RxPattern:
-            return self.SetRxPattern(c, pattern, apply);
+            return self.SetRxPattern(c, pattern, flag);
         case S::RxEnable:
             return self.RxEnable(c, s.rxEnable);
         case S::DspMode:
-            return self.SetDSPmode(c, s.dspMode, apply);
+            return self.SetDSPmode(c, s.dspMode, flag);
+        case S::DspRegister:
+        case S::DspRegisterOnly:
+            return WriteDspRegister(m, c, s.dspMode, step == S::DspRegister);
         case S::Ctle:
-            return self.SetCTLE(c, s.ctle, apply);
+            return self.SetCTLE(c, s.ctle, flag);
+        case S::VgaGain:
+            // Once a channel's gain was set, every later channel's is too.
+            vgaRan = vgaRan || ((words[FWOPT_VGA_CHANNELS] >> c) & 1u) != 0;
+            return !vgaRan || self.SetVGAgain(c, 1, s.vgaGain, 1, flag);
         default:
             return false; // a transmitter step has no place in a receiver plan
         }
     });
+    return Close(m, plan.closing, channels, ran, apply, [](int) { return true; });
 }
 
 } // namespace BertAcquisitionManager

@@ -3,9 +3,11 @@
 
 // One transmitter or receiver setting applied to every channel, channel after channel, by the
 // model's own per-channel operations (called through the virtual table). What differs between
-// models (the steps, their order, the pauses and the amplitude clamp) is each model's plan.
+// models (the steps, their order, the flag each gets, the pauses, the channels visited, the
+// amplitude clamp and what closes the call) is each model's plan.
 
 #include "models/ModelView.h"
+#include "models/SetterConvention.h"
 
 #include <vector>
 
@@ -14,27 +16,68 @@ namespace BertAcquisitionManager {
 
 // One step of a channel's plan.
 enum class ChannelStep : int32_t {
-    TxPattern,   // SetTxPattern
-    Amplitude,   // SetAmplitude or the four-argument SetAdvancedAmplitude
-    Error,       // SetErrorInsertion or StopErrorInsertion
+    TxPattern,      // SetTxPattern
+    Amplitude,      // SetAmplitude, or the four-argument SetAdvancedAmplitude with the caller's flag
+    Error,          // SetErrorInsertion or StopErrorInsertion
     TxEnable,
-    Noise,       // the noise generator's steps; a failure ends the call at once
-    UserPattern, // SetUserDefinedPattern, only for a user-defined pattern
+    Noise,          // the noise generator's steps
+    UserPattern,    // SetUserDefinedPattern, only for a user-defined pattern
+    DoublePattern,  // the double-length user pattern, only for a user-defined pattern
     RxPattern,
     RxEnable,
-    DspMode,
+    DspMode,        // SetDSPmode
+    DspRegister,    // the DSP mode written straight to its register; active once accepted
+    DspRegisterOnly, // the same, the active copy left as it was
     Ctle,
-    Settle,      // the plan's pause
+    VgaGain,        // SetVGAgain, on the channels the VGA word names and every one after the first
+    Settle,         // a pause
+};
+
+// The apply flag a step hands on.
+enum class StepFlag : int32_t {
+    Caller,
+    True,
+    False,
+};
+
+// What a false answer of a step does.
+enum class StepFailure : int32_t {
+    Ends,           // the call ends with false after the step's failure pauses
+    EndsAfterChannel, // the channel's remaining steps run, then the call ends with false
+    Ignored,
 };
 
 struct PlanStep {
     ChannelStep step;
-    int32_t failurePauses; // settle pauses before a failure of this step ends the call
+    std::vector<int32_t> failureMs{}; // pauses before a failing step ends the call (Settle: its pause)
+    StepFlag flag = StepFlag::Caller;
+    StepFailure failure = StepFailure::Ends;
+    When runs = When::Always;         // WithApply: only when the caller's flag is set
+};
+
+// What follows the last channel.
+enum class ClosingKind : int32_t {
+    None,
+    TxEnableLoop,       // TxEnable on every visited channel, each followed by the pause; the last answer counts
+    StrobeThenReApply,  // the apply strobe (or an empty request), the pause, then the re-application
+};
+
+struct ClosingPlan {
+    ClosingKind kind = ClosingKind::None;
+    When strobe = When::Always; // StrobeThenReApply: without it, an empty request
+    int32_t pauseMs = 0;
+    int32_t failurePauseMs = 0;  // after a channel ended the call with false
+};
+
+// Which channels the transmitter plan visits.
+enum class ChannelRange : int32_t {
+    Count,          // 0 .. count - 1
+    UpperOnLineMode, // 8 .. 15 while the line-mode byte is set; else 0 .. count - 1
 };
 
 struct ChannelPlan {
     std::vector<PlanStep> steps;
-    int32_t settleMs = 0;
+    ClosingPlan closing{};
 };
 
 // The model's plans for the transmitter record (by its advanced flag) and the receiver record.

@@ -46,6 +46,20 @@ bool QueueWords(ConfigBlock& block, int registerNumber, int channel, const Words
     return block.AddWriteBlock(registerNumber, copy.data(), static_cast<int>(copy.size()), channel);
 }
 
+// The pattern setters of every model read the capability words from the instrument when the
+// object has none yet; the status is what that read leaves (1), or 8 when it fails.
+bool ReadPatternOptions(const ModelView& m, FWOptionWords& words) {
+    unsigned long copy[kFWOptionWordCount] = {};
+    if (!m.self.ReadFWOptions(copy, false)) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
+    for (int i = 0; i < kFWOptionWordCount; ++i) {
+        words[i] = copy[i];
+    }
+    return true;
+}
+
 } // namespace
 
 bool QueueUserPattern(ConfigBlock& block, int channel, const UserDefinedPatternDefinition& pattern,
@@ -95,6 +109,25 @@ bool QueueDoubleUserPattern(ConfigBlock& block, int channel, const UserDefinedDo
            block.AddWriteWord(Reg::kUserPatternByte1, pattern.secondByte, channel);
 }
 
+namespace {
+
+// The user pattern that goes with the user-defined generator code. The single-length patterns
+// are those the instrument last accepted, not one only asked for.
+bool QueueUserPatternRewrite(const ModelView& m, ConfigBlock& block, int channel) {
+    switch (PatternInsertion(m.traits.id).rewrite) {
+    case UserPatternRewrite::ActiveFirstWord:
+        return QueueWords(block, Reg::kUserPatternWord0, channel,
+                          PatternToWords(m.active.userPattern[channel].firstWord));
+    case UserPatternRewrite::PendingDouble:
+        return QueueDoubleUserPattern(block, channel, m.pending.userDoublePattern[channel]);
+    case UserPatternRewrite::ActiveWhole:
+        break;
+    }
+    return QueueUserPattern(block, channel, m.active.userPattern[channel]);
+}
+
+} // namespace
+
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern) {
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
@@ -108,7 +141,7 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
         return false;
     }
     FWOptionWords words{};
-    if (!FetchOptionWords(m, words)) {
+    if (!ReadPatternOptions(m, words)) {
         return false;
     }
     const bool canInvert = Bit(words[s.invertWord], channel);
@@ -127,9 +160,8 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
 
     ConfigBlock block(m.connection);
     bool queued = block.AddWriteWord(s.patternRegister, code, channel);
-    // The generator sends the user pattern the instrument last accepted, not one only asked for.
     if (s.generator && type == USERDEFINED) {
-        queued = queued && QueueUserPattern(block, channel, m.active.userPattern[channel]);
+        queued = queued && QueueUserPatternRewrite(m, block, channel);
     }
     if (canInvert) {
         queued = queued && block.AddWriteWord(s.invertRegister, pattern.invert ? 1 : 0, channel);
@@ -147,7 +179,7 @@ bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatte
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (PatternInsertion(m.traits.id).userPatternWords < 2) {
+    if (PatternInsertion(m.traits.id).store == UserPatternStore::FirstWordOnly) {
         pattern.secondWord = 0;
         pattern.secondByte = 0;
     }
@@ -157,6 +189,23 @@ bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatte
         return false;
     }
     m.active.userPattern[channel] = m.pending.userPattern[channel];
+    return true;
+}
+
+bool SetUserDefinedDoublePatternBody(const ModelView& m, int channel,
+                                     const UserDefinedDoublePatternDefinition& pattern) {
+    m.Report(kStatusFailed);
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    m.pending.userDoublePattern[channel] = pattern;
+    // The generator is switched to the pattern in the same request; its recorded type stays.
+    ConfigBlock block(m.connection);
+    if (!QueueDoubleUserPattern(block, channel, m.pending.userDoublePattern[channel]) ||
+        !block.AddWriteWord(Reg::kTxPattern, PatternCode(m, USERDEFINED, true), channel) || !block.Send()) {
+        return false;
+    }
+    m.active.userDoublePattern[channel] = m.pending.userDoublePattern[channel];
     return true;
 }
 

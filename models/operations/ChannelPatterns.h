@@ -19,6 +19,9 @@ enum class ChannelSide {
 
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern);
 bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern);
+// A double-length pattern, loaded and selected as the generator's pattern in one request.
+bool SetUserDefinedDoublePatternBody(const ModelView& m, int channel,
+                                     const UserDefinedDoublePatternDefinition& pattern);
 bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable);
 bool GetEnableBody(const ModelView& m, ChannelSide side, int channel, bool* enabled);
 

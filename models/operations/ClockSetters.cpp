@@ -5,20 +5,118 @@
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
+#include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"
 #include "models/operations/SynthesizerTransfer.h"
+
+#include <array>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
 
-// Capability bits of the clock modes every model shares, by IBERT_CLOCKMODE value; EXTERNAL
-// has none and is never accepted.
-constexpr uint64_t kSharedClockModeMasks[] = {0x2, 0x0, 0x1, 0x4};
+// Capability bits of the clock modes by IBERT_CLOCKMODE value, up to CleanCLK; a mode without
+// any (EXTERNAL always) is never accepted.
+constexpr int kClockModes = 7;
+using ClockModeMasks = std::array<uint64_t, kClockModes>;
+constexpr ClockModeMasks kSharedClockModes{0x2, 0x0, 0x1, 0x4, 0x0, 0x0, 0x0};
+constexpr ClockModeMasks kCdrClockModes{0x2, 0x0, 0x1, 0x4, 0x40, 0x0, 0x0};
+// Channels 4-7 and the clean clock share one bit; neither CDR mode is ever accepted.
+constexpr ClockModeMasks kCleanClockModes{0x2, 0x0, 0x1, 0x20, 0x0, 0x0, 0x20};
 
-// The CDR mode's bit, on the models whose row offers a CDR clock.
-constexpr uint64_t kCdrClockModeMask = 0x40;
+struct ClockModeRow {
+    ModelId model;
+    ClockModeMasks masks;
+    int32_t pauseMs; // after the clock-mode write, whatever it gave
+};
+constexpr ClockModeRow kClockModeRows[] = {
+    {ModelId::AlderB, kCdrClockModes, 0},      {ModelId::AlderD, kSharedClockModes, 0},
+    {ModelId::AlderE, kSharedClockModes, 0},   {ModelId::AlderEN, kSharedClockModes, 0},
+    {ModelId::BirchB, kCdrClockModes, 0},      {ModelId::MapleD, kSharedClockModes, 0},
+    {ModelId::MapleE, kSharedClockModes, 0},   {ModelId::BirchE, kCleanClockModes, 1000},
+    {ModelId::Cedar, kSharedClockModes, 0},    {ModelId::HazelEL, kCleanClockModes, 1000},
+    {ModelId::MapleELN, kCleanClockModes, 1000}, {ModelId::SpruceFX, kCleanClockModes, 1000},
+    {ModelId::AlderXF, kSharedClockModes, 0},
+};
+
+const ClockModeRow* ClockModeRowOf(ModelId model) {
+    for (const ClockModeRow& row : kClockModeRows) {
+        if (row.model == model) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// One step of a model's clock-source request. The steps work on one configuration block that is
+// never emptied, so every send repeats what was queued before it.
+enum class SourceStep : uint8_t {
+    End,
+    QueueSource,     // 1 - source at the row's clock-source register
+    QueueStrobe,     // the apply strobe, when the row's tail strobes
+    Send,            // the block as it stands; the last send decides
+    StrobeOrResend,  // with apply: the strobe queued and sent; without: the block once more, if the
+                     // last send went through
+    ShortWait,       // the model's short readiness wait
+    Pause,           // the row's pause
+    ReadinessQuery,  // one readiness query, its answer unused
+    ExternalEnds,    // an external source takes the model's input frequency; nothing else follows
+};
+
+// A model's clock-source request.
+struct ClockSourceScript {
+    int address;      // the clock-source register
+    int32_t pauseMs;
+    SetterTail tail;  // whether QueueStrobe strobes, and the re-application after the steps
+    std::array<SourceStep, 10> steps;
+};
+
+using S = SourceStep;
+constexpr SetterTail kSourceStrobed{When::Always, When::Always, TailWait::None, CommitPoint::AfterReApply};
+
+constexpr ClockSourceScript kWrittenWithApply{Reg::kClockSource, 0, FamilyOneTail(),
+                                              {S::QueueSource, S::QueueStrobe, S::Send}};
+constexpr ClockSourceScript kStrobedAtLmx{Reg::kClockSourceLmx, 0, kSourceStrobed,
+                                          {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+constexpr ClockSourceScript kStrobed{Reg::kClockSource, 0, kSourceStrobed,
+                                     {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+// A second strobe once the instrument has settled.
+constexpr ClockSourceScript kStrobedTwice{
+    Reg::kClockSourceLmx, 500, kSourceStrobed,
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::QueueStrobe, S::Send, S::ShortWait}};
+constexpr ClockSourceScript kResent{
+    Reg::kClockSourceLmx, 500,
+    SetterTail{When::Always, When::WithApply, TailWait::None, CommitPoint::AfterReApply},
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::ExternalEnds, S::QueueSource, S::Send,
+     S::StrobeOrResend, S::ShortWait}};
+constexpr ClockSourceScript kResentAndStrobed{
+    Reg::kClockSourceLmx, 0, kSourceStrobed,
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ExternalEnds, S::QueueSource, S::Send, S::QueueStrobe, S::Send}};
+// The instrument follows its reference by itself: nothing is written.
+constexpr ClockSourceScript kUnwritten{0, 0, SetterTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend},
+                                       {S::ExternalEnds, S::ReadinessQuery}};
+
+struct ClockSourceRow {
+    ModelId model;
+    ClockSourceScript script;
+};
+constexpr ClockSourceRow kClockSourceRows[] = {
+    {ModelId::AlderB, kWrittenWithApply}, {ModelId::AlderD, kWrittenWithApply}, {ModelId::AlderE, kWrittenWithApply},
+    {ModelId::AlderEN, kWrittenWithApply}, {ModelId::BirchB, kWrittenWithApply}, {ModelId::MapleD, kWrittenWithApply},
+    {ModelId::MapleE, kWrittenWithApply}, {ModelId::BirchE, kStrobedAtLmx},       {ModelId::Cedar, kStrobed},
+    {ModelId::HazelEL, kStrobedTwice},    {ModelId::MapleELN, kResent},           {ModelId::SpruceFX, kResentAndStrobed},
+    {ModelId::AlderXF, kUnwritten},
+};
+
+const ClockSourceScript* ClockSourceScriptOf(ModelId model) {
+    for (const ClockSourceRow& row : kClockSourceRows) {
+        if (row.model == model) {
+            return &row.script;
+        }
+    }
+    return nullptr;
+}
 
 // Divider -> bit of the divider words; any other value tests bit (value mod 64).
 struct DividerBitRow {
@@ -123,15 +221,10 @@ bool ProgramCleanClock(const ModelView& m) {
 } // namespace
 
 uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode) {
+    const ClockModeRow* row = ClockModeRowOf(model);
+    // Unsigned: a negative mode is outside the table too.
     const auto value = static_cast<uint32_t>(mode);
-    constexpr uint32_t kShared = sizeof kSharedClockModeMasks / sizeof kSharedClockModeMasks[0];
-    if (value < kShared) {
-        return kSharedClockModeMasks[value];
-    }
-    if (mode == IBERT_CLOCKMODE::CDR && Traits(model).offers.Has(Offer::CdrClock)) {
-        return kCdrClockModeMask;
-    }
-    return 0;
+    return row != nullptr && value < kClockModes ? row->masks[value] : 0;
 }
 
 int DividerBit(int divider) {
@@ -147,20 +240,71 @@ int DividerWordFor(double pendingRate, double rateThreshold) {
     return rateThreshold >= pendingRate ? FWOPT_DIVIDERS_LOW_RATE : FWOPT_DIVIDERS_HIGH_RATE;
 }
 
-bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply) {
+bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply, double frequency) {
     m.Report(kStatusFailed);
-    if (source == IBERT_CLOCKSOURCE::EXTERNAL && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0)) {
+    const ClockSourceScript* row = ClockSourceScriptOf(m.traits.id);
+    if (row == nullptr) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
+    const bool external = source == IBERT_CLOCKSOURCE::EXTERNAL;
+    if (external && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0)) {
         return false;
     }
     m.pending.clockSource = source;
     const auto word = static_cast<unsigned short>((1 - static_cast<int32_t>(source)) & 0xFFFF);
-    std::vector<WordWrite> writes{{Reg::kClockSource, word}};
-    if (apply) {
-        writes.push_back(kApplyStrobe);
+    const auto commit = [&] { m.active.clockSource = m.pending.clockSource; };
+    ConfigCommonBlock block(m.connection);
+    bool queued = true;
+    bool decided = true; // nothing sent yet
+    const auto send = [&] { decided = queued && block.Send(); };
+    for (SourceStep step : row->steps) {
+        switch (step) {
+        case SourceStep::End:
+            break;
+        case SourceStep::QueueSource:
+            queued = block.AddWriteWord(row->address, word, 0);
+            break;
+        case SourceStep::QueueStrobe:
+            if (row->tail.Strobes(apply)) {
+                queued = block.AddWriteWord(Reg::kApplyStrobe, 1, 0);
+            }
+            break;
+        case SourceStep::Send:
+            send();
+            break;
+        case SourceStep::StrobeOrResend:
+            if (apply) {
+                queued = block.AddWriteWord(Reg::kApplyStrobe, 1, 0);
+                send();
+            } else if (decided) {
+                send();
+            }
+            break;
+        case SourceStep::ShortWait:
+            WaitForReadiness(m.self, m.traits.shortWait);
+            break;
+        case SourceStep::Pause:
+            PauseMilliseconds(row->pauseMs);
+            break;
+        case SourceStep::ReadinessQuery:
+            m.self.GetNimbusState();
+            break;
+        case SourceStep::ExternalEnds:
+            if (external) {
+                // The reference is external only once the synthesizer runs from it: a refused
+                // input frequency is no success and leaves the active source as it was.
+                const bool followed = SetInputFrequencyBody(m, frequency, m.active.lineRate);
+                if (!decided || !followed) {
+                    return false;
+                }
+                commit();
+                return true;
+            }
+            break;
+        }
     }
-    const bool sent = WriteCommonWords(m, writes);
-    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply,
-                        [&] { m.active.clockSource = m.pending.clockSource; });
+    return FinishSetter(m, decided, apply, row->tail, commit);
 }
 
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
@@ -179,7 +323,12 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
         return false;
     }
     m.pending.clockMode = mode;
-    if (!WriteCommonWords(m, {{Reg::kClockMode, static_cast<unsigned short>(mode)}})) {
+    const bool sent = WriteCommonWords(m, {{Reg::kClockMode, static_cast<unsigned short>(mode)}});
+    const ClockModeRow* row = ClockModeRowOf(m.traits.id);
+    if (row != nullptr && row->pauseMs > 0) {
+        PauseMilliseconds(row->pauseMs);
+    }
+    if (!sent) {
         return false;
     }
     m.active.clockMode = m.pending.clockMode;

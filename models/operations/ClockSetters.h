@@ -22,7 +22,9 @@ int DividerBit(int divider);
 // the threshold.
 int DividerWordFor(double pendingRate, double rateThreshold);
 
-bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply);
+// Runs the model's clock-source steps: the register, strobes, waits and resends, an external
+// source's input frequency of `frequency` MHz, and the re-application.
+bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply, double frequency);
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode);
 // Writes the divider by the model's divider row: its register by model and board revision, the
 // capability test, the scaling, the pause, the clean-clock synthesizer and the tail.

@@ -8,6 +8,7 @@
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"
+#include "models/operations/ErrorInsertionCodec.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/NoisePatternCode.h"
 #include "models/operations/PatternCodes.h"
@@ -207,9 +208,12 @@ bool QueueInsertionAndNoise(const ApplyRow& row, const ConfigurationSettings& re
     p.errorInsertionIndex[c] = record.errorInsertionIndex[c];
     p.errorInsertionMode[c] = record.errorInsertionMode[c];
     p.errorInsertionLimit[c] = record.errorInsertionLimit[c];
-    Word(block, Reg::kErrorInsertionMode, c, (p.errorInsertionIndex[c] << 8) | (p.errorInsertionMode[c] & 7));
     // Without the start bit: the channel's insertion is left stopped.
-    Word(block, Reg::kErrorInsertionLimit, c, p.errorInsertionLimit[c] & ~Reg::kErrorInsertionOn);
+    const InsertionWords insertion = EncodeInsertion(
+        InsertionEncoding::IndexAndMode,
+        {p.errorInsertionMode[c], p.errorInsertionIndex[c], p.errorInsertionLimit[c]}, false);
+    Word(block, Reg::kErrorInsertionMode, c, insertion.control);
+    Word(block, Reg::kErrorInsertionLimit, c, insertion.run);
     if (!row.noise.registers) {
         return true;
     }

@@ -4,6 +4,7 @@
 #include "models/RegisterMap.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ConfigurationWriter.h"
+#include "models/operations/ErrorInsertionCodec.h"
 #include "models/operations/JitterSettings.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/PatternCodes.h"
@@ -48,11 +49,12 @@ void StoreOuter(ConfigurationSettings& s, int c, int32_t v) { s.advancedAmplitud
 void StoreScaling(ConfigurationSettings& s, int c, int32_t v) { s.advancedAmplitude[c].scalingLevel = v; }
 void StoreAmplitude(ConfigurationSettings& s, int c, int32_t v) { s.amplitude[c] = v; }
 void StoreInsertion(ConfigurationSettings& s, int c, int32_t v) {
-    s.errorInsertionIndex[c] = static_cast<uint8_t>(v >> 8);
-    s.errorInsertionMode[c] = v & 7;
+    const InsertionSetting setting = DecodeInsertion({static_cast<uint16_t>(v), 0}).setting;
+    s.errorInsertionIndex[c] = setting.index;
+    s.errorInsertionMode[c] = setting.mode;
 }
 void StoreInsertionLimit(ConfigurationSettings& s, int c, int32_t v) {
-    s.errorInsertionLimit[c] = static_cast<uint8_t>(v & 0xFF);
+    s.errorInsertionLimit[c] = DecodeInsertion({0, static_cast<uint16_t>(v)}).setting.limit;
 }
 void StoreTap0(ConfigurationSettings& s, int c, int32_t v) { s.advancedAmplitude[c].taps[0] = v; }
 void StoreTap1(ConfigurationSettings& s, int c, int32_t v) { s.advancedAmplitude[c].taps[1] = v; }

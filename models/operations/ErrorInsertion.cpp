@@ -34,7 +34,8 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
     if (!RequireOption(m, word, setting.mode)) {
         return false;
     }
-    if (setting.index > m.errorInsertionLimit || setting.limit > m.errorInsertionLimit) {
+    const PatternInsertionRow& row = PatternInsertion(m.traits.id);
+    if (row.insertionLimitTest && (setting.index > m.errorInsertionLimit || setting.limit > m.errorInsertionLimit)) {
         m.errorStatus = kStatusOutOfRange;
         return false;
     }
@@ -46,12 +47,10 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
     if (!stopped) {
         return false;
     }
-    const auto control =
-        static_cast<unsigned short>((setting.index << 8) | (static_cast<uint32_t>(setting.mode) & 7u));
-    const auto run = static_cast<unsigned short>(Reg::kErrorInsertionOn | setting.limit);
+    const InsertionWords words = EncodeInsertion(row.insertion, {setting.mode, setting.index, setting.limit}, true);
     ConfigBlock block(m.connection);
-    if (!block.AddWriteWord(Reg::kErrorInsertionMode, control, channel) ||
-        !block.AddWriteWord(Reg::kErrorInsertionLimit, run, channel) || !block.Send()) {
+    if (!block.AddWriteWord(Reg::kErrorInsertionMode, words.control, channel) ||
+        !block.AddWriteWord(Reg::kErrorInsertionLimit, words.run, channel) || !block.Send()) {
         return false;
     }
     m.active.errorInsertionMode[channel] = m.pending.errorInsertionMode[channel];
@@ -67,15 +66,17 @@ bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obta
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const std::optional<ErrorRateChoice> choice = PlanErrorRate(
-        PatternInsertion(m.traits.id).errorRate, m.active.lineRate, m.active.eyeMode, rate, m.errorInsertionLimit);
+    const PatternInsertionRow& row = PatternInsertion(m.traits.id);
+    const int32_t bound = row.rateIndexBound == kIndexLimitBound ? m.errorInsertionLimit : row.rateIndexBound;
+    const std::optional<ErrorRateChoice> choice =
+        PlanErrorRate(row.errorRate, m.active.lineRate, m.active.eyeMode, rate, bound);
     if (!choice) {
         return false;
     }
     ErrorStruct setting;
     setting.mode = choice->mode;
     setting.index = static_cast<uint8_t>(choice->index);
-    setting.limit = static_cast<uint8_t>(m.errorInsertionLimit & 0xFF);
+    setting.limit = static_cast<uint8_t>(bound & 0xFF);
     if (!m.self.SetErrorInsertion(channel, setting, apply)) {
         return false;
     }

@@ -11,10 +11,11 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 bool StopErrorInsertionBody(const ModelView& m, int channel);
-// Stops the running insertion through the object's own StopErrorInsertion first.
+// Stops the running insertion through the object's own StopErrorInsertion first, then writes the
+// setting in the model's layout of the two insertion words.
 bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& setting, bool apply);
-// Starts the closest setting through the object's own SetErrorInsertion, with the model's index
-// limit as the limit; `obtained` is written only on success.
+// Starts the closest setting through the object's own SetErrorInsertion, searching the indexes up
+// to the model's bound and taking that bound as the limit; `obtained` is written only on success.
 bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obtained, bool apply);
 
 } // namespace BertAcquisitionManager

@@ -2,22 +2,59 @@
 
 #include "core/FWOptions.h"
 #include "link/CommonBlock.h"
+#include "link/ConfigCommonBlock.h"
 #include "models/SetterConvention.h"
+#include "models/operations/SignallingModes.h"
+
+#include <limits>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
 
+constexpr int32_t kNoBound = std::numeric_limits<int32_t>::max();
+constexpr int32_t kNoFloor = std::numeric_limits<int32_t>::min();
+
+// Family one: no waits, the strobe and re-application with the apply flag.
+constexpr SetterTail kWithApply = FamilyOneTail();
+// Family two: the strobe and re-application whatever the apply flag says (W), both only with it
+// (A), or the strobe with it and the re-application whatever it says (S). The waits are the row's.
+constexpr SetterTail kAlways{When::Always, When::Always, TailWait::None, CommitPoint::AfterReApply};
+constexpr SetterTail kOnlyWithApply{When::WithApply, When::WithApply, TailWait::None, CommitPoint::AfterReApply};
+constexpr SetterTail kReAppliedAlways{When::WithApply, When::Always, TailWait::None, CommitPoint::AfterReApply};
+
+constexpr ReadinessWait kTwoSeconds = PauseOnly(2000);
+
 const FecModeRow kFecModes[] = {
-    // model, accepted range, regime limit, link rate, PAM4 only, writes the pattern
-    {ModelId::AlderB, FecModeRange::AtLeast, 40, 23.0, FecLinkRate::LinkShare, false, true},
-    {ModelId::AlderD, FecModeRange::AtLeast, 20, 50.0, FecLinkRate::AllChannels, false, false},
-    {ModelId::AlderE, FecModeRange::AtMost, 11, 50.0, FecLinkRate::LinkShare, true, false},
-    {ModelId::AlderEN, FecModeRange::AtMost, 11, 50.0, FecLinkRate::LinkShare, true, false},
-    {ModelId::BirchB, FecModeRange::AtLeast, 40, 23.0, FecLinkRate::LinkShare, false, true},
-    {ModelId::MapleD, FecModeRange::AtLeast, 20, 50.0, FecLinkRate::AllChannels, false, false},
-    {ModelId::MapleE, FecModeRange::AtMost, 11, 50.0, FecLinkRate::LinkShare, true, false},
+    // model, accepted modes (lowest, highest), regime limit, link rate, eye rule, writes the pattern,
+    // after a refused FEC byte, wait before disabling, Si5346, strobes, wait after the mode word, tail
+    {ModelId::AlderB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::AlderD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::AlderE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::AlderEN, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+     FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::BirchB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::MapleD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::MapleE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
+     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
+    {ModelId::BirchE, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+     FecSendFailure::GoesOnFalse, LongWait(), true, FecStrobes::NoiseThenAgainAfterWait, LongWait(3000), kAlways},
+    {ModelId::Cedar, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
+    {ModelId::HazelEL, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
+    {ModelId::MapleELN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+     FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord, kTwoSeconds, kOnlyWithApply},
+    {ModelId::SpruceFX, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+     FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways},
+    {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrNothing, false,
+     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kReAppliedAlways},
 };
 
 // Any of the low 16 bits of the availability word means the firmware has FEC at all.
@@ -26,18 +63,17 @@ constexpr uint64_t kFecAvailableBits = 0xFFFF;
 constexpr int64_t kLowRegimeWordBase = FWOPT_FEC_MODES_PAM4_LOW;
 constexpr int64_t kHighRegimeWordBase = FWOPT_FEC_MODES_PAM4_HIGH;
 
-bool InRange(const FecModeRow& row, int32_t mode) {
-    return row.range == FecModeRange::AtLeast ? mode >= row.bound : mode <= row.bound;
-}
+bool InRange(const FecModeRow& row, int32_t mode) { return mode >= row.lowest && mode <= row.highest; }
 
 bool HasBit(uint64_t word, int32_t mode) {
     const int64_t bit = ((static_cast<int64_t>(mode) % 64) + 64) % 64;
     return ((word >> bit) & 1u) != 0;
 }
 
-// The capability test of a mode other than FEC_DISABLED, at the active rate and eye mode.
+// The capability test of a mode other than FEC_DISABLED, at the active rate and eye mode; the
+// eye rule is the caller's.
 bool FecModeOffered(const ModelView& m, const FecModeRow& row, const FWOptionWords& words, int32_t mode) {
-    if (!InRange(row, mode)) {
+    if (!InRange(row, mode) || !EyeModeKnown(m, m.active.eyeMode)) {
         return false;
     }
     // An eye mode whose regime words lie outside the capability block offers nothing.
@@ -48,19 +84,46 @@ bool FecModeOffered(const ModelView& m, const FecModeRow& row, const FWOptionWor
     }
     const double rate = m.active.lineRate;
     const double linkRate = FecLinkRateOf(row, m.channels, m.fecLinks, rate);
-    bool offered = false;
     switch (ChooseFecRegime(rate, linkRate, row.regimeLimit)) {
     case FecRegime::Low:
-        offered = HasBit(words[low], mode);
-        break;
+        return HasBit(words[low], mode);
     case FecRegime::High:
-        offered = HasBit(words[high], mode);
-        break;
+        return HasBit(words[high], mode);
     case FecRegime::LowOrHigh:
-        offered = HasBit(words[low], mode) || HasBit(words[high], mode);
-        break;
+        return HasBit(words[low], mode) || HasBit(words[high], mode);
     }
-    return offered && (!row.pam4Only || m.active.eyeMode == PAM4);
+    return false;
+}
+
+// Sends the FEC mode byte (with the pattern byte where the row writes it) and the link mask in one
+// request.
+bool SendFecRegisters(const ModelView& m, const FecModeRow& row, IBERT_FECMODE mode, IBERT_FECPATTERN pattern) {
+    CommonBlock block(m.connection);
+    bool queued = block.AddWriteByte(Reg::kFecMode, static_cast<unsigned char>(mode & 0xFF));
+    if (queued && row.writesPattern) {
+        queued = block.AddWriteByte(Reg::kFecPattern, static_cast<unsigned char>(pattern & 0xFF));
+    }
+    return queued && block.AddWriteWord(Reg::kFecLinkMask, m.pending.fecLinkMask) && block.Send();
+}
+
+// The mode word with its FEC bit, the strobes the row sends around it and the wait after it;
+// true when the deciding send went through.
+bool SendModeWord(const ModelView& m, const FecModeRow& row, uint16_t word, bool apply) {
+    ConfigCommonBlock block(m.connection);
+    bool queued = block.AddWriteWord(Reg::kModeRegister, ModeWord(m, word), 0);
+    if (row.tail.Strobes(apply)) {
+        queued = queued && block.AddWriteWord(Reg::kApplyStrobe, 1, 0);
+    }
+    bool sent = queued && block.Send();
+    const bool strobesAgain = row.strobes == FecStrobes::NoiseThenAgainAfterWait;
+    if (strobesAgain && block.AddWriteWord(Reg::kNoiseApplyStrobe, 1, 0)) {
+        block.Send(); // the noise generator's take-over decides nothing
+    }
+    WaitForReadiness(m.self, row.afterModeWord);
+    if (strobesAgain) {
+        sent = block.AddWriteWord(Reg::kApplyStrobe, 1, 0) && block.Send();
+    }
+    return sent;
 }
 
 } // namespace
@@ -99,34 +162,50 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
     m.Report(kStatusFailed);
     const FecModeRow* row = FecModeOf(m.traits.id);
     FWOptionWords words{};
-    if (row == nullptr || !FetchOptionWords(m, words) || (words[FWOPT_FEC_AVAILABLE] & kFecAvailableBits) == 0 ||
-        (mode != FEC_DISABLED && !FecModeOffered(m, *row, words, mode))) {
+    // Every model reads the words here if the object has not read them yet.
+    if (row == nullptr || !FetchOptionWords(m, words, OptionSource::ReadOnFirstUse) ||
+        (words[FWOPT_FEC_AVAILABLE] & kFecAvailableBits) == 0) {
         m.Report(kStatusNotSupported);
         return false;
     }
     const bool enabled = mode != FEC_DISABLED;
+    if (!enabled) {
+        WaitForReadiness(m.self, row->beforeDisabling);
+    } else if (!FecModeOffered(m, *row, words, mode)) {
+        m.Report(kStatusNotSupported);
+        return false;
+    } else if (m.active.eyeMode != PAM4 && row->eyeRule != FecEyeRule::Any) {
+        if (row->eyeRule == FecEyeRule::Pam4OrNothing) {
+            return true;
+        }
+        m.Report(kStatusNotSupported);
+        return false;
+    }
     m.pending.fecMode = mode;
     m.pending.fecEnabled = enabled;
     if (row->writesPattern) {
         m.pending.fecPattern = pattern;
+    }
+    if (row->programsSi5346) {
+        CommonBlock synthesizer(m.connection);
+        synthesizer.SetSilab(m.pending.lineRate); // its outcome decides nothing
     }
     uint16_t modeWord = 0;
     if (!ReadCommonWord(m, Reg::kModeRegister, modeWord)) {
         return false;
     }
     m.pending.fecLinkMask = m.self.GetFECModeLinksSettings(mode, m.active.eyeMode).laneMask;
-    CommonBlock block(m.connection);
-    bool queued = block.AddWriteByte(Reg::kFecMode, static_cast<unsigned char>(mode & 0xFF));
-    if (queued && row->writesPattern) {
-        queued = block.AddWriteByte(Reg::kFecPattern, static_cast<unsigned char>(pattern & 0xFF));
-    }
-    // The mode bit must not claim a FEC setting the instrument never received.
-    if (!queued || !block.AddWriteWord(Reg::kFecLinkMask, m.pending.fecLinkMask) || !block.Send()) {
+    // The mode bit must never claim, with success, a FEC setting the instrument did not receive.
+    const bool fecSent = SendFecRegisters(m, *row, mode, pattern);
+    if (!fecSent && row->fecSendFailure == FecSendFailure::Stops) {
         return false;
     }
     const uint16_t word = static_cast<uint16_t>((modeWord & ~Reg::kModeFec) | (enabled ? Reg::kModeFec : 0));
-    const bool sent = WriteModeRegister(m, word, apply);
-    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] {
+    const bool sent = SendModeWord(m, *row, word, apply);
+    const bool finished = FinishSetter(m, sent, apply, row->tail, [&] {
+        if (!fecSent) {
+            return;
+        }
         m.active.fecEnabled = m.pending.fecEnabled;
         m.active.fecMode = m.pending.fecMode;
         m.active.fecLinkMask = m.pending.fecLinkMask;
@@ -134,6 +213,7 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
             m.active.fecPattern = m.pending.fecPattern;
         }
     });
+    return finished && fecSent;
 }
 
 } // namespace BertAcquisitionManager

@@ -6,14 +6,13 @@
 // is one row of the FEC table.
 
 #include "models/ModelView.h"
+#include "models/ReadinessWait.h"
+#include "models/SetterConvention.h"
 
 #include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
-
-// Which FEC modes a model accepts besides FEC_DISABLED (a signed comparison with `bound`).
-enum class FecModeRange { AtLeast, AtMost };
 
 // The rate one FEC link carries, compared with the regime limit.
 enum class FecLinkRate {
@@ -21,14 +20,40 @@ enum class FecLinkRate {
     AllChannels, // channels x active line rate
 };
 
+// What a FEC mode asks of the active eye mode.
+enum class FecEyeRule {
+    Any,
+    Pam4Only,      // refused outside PAM4
+    Pam4OrNothing, // outside PAM4 the request is answered true and nothing happens
+};
+
+// What follows a FEC mode byte and link mask the instrument did not take.
+enum class FecSendFailure {
+    Stops,     // false at once: the mode bit never claims a setting the instrument lacks
+    GoesOnFalse, // the remaining steps run; the answer is false and the active FEC fields stay
+};
+
+// How the apply strobe goes with the mode word.
+enum class FecStrobes {
+    WithModeWord,          // the mode word's request carries it, by the row's tail
+    NoiseThenAgainAfterWait, // the same request is sent again with the noise apply strobe, and
+                           // after the wait once more with a second apply strobe, which decides
+};
+
 struct FecModeRow {
     ModelId model;
-    FecModeRange range;
-    int32_t bound;
+    int32_t lowest;       // modes accepted besides FEC_DISABLED, inclusive (signed)
+    int32_t highest;
     double regimeLimit;   // GBd
     FecLinkRate linkRate;
-    bool pam4Only;        // modes other than FEC_DISABLED need an active PAM4 eye
+    FecEyeRule eyeRule;
     bool writesPattern;   // the FEC pattern byte is written and recorded
+    FecSendFailure fecSendFailure;
+    ReadinessWait beforeDisabling; // before FEC_DISABLED writes anything
+    bool programsSi5346;  // the Si5346 is programmed for the pending line rate first
+    FecStrobes strobes;
+    ReadinessWait afterModeWord;   // after the mode word's request, whether or not it was sent
+    SetterTail tail;      // strobe and re-application
 };
 
 // Null for a model without FEC mode selection.

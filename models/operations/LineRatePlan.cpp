@@ -16,8 +16,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-bool Runs(When when, bool apply) { return when == When::Always || (when == When::WithApply && apply); }
-
 void PauseIfAny(int32_t milliseconds) {
     if (milliseconds > 0) {
         PauseMilliseconds(milliseconds);

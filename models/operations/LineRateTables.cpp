@@ -363,6 +363,8 @@ std::vector<LineRateRow> BuildRows() {
         LineRateRow row(ModelId::AlderXF);
         row.lineRateTable = kAlderXFSetting;
         row.inputTable = kAlderXFInput;
+        // Its jitter enables retune from BirchE's bands.
+        row.jitterTable = {kBirchEBands, kRestAtThreshold};
         row.codes = {CodeBands::Own, kAlderXFCodeBands, CodeFallback::None, kNoCode, {}};
         row.steps = LmxSteps(ReferenceRule::PendingSourceInternal, TimesTen::Never, 1000);
         row.steps.clearsJitter = true;
@@ -430,6 +432,7 @@ const RateTable& TableFor(const LineRateRow& row, ClockUse use) {
     case ClockUse::ClockOut: table = &row.clockOutTable; break;
     case ClockUse::Divider: table = &row.dividerTable; break;
     case ClockUse::InputFrequency: table = &row.inputTable; break;
+    case ClockUse::Jitter: table = &row.jitterTable; break;
     }
     return Empty(*table) ? row.lineRateTable : *table;
 }

@@ -88,6 +88,7 @@ enum class ClockUse {
     ClockOut,       // the clock-output query
     Divider,        // the clean-clock synthesizer behind SetDivider
     InputFrequency, // SetInputFrequency
+    Jitter,         // the synthesizer that follows the jitter enables
 };
 
 // A key rate of a nearest-key lookup and its code.
@@ -224,6 +225,7 @@ struct LineRateRow {
     RateTable clockOutTable{};
     RateTable dividerTable{};
     RateTable inputTable{};
+    RateTable jitterTable{};
     CodeRule codes{CodeBands::LineRateTable, {}, CodeFallback::None, kNoCode, {}};
     LineRateSteps steps{};
     ClockOutForm clockOut = ClockOutForm::Bands;

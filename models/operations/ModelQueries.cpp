@@ -1,9 +1,14 @@
 #include "models/operations/ModelQueries.h"
 
+#include "core/HistogramRead.h"
+#include "core/Pacing.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -40,6 +45,71 @@ bool ReadCdrLock(const ModelView& m, int channel, int& lock) {
     }
     lock = reply[0];
     return true;
+}
+
+bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked) {
+    int lock = 0;
+    if (!ReadCdrLock(m, channel, lock)) {
+        return false;
+    }
+    locked = lock == 1;
+    return true;
+}
+
+namespace {
+
+struct ReceiverQueryRow {
+    ModelId model;
+    CdrLockForm cdrLock;
+    const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
+    int32_t histogramPauseMs;                    // after every read, whatever its outcome
+};
+
+// Cedar keeps 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
+const std::vector<HistogramBlock> kCedarHistogram{{0, kHistogramRecordBins}, {8, 96}};
+
+const ReceiverQueryRow kReceiverQueries[] = {
+    // model, CDR lock, histogram blocks, pause after a histogram read
+    {ModelId::AlderB, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::AlderD, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::AlderE, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::AlderEN, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::BirchB, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::MapleD, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::MapleE, CdrLockForm::Byte, nullptr, 0},
+    {ModelId::BirchE, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+    {ModelId::Cedar, CdrLockForm::Byte, &kCedarHistogram, 100},
+    {ModelId::HazelEL, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+    {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+    {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0},
+    {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
+};
+
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXF) + 1;
+static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
+
+const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }
+
+} // namespace
+
+CdrLockForm CdrLockFormOf(ModelId model) { return ReceiverQueries(model).cdrLock; }
+
+bool HasOwnHistogram(ModelId model) { return ReceiverQueries(model).histogram != nullptr; }
+
+bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    if (bins == nullptr) {
+        m.errorStatus = kStatusFailed;
+        return false;
+    }
+    const ReceiverQueryRow& row = ReceiverQueries(m.traits.id);
+    const bool read = ReadHistogramBlocks(m.connection, *row.histogram, channel, bins);
+    if (row.histogramPauseMs > 0) {
+        PauseMilliseconds(row.histogramPauseMs);
+    }
+    return read;
 }
 
 bool AnswerUseCheckSum(const ModelView& m) {

@@ -14,8 +14,22 @@ namespace BertAcquisitionManager {
 bool ReadBoardInfo(const ModelView& m, BoardInfo& info);
 // One write block in the model's raw-write framing.
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count);
-// Neither touches the error status.
+// The CDR lock byte of a channel, as the byte (0-255) or as a flag (1: locked; a byte of any other
+// value: not locked, and still an answer). Neither touches the error status.
 bool ReadCdrLock(const ModelView& m, int channel, int& lock);
+bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked);
+
+// Which form of the CDR-lock query a model answers.
+enum class CdrLockForm : int32_t {
+    Byte,
+    Flag,
+};
+CdrLockForm CdrLockFormOf(ModelId model);
+
+// Whether the model reads its histograms by a layout of its own, without the status the
+// instrument core's read writes; the body reads them so, then pauses where the model does.
+bool HasOwnHistogram(ModelId model);
+bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins);
 
 bool AnswerUseCheckSum(const ModelView& m);
 bool AnswerUseRequestAck(const ModelView& m);

@@ -23,6 +23,45 @@ namespace {
 // rate threshold plays no part.
 constexpr double kNoiseHighRate = 30.0;
 
+// What the noise line rate setter does on a model.
+enum class NoiseLineRateWrite {
+    Register, // the noise mode register's rate bit, the rate register, the re-application
+    Nothing,  // a board whose noise follows the line rate: true, nothing changes
+};
+
+// The line rate the burst period is measured against.
+enum class BurstRateSource {
+    NoiseLineRate, // the active noise line rate as it stands
+    LineRate,      // the active line rate, first copied into the active noise line rate
+};
+
+// How the noise generator differs between the models that have one. Whether a model reports its
+// failures and how it re-applies are its family's and row's in the model table.
+struct NoiseRow {
+    ModelId model;
+    NoiseLineRateWrite lineRate;
+    BurstRateSource burst;
+};
+
+const NoiseRow kNoiseRows[] = {
+    {ModelId::AlderEN, NoiseLineRateWrite::Register, BurstRateSource::NoiseLineRate},
+    {ModelId::BirchE, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
+    {ModelId::HazelEL, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
+    {ModelId::MapleELN, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
+    {ModelId::SpruceFX, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
+    {ModelId::AlderXF, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
+};
+
+// The model's row; a model the table does not name keeps the first row's behaviour.
+const NoiseRow& NoiseRowOf(const ModelView& m) {
+    for (const NoiseRow& row : kNoiseRows) {
+        if (row.model == m.traits.id) {
+            return row;
+        }
+    }
+    return kNoiseRows[0];
+}
+
 uint16_t WithBit(uint16_t word, uint16_t bit, bool set) {
     return static_cast<uint16_t>(set ? (word | bit) : (word & ~bit));
 }
@@ -58,8 +97,12 @@ int ChannelCount(const ModelView& m) { return std::clamp(m.channels, 0, kMaxChan
 } // namespace
 
 bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
+    if (NoiseRowOf(m).lineRate == NoiseLineRateWrite::Nothing) {
+        return true;
+    }
     m.Report(kStatusFailed);
     if (rate == nullptr) {
+        m.errorStatus = kStatusFailed;
         return false;
     }
     m.pending.noiseLineRate = *rate;
@@ -155,6 +198,10 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
 }
 
 bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double& obtained) {
+    // Copied before anything is checked: the noise then runs at the line rate whatever follows.
+    if (NoiseRowOf(m).burst == BurstRateSource::LineRate) {
+        m.active.noiseLineRate = m.active.lineRate;
+    }
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;

@@ -2,9 +2,9 @@
 #define ZT_MODELS_OPERATIONS_NOISEGENERATOR_H
 
 // The noise generator: a second pattern source that the instrument adds to the transmitted
-// signal of each channel whose noise is on. One body per operation; the apply flags change
-// nothing on the wire: the noise line rate and noise eye mode always strobe and re-apply, the
-// others never do.
+// signal of each channel whose noise is on. One body per operation for every model that has one,
+// with a small row of what differs between them; the apply flags change nothing on the wire: the
+// noise line rate and noise eye mode always strobe and re-apply, the others never do.
 
 #include "models/ModelView.h"
 

@@ -8,6 +8,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ChannelPatterns.h"
+#include "models/operations/ErrorInsertionCodec.h"
 #include "models/operations/JitterSettings.h"
 #include "models/operations/NoisePatternCode.h"
 
@@ -570,16 +571,16 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     f.FlagInto(Reg::kTxInvert, a.txInvert[c]);
     f.FlagInto(Reg::kRxInvert, a.rxInvert[c]);
 
-    const uint16_t insertion = f.Word(Reg::kErrorInsertionMode);
-    const uint16_t limit = f.Word(Reg::kErrorInsertionLimit);
+    const DecodedInsertion insertion =
+        DecodeInsertion({f.Word(Reg::kErrorInsertionMode), f.Word(Reg::kErrorInsertionLimit)});
     if (pass.fixedInsertionMode >= 0) {
         a.errorInsertionMode[c] = pass.fixedInsertionMode;
     } else {
-        a.errorInsertionMode[c] = insertion & 7;
-        a.errorInsertionIndex[c] = static_cast<uint8_t>(insertion >> 8);
+        a.errorInsertionMode[c] = insertion.setting.mode;
+        a.errorInsertionIndex[c] = insertion.setting.index;
     }
-    a.errorInsertionLimit[c] = static_cast<uint8_t>(limit & 0xFF);
-    a.errorInsertionOn[c] = row.insertionOnRead && (limit & Reg::kErrorInsertionOn) != 0;
+    a.errorInsertionLimit[c] = insertion.setting.limit;
+    a.errorInsertionOn[c] = row.insertionOnRead && insertion.started;
 
     a.amplitude[c] = f.Word(Reg::kApproximateAmplitude);
     const uint16_t dsp = f.Word(Reg::kDspMode);

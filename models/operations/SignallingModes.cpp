@@ -1,21 +1,72 @@
 #include "models/operations/SignallingModes.h"
 
 #include "core/FWOptions.h"
+#include "core/Pacing.h"
 #include "models/SetterConvention.h"
+#include "models/operations/DspModePlan.h"
+
+#include <cstddef>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
 namespace {
 
+// The taps mode owns bit 9 alone and sets it for every mode but _3TAPS...
+constexpr TapsBitsRule kTapsBitNine{Reg::kModeTaps, Reg::kModeTaps, {{_3TAPS, 0}, {}}, 1};
+// ...or bits 9 and 10: _10TAPS sets bit 10, the unnamed mode 5 bit 9, any other mode neither...
+constexpr TapsBitsRule kTapsTenOrFive{Reg::kModeTaps | Reg::kModeTapsHigh, 0,
+                                      {{_10TAPS, Reg::kModeTapsHigh}, {5, Reg::kModeTaps}}, 2};
+// ...or bits 9 and 10: _21TAPS sets both, any other mode bit 10 alone.
+constexpr TapsBitsRule kTapsTwentyOne{Reg::kModeTaps | Reg::kModeTapsHigh, Reg::kModeTapsHigh,
+                                      {{_21TAPS, Reg::kModeTaps | Reg::kModeTapsHigh}, {}}, 1};
+
+// Strobe and re-application with the apply flag, no wait.
+constexpr SetterTail kWithApply = FamilyOneTail();
+// The same after the model's short readiness wait...
+constexpr SetterTail kWithApplyAfterWait{When::WithApply, When::WithApply, TailWait::Short, CommitPoint::AfterReApply};
+// ...both whatever the apply flag says...
+constexpr SetterTail kAlwaysAfterWait{When::Always, When::Always, TailWait::Short, CommitPoint::AfterReApply};
+// ...or the strobe with the apply flag and the re-application whatever it says.
+constexpr SetterTail kReApplyAlwaysAfterWait{When::WithApply, When::Always, TailWait::Short,
+                                             CommitPoint::AfterReApply};
+
+// The taps mode is active before the re-application, which must write the taps of the new mode.
+constexpr SetterTail CopiedFirst(SetterTail tail) {
+    tail.commit = CommitPoint::BeforeReApply;
+    return tail;
+}
+
+constexpr ModeChangeTails kFamilyOneTails{kWithApply, kWithApply, CopiedFirst(kWithApply), kWithApply};
+constexpr ModeChangeTails kStrobedTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
+                                        kAlwaysAfterWait};
+constexpr ModeChangeTails kMapleELNTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
+                                         kAlwaysAfterWait};
+constexpr ModeChangeTails kSpruceFXTails{kAlwaysAfterWait, kWithApplyAfterWait, CopiedFirst(kAlwaysAfterWait),
+                                         kAlwaysAfterWait};
+constexpr ModeChangeTails kAlderXFTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
+                                        CopiedFirst(kReApplyAlwaysAfterWait), kAlwaysAfterWait};
+
 const SignallingRow kSignalling[] = {
-    // model, AFE trim
-    {ModelId::AlderB, false}, {ModelId::AlderD, true}, {ModelId::AlderE, false}, {ModelId::AlderEN, false},
-    {ModelId::BirchB, false}, {ModelId::MapleD, true}, {ModelId::MapleE, false},
+    // model, AFE trim, taps bits, tails
+    {ModelId::AlderB, false, kTapsBitNine, kFamilyOneTails},
+    {ModelId::AlderD, true, kTapsBitNine, kFamilyOneTails},
+    {ModelId::AlderE, false, kTapsBitNine, kFamilyOneTails},
+    {ModelId::AlderEN, false, kTapsBitNine, kFamilyOneTails},
+    {ModelId::BirchB, false, kTapsBitNine, kFamilyOneTails},
+    {ModelId::MapleD, true, kTapsBitNine, kFamilyOneTails},
+    {ModelId::MapleE, false, kTapsBitNine, kFamilyOneTails},
     // Family two accepts any AFE trim option and changes nothing.
-    {ModelId::BirchE, false}, {ModelId::Cedar, false}, {ModelId::HazelEL, false}, {ModelId::MapleELN, false},
-    {ModelId::SpruceFX, false}, {ModelId::AlderXF, false},
+    {ModelId::BirchE, false, kTapsBitNine, kStrobedTails},
+    {ModelId::Cedar, false, kTapsBitNine, kStrobedTails},
+    {ModelId::HazelEL, false, kTapsBitNine, kStrobedTails},
+    {ModelId::MapleELN, false, kTapsBitNine, kMapleELNTails},
+    {ModelId::SpruceFX, false, kTapsTenOrFive, kSpruceFXTails},
+    {ModelId::AlderXF, false, kTapsTwentyOne, kAlderXFTails},
 };
+
+constexpr size_t kModelCount = static_cast<size_t>(ModelId::AlderXF) + 1;
+static_assert(sizeof(kSignalling) / sizeof(kSignalling[0]) == kModelCount, "one row per model");
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
 struct EyeModeBit {
@@ -24,19 +75,19 @@ struct EyeModeBit {
 };
 constexpr EyeModeBit kEyeModeBits[] = {{PAM4, 4}, {NRZ, 3}, {2, 1}, {3, 0}};
 
-constexpr uint16_t kDspModeMasks[16] = {0x1,  0x2,  0x4,  0x8,  0x100, 0, 0,     0x200,
-                                        0x10, 0x20, 0x40, 0x80, 0,     0x400, 0, 0x800};
-
 // Gray coding is offered by bit 1 of the eye-mode word.
 constexpr int kGrayCodingBit = 1;
 constexpr int kShallowLoopbackBit = 0;
 // MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
 constexpr int32_t kDspReApplySettle = 100;
 
-bool TrimsTheFrontEnd(const ModelView& m) {
+// Every model has a row.
+const SignallingRow& RowOf(const ModelView& m) {
     const SignallingRow* row = SignallingOf(m.traits.id);
-    return row != nullptr && row->afeTrim;
+    return row != nullptr ? *row : kSignalling[0];
 }
+
+bool TrimsTheFrontEnd(const ModelView& m) { return RowOf(m).afeTrim; }
 
 } // namespace
 
@@ -59,19 +110,38 @@ int EyeModeOptionBit(int32_t mode) {
     return static_cast<int>((((3 - static_cast<int64_t>(mode)) % 64) + 64) % 64);
 }
 
-uint16_t DspModeMask(int32_t mode) {
-    return mode >= 0 && mode < 16 ? kDspModeMasks[mode] : 0;
+bool EyeModeKnown(const ModelView& m, int32_t mode) {
+    return m.traits.rules.eyeModes == EyeModeRange::ByResidue || (mode >= 0 && mode <= 3);
+}
+
+TapsBits TapsModeBits(ModelId model, int32_t mode) {
+    const SignallingRow* row = SignallingOf(model);
+    if (row == nullptr) {
+        return {0, 0};
+    }
+    const TapsBitsRule& rule = row->taps;
+    for (int i = 0; i < rule.listedCount; ++i) {
+        if (rule.listed[i].mode == mode) {
+            return {rule.field, rule.listed[i].set};
+        }
+    }
+    return {rule.field, rule.otherwise};
 }
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
     m.Report(kStatusFailed);
+    // A mode the family does not know is refused before its bit is sought.
+    if (!EyeModeKnown(m, mode)) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
     if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode))) {
         return false;
     }
     m.pending.eyeMode = mode;
     const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
-    const bool sent = UpdateModeRegister(m, Reg::kModeNrz, nrz ? Reg::kModeNrz : 0, apply);
-    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.eyeMode = m.pending.eyeMode; });
+    return ChangeModeBits(m, Reg::kModeNrz, nrz ? Reg::kModeNrz : 0, apply, RowOf(m).tails.eyeMode,
+                          [&] { m.active.eyeMode = m.pending.eyeMode; });
 }
 
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
@@ -84,9 +154,8 @@ bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
         return false;
     }
     m.pending.grayCoding = enable;
-    const bool sent = UpdateModeRegister(m, Reg::kModeGrayCoding, enable ? Reg::kModeGrayCoding : 0, apply);
-    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply,
-                        [&] { m.active.grayCoding = m.pending.grayCoding; });
+    return ChangeModeBits(m, Reg::kModeGrayCoding, enable ? Reg::kModeGrayCoding : 0, apply,
+                          RowOf(m).tails.grayCoding, [&] { m.active.grayCoding = m.pending.grayCoding; });
 }
 
 bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
@@ -109,9 +178,12 @@ bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
 bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
     m.Report(kStatusFailed);
     m.pending.tapsMode = mode;
-    const bool sent = UpdateModeRegister(m, Reg::kModeTaps, mode != _3TAPS ? Reg::kModeTaps : 0, apply);
-    // The re-application must write the taps of the new mode, so the mode is active before it.
-    return FinishSetter(m, sent, apply, CommitPoint::BeforeReApply, [&] { m.active.tapsMode = m.pending.tapsMode; });
+    const TapsBits bits = TapsModeBits(m.traits.id, mode);
+    return ChangeModeBits(m, bits.field, bits.set, apply, RowOf(m).tails.tapsMode, [&] {
+        m.active.tapsMode = m.pending.tapsMode;
+        // The re-application of the models that carry taps across a mode change reads it.
+        m.tapsModeChanged = true;
+    });
 }
 
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
@@ -141,12 +213,11 @@ bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
         return false;
     }
     m.pending.shallowLoopback = enable;
-    const bool sent = UpdateModeRegister(m, Reg::kModeShallowLoopback, enable ? Reg::kModeShallowLoopback : 0, apply);
     // With the loopback on, the generator patterns stay as the instrument holds them.
     const int32_t mask = enable ? 0xFFFE : 0xFFFF;
-    return FinishSetter(
-        m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.shallowLoopback = m.pending.shallowLoopback; },
-        mask);
+    return ChangeModeBits(
+        m, Reg::kModeShallowLoopback, enable ? Reg::kModeShallowLoopback : 0, apply, RowOf(m).tails.shallowLoopback,
+        [&] { m.active.shallowLoopback = m.pending.shallowLoopback; }, mask);
 }
 
 bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply) {
@@ -154,21 +225,32 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const uint16_t mask = DspModeMask(mode);
+    const uint16_t mask = DspModeMask(m.traits.id, mode);
     FWOptionWords words{};
     if (mask == 0 || !FetchOptionWords(m, words) || (words[FWOPT_DSP_MODES] & mask) == 0) {
         m.Report(kStatusNotSupported);
         return false;
     }
+    const DspModePlan& plan = DspModeOf(m.traits.id).plan;
     m.pending.dspMode[channel] = mode;
-    if (!WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode))) {
-        return false;
+    const bool written = !Runs(plan.registerWrite, apply) ||
+                         WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode));
+    // Without the strobe the instrument still gets a configuration request, an empty one; after a
+    // refused register it gets neither.
+    const bool sent =
+        written && WriteCommonWords(m, Runs(plan.strobe, apply) ? std::vector<WordWrite>{kApplyStrobe}
+                                                                : std::vector<WordWrite>{});
+    if (plan.pauseMs > 0) {
+        PauseMilliseconds(plan.pauseMs);
     }
-    // Without apply the instrument still gets a configuration request, an empty one.
-    const bool sent = WriteCommonWords(m, apply ? std::vector<WordWrite>{kApplyStrobe} : std::vector<WordWrite>{});
+    if (plan.ctleRewrite) {
+        m.self.SetCTLE(channel, m.active.ctle[channel], false);
+    }
+    const SetterTail tail{When::Never, plan.reApply, plan.readinessWait ? TailWait::Short : TailWait::None,
+                          CommitPoint::BeforeReApply};
     return FinishSetter(
-        m, sent, apply, CommitPoint::BeforeReApply, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; },
-        kRouteMask, kDspReApplySettle);
+        m, sent, apply, tail, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; }, kRouteMask,
+        kDspReApplySettle);
 }
 
 bool SetCTLEBody(const ModelView& m, int channel, int value) {
@@ -180,8 +262,16 @@ bool SetCTLEBody(const ModelView& m, int channel, int value) {
     if (!WriteChannelWord(m, Reg::kCtle, channel, static_cast<unsigned short>(value & 0xFFFF))) {
         return false;
     }
-    m.active.ctle[channel] = m.pending.ctle[channel];
-    return true;
+    const auto commit = [&] { m.active.ctle[channel] = m.pending.ctle[channel]; };
+    if (DspModeOf(m.traits.id).ctle == CtleTail::Commit) {
+        commit();
+        return true;
+    }
+    // Every call strobes and re-applies, whatever the apply flag.
+    const bool strobed = WriteCommonWords(m, {kApplyStrobe});
+    PauseMilliseconds(kCtleReApplyPauseMs);
+    const SetterTail tail{When::Never, When::Always, TailWait::None, CommitPoint::AfterReApply};
+    return FinishSetter(m, strobed, true, tail, commit);
 }
 
 } // namespace BertAcquisitionManager

@@ -6,26 +6,59 @@
 // by every model; what differs between models is one row of the signalling table.
 
 #include "models/ModelView.h"
+#include "models/SetterConvention.h"
 
 #include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
+// The mode-register bits a taps mode owns (`field`) and the ones it sets among them.
+struct TapsBits {
+    uint16_t field;
+    uint16_t set;
+};
+
+// How a model sets its taps-mode bits: the listed modes set their own, every other mode `otherwise`.
+struct TapsBitsRule {
+    struct Listed {
+        int32_t mode;
+        uint16_t set;
+    };
+    uint16_t field;
+    uint16_t otherwise;
+    Listed listed[2];
+    int listedCount;
+};
+
+// What follows each mode-register change of a model: the apply strobe, the wait, the
+// re-application and when the value becomes active.
+struct ModeChangeTails {
+    SetterTail eyeMode;
+    SetterTail grayCoding;
+    SetterTail tapsMode;
+    SetterTail shallowLoopback;
+};
+
 // How a model's instrument treats the signalling controls that differ between models. Whether
 // it has a CTLE or a shallow loopback at all is a column of the model table.
 struct SignallingRow {
     ModelId model;
     bool afeTrim; // trim option in mode-register bits 6-7; else accepted with no effect
+    TapsBitsRule taps;
+    ModeChangeTails tails;
 };
 
 // Null for a model without a row.
 const SignallingRow* SignallingOf(ModelId model);
 
-// The bit of the eye-mode capability word that allows `mode`.
+// The bit of the eye-mode capability word that allows `mode`, by its residue for a mode outside
+// 0-3.
 int EyeModeOptionBit(int32_t mode);
-// The DSP-mode capability mask of `mode`; 0 (never allowed) outside 0-15.
-uint16_t DspModeMask(int32_t mode);
+// Whether a model's family takes the eye mode at all (before any capability test).
+bool EyeModeKnown(const ModelView& m, int32_t mode);
+// Pure: the taps-mode bits of `mode` on the model (field 0 for a model without a row).
+TapsBits TapsModeBits(ModelId model, int32_t mode);
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply);
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply);
@@ -34,6 +67,7 @@ bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply);
 bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply);
 // Only for the models whose row offers them.
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply);
+// The DSP mode and the CTLE follow the model's row of the DSP-mode plans.
 bool SetCTLEBody(const ModelView& m, int channel, int value);
 bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply);
 

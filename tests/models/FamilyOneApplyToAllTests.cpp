@@ -5,6 +5,7 @@
 
 #include "core/Pacing.h"
 #include "sim/SimCalibrationStore.h"
+#include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/ModelFixture.h"
 
@@ -20,75 +21,11 @@ using namespace ZT::BertAcquisitionManager;
 using ZT::BertAcquisitionManager::AdvancedAmplitude;
 using ZT::BertAcquisitionManager::ErrorStruct;
 using ZT::BertAcquisitionManager::PatternConfig;
-
-// The calls and pauses of one run, in order, as words like "tx0" or "~200".
-struct CallTrace : ZT::PauseHandler {
-    CallTrace() { previous = ZT::SetPauseHandler(this); }
-    ~CallTrace() override { ZT::SetPauseHandler(previous); }
-    void OnPause(std::chrono::microseconds duration) override {
-        words.push_back("~" + std::to_string(duration.count() / 1000));
-    }
-    std::string Text() const {
-        std::string text;
-        for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
-        return text;
-    }
-
-    std::vector<std::string> words;
-    std::string failCall; // the call that fails, e.g. "amp1"
-    bool expectedApply = true;
-    int applyMismatches = 0;
-    bool realAmplitude = false; // the model's own amplitude setters run
-    std::vector<int> amplitudes;
-    ErrorStruct error;
-    ZT::PauseHandler* previous = nullptr;
-};
-
-template <typename Model>
-class Recording : public Model {
-public:
-    Recording(ztconnection* connection, CallTrace& trace) : Model(connection), trace_(trace) {}
-
-    bool SetTxPattern(int c, PatternConfig, bool apply) override { return Call("tx", c, apply); }
-    bool SetRxPattern(int c, PatternConfig, bool apply) override { return Call("rxp", c, apply); }
-    bool TxEnable(int c, bool) override { return Call("en", c, trace_.expectedApply); }
-    bool RxEnable(int c, bool) override { return Call("rxen", c, trace_.expectedApply); }
-    bool SetErrorInsertion(int c, ErrorStruct error, bool apply) override {
-        trace_.error = error;
-        return Call("err", c, apply);
-    }
-    bool StopErrorInsertion(int c, bool apply) override { return Call("stop", c, apply); }
-    bool SetUserDefinedPattern(int c, UserDefinedPatternDefinition, bool apply) override { return Call("user", c, apply); }
-    bool EnableNoise(int c, bool enable, bool apply) override { return Call(enable ? "noise+" : "noise-", c, apply); }
-    bool SetNoiseLevel(int c, int, bool apply) override { return Call("level", c, apply); }
-    bool SetNoiseTxPattern(int c, PatternConfig, bool apply) override { return Call("npat", c, apply); }
-    bool SetNoiseBurstRate(int c, double, double&, bool apply) override { return Call("burst", c, apply); }
-    bool SetDSPmode(int c, IBERT_DSPMODE, bool apply) override { return Call("dsp", c, apply); }
-    bool SetCTLE(int c, int, bool apply) override { return Call("ctle", c, apply); }
-    bool SetAmplitude(int c, int amplitude, bool apply) override {
-        trace_.amplitudes.push_back(amplitude);
-        const bool ok = Call("amp", c, apply);
-        return trace_.realAmplitude ? Model::SetAmplitude(c, amplitude, apply) : ok;
-    }
-    using Model::SetAdvancedAmplitude;
-    bool SetAdvancedAmplitude(int c, AdvancedAmplitude taps, int& amplitude, bool apply) override {
-        const bool ok = Call("adv", c, apply);
-        return trace_.realAmplitude ? Model::SetAdvancedAmplitude(c, taps, amplitude, apply) : ok;
-    }
-
-private:
-    bool Call(const char* name, int c, bool apply) {
-        const std::string word = name + std::to_string(c);
-        trace_.words.push_back(word);
-        trace_.applyMismatches += apply != trace_.expectedApply ? 1 : 0;
-        if (word == trace_.failCall) {
-            this->errorStatus = 7; // a status no plan step sets itself
-            return false;
-        }
-        return true;
-    }
-    CallTrace& trace_;
-};
+using zttest::CallTrace;
+using zttest::Expand;
+using zttest::Join;
+using zttest::PlanWord;
+using zttest::Recording;
 
 // A recording class per model; board and name come from the shared model table.
 struct RecordingModel {
@@ -139,38 +76,6 @@ const PlanRow kRxRows[] = {
     {ModelId::BirchB, false, "rxp# rxen# dsp# ctle#"}, {ModelId::MapleD, false, "rxp# rxen# dsp#"},
     {ModelId::MapleE, false, "rxp#!~100 dsp#!~100 ~100"},
 };
-
-struct PlanWord {
-    std::string word;    // with the channel filled in
-    std::string onFailure;
-    bool call;
-};
-
-std::vector<PlanWord> Expand(const char* plan, int channel) {
-    std::vector<PlanWord> words;
-    std::istringstream in(plan);
-    std::string token;
-    while (in >> token) {
-        PlanWord w;
-        const size_t bang = token.find('!');
-        w.word = token.substr(0, bang);
-        if (bang != std::string::npos) {
-            w.onFailure = token.substr(bang + 1);
-            for (char& ch : w.onFailure) ch = ch == ',' ? ' ' : ch;
-        }
-        const size_t hash = w.word.find('#');
-        w.call = hash != std::string::npos;
-        if (w.call) w.word.replace(hash, 1, std::to_string(channel));
-        words.push_back(w);
-    }
-    return words;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
-    return text;
-}
 
 ConfigurationSettingForAllTXIbert TxRecord(bool advanced) {
     ConfigurationSettingForAllTXIbert s;

@@ -464,16 +464,6 @@ TEST_F(FamilyTwoClasses, AdapterChannelsOfBirchE) {
     }
 }
 
-TEST_F(FamilyTwoClasses, AlderXFDoublePatternsAreNotOfferedYet) {
-    auto object = Make(ModelId::AlderXF);
-    auto* model = dynamic_cast<DoublePatternModel*>(object.get());
-    ASSERT_NE(model, nullptr);
-    Sim().ClearLog();
-    EXPECT_FALSE(model->SetUserDefinedPattern(0, UserDefinedDoublePatternDefinition{}, true));
-    EXPECT_EQ(Status(*object, ModelId::AlderXF), kStatusNotSupported);
-    EXPECT_TRUE(Sim().Log().empty());
-}
-
 // A store of nine-value tables keeps all nine and sums all their bytes.
 TEST_F(FamilyTwoClasses, SimulatorStoresTablesOfAnyLength) {
     ztsim::SimCalibrationStore nine(Sim(), 4, 1, 3, 9);

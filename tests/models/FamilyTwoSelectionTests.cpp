@@ -111,61 +111,6 @@ TEST_F(FamilyTwoSelection, BoardsThatNeverReportReadyFailTheConnect) {
     }
 }
 
-// Until their own bodies are built, the newer models answer these operations as the generic
-// instrument does: the same status, and nothing reaches the instrument.
-TEST_F(FamilyTwoSelection, OperationsNotOfferedYetAnswerAsTheGenericInstrument) {
-    using Call = std::function<BERTMGR_STATUS(ztbertmgr*)>;
-    struct Row {
-        const char* name;
-        Call call;
-    };
-    static double rate = 26.5625;
-    static ConfigurationSettingForAllTX allTx{};
-    static ConfigurationSettingForAllRX allRx{};
-    static bool locked = false;
-    const Row rows[] = {
-        {"setEyeMode", [](ztbertmgr* i) { return ztbertmgr_setEyeMode(i, BERTMGR_SIGMODULATION_NRZ, true); }},
-        {"setClockSource",
-         [](ztbertmgr* i) { return ztbertmgr_setClockSource(i, BERTMGR_CLOCKSOURCE_INTERNAL, true, 156.25); }},
-        {"setClockMode", [](ztbertmgr* i) { return ztbertmgr_setClockMode(i, BERTMGR_CLOCKMODE_REFCLK, true); }},
-        {"setGrayCoding", [](ztbertmgr* i) { return ztbertmgr_setGrayCoding(i, true, true); }},
-        {"setTapsMode", [](ztbertmgr* i) { return ztbertmgr_setTapsMode(i, BERTMGR_TAPSMODE_7TAPS, true); }},
-        {"setFECMode",
-         [](ztbertmgr* i) { return ztbertmgr_setFECMode(i, BERTMGR_FECMODE_DISABLED, BERTMGR_FECPATTERN_IDLE, true); }},
-        {"setShallowLoopback", [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, true); }},
-        {"setTxPattern", [](ztbertmgr* i) { return ztbertmgr_setTxPattern(i, 1, ::PatternConfig{}, true); }},
-        {"TxEnable", [](ztbertmgr* i) { return ztbertmgr_TxEnable(i, 1, true); }},
-        {"setDSPMode", [](ztbertmgr* i) { return ztbertmgr_setDSPMode(i, 1, static_cast<BERTMGR_DSPMODE>(0), true); }},
-        {"setCTLE", [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 3, true); }},
-        {"getCDRLock", [](ztbertmgr* i) { return ztbertmgr_getCDRLock(i, 1, locked); }},
-        {"setNoiseLinerate", [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &rate, true); }},
-        {"enableNoise", [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, true); }},
-        {"ApplyToAllTxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllTxChannels(i, &allTx, true); }},
-        {"ApplyToAllRxChannels", [](ztbertmgr* i) { return ztbertmgr_ApplyToAllRxChannels(i, &allRx, true); }},
-    };
-    // What the generic instrument answers, and whether it sends anything.
-    std::vector<BERTMGR_STATUS> generic;
-    Board(0x1F00);
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    for (const Row& row : rows) {
-        Sim().ClearLog();
-        generic.push_back(row.call(instance_));
-        ASSERT_TRUE(Sim().Log().empty()) << row.name;
-    }
-    ztbertmgr_closeConnection(instance_);
-
-    for (const zttest::FamilyOneModel& model : zttest::FamilyTwoModels()) {
-        Board(model.board);
-        ASSERT_EQ(Open(), BERTMGR_SUCCESS) << model.name;
-        for (size_t r = 0; r < std::size(rows); ++r) {
-            Sim().ClearLog();
-            EXPECT_EQ(rows[r].call(instance_), generic[r]) << model.name << " " << rows[r].name;
-            EXPECT_TRUE(Sim().Log().empty()) << model.name << " " << rows[r].name;
-        }
-        ztbertmgr_closeConnection(instance_);
-    }
-}
-
 TEST_F(FamilyTwoSelection, ExportsReachTheSmallOperations) {
     Board(8121);
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);

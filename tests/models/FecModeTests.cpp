@@ -1,8 +1,10 @@
-// Family-one FEC mode selection: capability and regime tests, the FEC registers and the mode bit.
+// FEC mode selection: the regime words of every model; family one's capability tests, FEC
+// registers and mode bit (the newer models' sequence has tests of its own).
 
 #include "models/operations/FecModeSelection.h"
 #include "tests/models/ModeSetterFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,15 +57,7 @@ TEST(FecRules, LinkRatePerModel) {
 class FecModes : public ModeSetterTest {
 protected:
     // A mode the model's range accepts.
-    static int32_t AcceptedMode(ModelId model) {
-        switch (FecModeOf(model)->range) {
-        case FecModeRange::AtLeast:
-            return FecModeOf(model)->bound;
-        case FecModeRange::AtMost:
-            return 0;
-        }
-        return 0;
-    }
+    static int32_t AcceptedMode(ModelId model) { return std::max(FecModeOf(model)->lowest, 0); }
 
     Subject WithActive(const ModelCase& model, const std::array<uint64_t, 65>& words, double rate,
                        IBERT_EYEMODE_POPLAR eye) {
@@ -91,6 +85,12 @@ TEST_F(FecModes, RegimeMatrixPicksTheWordsConsulted) {
         {"MapleE", 12.5, PAM4, kBoth},     {"MapleE", 50.0, PAM4, kHigh},      {"BirchB", 25.78125, PAM4, kHigh},
         {"BirchB", 25.78125, NRZ, kHigh},  {"MapleD", 10.3125, PAM4, kBoth},   {"MapleD", 10.3125, NRZ, kBoth},
         {"AlderB", kNaN, PAM4, kHigh},
+        // The newer models: 8 channels over 8 links at 26.5625 (both below 50), 8 over 2 (106.25 per
+        // link: mixed), 16 over 2 at 53.125 (425 per link: both at or above).
+        {"BirchE", 26.5625, PAM4, kLow},   {"MapleELN", 26.5625, PAM4, kLow}, {"SpruceFX", 49.9, PAM4, kLow},
+        {"SpruceFX", 50.0, NRZ, kHigh},    {"Cedar", 26.5625, PAM4, kBoth},   {"HazelEL", 53.125, PAM4, kHigh},
+        {"HazelEL", 53.125, NRZ, kHigh},   {"HazelEL", 12.5, NRZ, kBoth},     {"AlderXF", 26.5625, PAM4, kBoth},
+        {"AlderXF", 12.4, PAM4, kLow},
     };
     for (const auto& row : rows) {
         const ModelCase& model = ModelNamed(row.model);
@@ -107,7 +107,9 @@ TEST_F(FecModes, RegimeMatrixPicksTheWordsConsulted) {
             Subject s = WithActive(model, words, row.rate, row.eye);
             const bool expected = row.consulted == kBoth || row.consulted == holder;
             EXPECT_EQ(s->SetFECMode(IBERT_FECMODE(mode), FEC_Idle, false), expected);
-            EXPECT_EQ(s->GetErrorStatus(), expected ? kStatusFailed : kStatusNotSupported);
+            // The newer models' refusal keeps the 1 their option read left.
+            const bool reports = Traits(model.id).rules.status == StatusPolicy::Reports;
+            EXPECT_EQ(s->GetErrorStatus(), expected || !reports ? kStatusFailed : kStatusNotSupported);
         }
     }
 }

@@ -1,8 +1,8 @@
 #ifndef ZT_TESTS_MODELS_MODESETTERFIXTURE_H
 #define ZT_TESTS_MODELS_MODESETTERFIXTURE_H
 
-// Any family-one model on the test's simulator, with its configuration copies in reach and its
-// virtual re-application under the test's control.
+// Any model on the test's simulator, with its configuration copies in reach and its virtual
+// re-application under the test's control.
 
 #include "core/FWOptions.h"
 #include "models/RegisterMap.h"
@@ -28,6 +28,7 @@ struct Subject {
     std::unique_ptr<zb::IBert> device;
     zb::ConfigurationSettings* active = nullptr;
     zb::ConfigurationSettings* pending = nullptr;
+    int32_t* errorStatus = nullptr;
     std::shared_ptr<std::vector<ReApplyCall>> reApplies = std::make_shared<std::vector<ReApplyCall>>();
     std::shared_ptr<bool> reApplyAnswer = std::make_shared<bool>(true);
 
@@ -41,6 +42,7 @@ public:
         : Model(connection), calls_(subject.reApplies), answer_(subject.reApplyAnswer) {
         subject.active = &this->activeConfig;
         subject.pending = &this->pendingConfig;
+        subject.errorStatus = &this->errorStatus;
     }
     bool ReApplyConfiguration(unsigned short mask) override {
         calls_->push_back({mask, this->activeConfig});
@@ -55,7 +57,7 @@ private:
     std::shared_ptr<bool> answer_;
 };
 
-// A family-one class with a board it serves, made with its re-application under control.
+// A model class with a board it serves, made with its re-application under control.
 struct ModelCase {
     zb::ModelId id;
     const char* name;
@@ -73,21 +75,32 @@ inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
     return VisitModelClass(id, [](auto tag) { return &MakeControlled<typename decltype(tag)::type>; });
 }
 
+inline std::vector<ModelCase> CasesOf(const std::vector<FamilyOneModel>& models) {
+    std::vector<ModelCase> made;
+    for (const FamilyOneModel& model : models) {
+        made.push_back({model.id, model.name, model.board, model.channels, ControlledMaker(model.id)});
+    }
+    return made;
+}
+
+// The family-one classes.
 inline const std::vector<ModelCase>& ModelCases() {
-    static const std::vector<ModelCase> cases = [] {
-        std::vector<ModelCase> made;
-        for (const FamilyOneModel& model : FamilyOneModels()) {
-            made.push_back({model.id, model.name, model.board, model.channels, ControlledMaker(model.id)});
-        }
-        return made;
-    }();
+    static const std::vector<ModelCase> cases = CasesOf(FamilyOneModels());
+    return cases;
+}
+
+// The family-two classes.
+inline const std::vector<ModelCase>& FamilyTwoCases() {
+    static const std::vector<ModelCase> cases = CasesOf(FamilyTwoModels());
     return cases;
 }
 
 inline const ModelCase& ModelNamed(const std::string& name) {
-    for (const ModelCase& c : ModelCases()) {
-        if (name == c.name) {
-            return c;
+    for (const auto* cases : {&ModelCases(), &FamilyTwoCases()}) {
+        for (const ModelCase& c : *cases) {
+            if (name == c.name) {
+                return c;
+            }
         }
     }
     throw std::invalid_argument("no model " + name);
@@ -104,9 +117,10 @@ inline std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint6
 
 class ModeSetterTest : public ModelTest {
 private:
-    void Offer(const ModelCase& model, const std::array<uint64_t, 65>& words) {
+    void Offer(const ModelCase& model, const std::array<uint64_t, 65>& words, int readyAfterReads) {
         ztsim::Profile profile = BoardProfile(model.board, model.channels);
         profile.capabilityWords = words;
+        profile.readyAfterReads = readyAfterReads;
         Sim().SetProfile(profile);
         Sim().ClearFaults();
     }
@@ -114,13 +128,15 @@ private:
         unsigned long copy[zb::kFWOptionWordCount] = {};
         EXPECT_TRUE(device.ReadFWOptions(copy, false)) << model.name;
         Sim().ClearLog();
+        pacing_.Clear();
     }
 
 protected:
-    // A fresh object of the model on an instrument that offers `words`, the log cleared once
-    // the object has read them.
-    Subject Make(const ModelCase& model, const std::array<uint64_t, 65>& words) {
-        Offer(model, words);
+    // A fresh object of the model on an instrument that offers `words` (and reports ready after
+    // that many reads of its ready byte; -1 never), the log and pauses cleared once the object
+    // has read them.
+    Subject Make(const ModelCase& model, const std::array<uint64_t, 65>& words, int readyAfterReads = 0) {
+        Offer(model, words, readyAfterReads);
         Subject subject;
         model.make(Connection(), subject);
         Ready(*subject.device, model);
@@ -129,8 +145,9 @@ protected:
 
     // The same with the model's own re-application.
     ModelHandle MakeReal(const ModelCase& model, const std::array<uint64_t, 65>& words) {
-        Offer(model, words);
-        ModelHandle handle = FamilyOne(model.id).open(Connection());
+        Offer(model, words, 0);
+        ModelHandle handle =
+            VisitModelClass(model.id, [&](auto tag) { return OpenFamilyOne<typename decltype(tag)::type>(Connection()); });
         Ready(*handle, model);
         return handle;
     }

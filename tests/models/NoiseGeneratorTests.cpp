@@ -1,8 +1,11 @@
-// The noise generator of the AlderEN against the simulated instrument: the registers each
-// operation writes in which request, the re-application after the noise line rate and eye mode,
-// what the two configuration copies hold after success and failure, and the refusals.
+// The noise generator against the simulated instrument, on the AlderEN and on the newer models that
+// share its bodies: the registers each operation writes in which request, the re-application after
+// the noise line rate and eye mode, what the two configuration copies hold after success and
+// failure, the refusals, and where the newer models differ (the status they leave alone, the burst
+// measured against the line rate, the boards whose noise line rate is fixed).
 
 #include "models/classes/AlderEN.h"
+#include "tests/models/ModeSetterFixture.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
@@ -607,6 +610,259 @@ TEST_F(NoiseExports, HostCallsReachTheNoiseGenerator) {
     EXPECT_EQ(ztbertmgr_setNoiseTxPattern(instance_, 0, pattern, false), BERTMGR_FAILED);
     EXPECT_EQ(ztbertmgr_setNoiseBurstRate(instance_, 0, 0.0, &obtained, false), BERTMGR_FAILED);
     EXPECT_EQ(obtained, -3.0);
+}
+
+// ---- The newer models ------------------------------------------------------------------------------
+
+const ModelId kNewerNoise[] = {ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
+                               ModelId::AlderXF};
+
+class FamilyTwoNoise : public zttest::ModelTest {
+protected:
+    // A model on its board, its re-application recorded, status 4 left by an earlier refusal (the
+    // family leaves it alone), the log cleared.
+    zttest::Subject Start(ModelId id, bool leaveFour = true) {
+        const zttest::FamilyOneModel& kind = zttest::FamilyTwo(id);
+        Sim().SetProfile(BoardProfile(kind.board, kind.channels));
+        Sim().ClearFaults();
+        zttest::Subject subject;
+        zttest::ControlledMaker(id)(Connection(), subject);
+        if (leaveFour) {
+            EXPECT_FALSE(subject->EnableNoise(99, true, false));
+            EXPECT_EQ(subject->GetErrorStatus(), 4);
+        }
+        Sim().ClearLog();
+        pacing_.Clear();
+        return subject;
+    }
+};
+
+TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRate) {
+    struct Row {
+        const char* name;
+        ModelId model;
+        double lineRate;
+        double requested;
+        int period;        // 0: refused
+        uint64_t firstWord;
+        int secondByte;
+        double obtained;
+    };
+    const Row rows[] = {
+        {"26.5625 at 100", ModelId::BirchE, 26.5625, 100.0, 256, 0xF000000000000000, 3, 103.759765625},
+        {"25.78125 at 100", ModelId::MapleELN, 25.78125, 100.0, 256, 0xF000000000000000, 3, 100.7080078125},
+        {"ratio 12 takes 8", ModelId::AlderXF, 12.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 1500.0},
+        {"ratio 16384", ModelId::HazelEL, 16384.0, 1000.0, 16384, 0xF000000000000000, 255, 1000.0},
+        {"period 16", ModelId::SpruceFX, 16.0, 1000.0, 16, 0xF000F000F000F000, 0, 1000.0},
+        {"rate 0", ModelId::HazelEL, 26.5625, 0.0, 0, 0, 0, 0.0},
+        {"negative rate", ModelId::BirchE, 26.5625, -100.0, 0, 0, 0, 0.0},
+        {"no period within reach", ModelId::AlderXF, 40.0, 1.0, 0, 0, 0, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zttest::Subject s = Start(row.model);
+        s.active->lineRate = row.lineRate;
+        s.active->noiseLineRate = s.pending->noiseLineRate = 10.0;
+        double obtained = -3.0;
+        EXPECT_EQ(s->SetNoiseBurstRate(2, row.requested, obtained, true), row.period != 0);
+        // Overwritten first, whatever follows; the pending noise rate stays.
+        EXPECT_EQ(s.active->noiseLineRate, row.lineRate);
+        EXPECT_EQ(s.pending->noiseLineRate, 10.0);
+        EXPECT_EQ(s->GetErrorStatus(), 4);
+        EXPECT_TRUE(s.reApplies->empty());
+        if (row.period == 0) {
+            EXPECT_TRUE(Sim().Log().empty());
+            EXPECT_EQ(obtained, -3.0);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(obtained, row.obtained);
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const auto* word = requests[0].Find(NoiseWord0, 2);
+        ASSERT_NE(word, nullptr);
+        EXPECT_EQ(word->words, PatternWords(row.firstWord));
+        ASSERT_NE(requests[0].Find(NoiseByte1, 2), nullptr);
+        EXPECT_EQ(requests[0].Find(NoiseByte1, 2)->Value(), row.secondByte);
+        EXPECT_EQ(s.active->noiseUserPattern[2].secondByte, row.secondByte);
+        if (row.period == 16) {
+            EXPECT_EQ(word->bytes, (std::vector<uint8_t>{0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00}));
+        }
+    }
+    // A later noise line rate does not move the burst off the line rate.
+    zttest::Subject s = Start(ModelId::HazelEL);
+    s.active->lineRate = 25.0;
+    double rate = 53.125;
+    ASSERT_TRUE(s->SetNoiseLinerate(&rate, false));
+    double obtained = 0.0;
+    ASSERT_TRUE(s->SetNoiseBurstRate(0, 100.0, obtained, false));
+    EXPECT_DOUBLE_EQ(obtained, 97.65625);
+    EXPECT_EQ(s.active->noiseLineRate, 25.0);
+}
+
+TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
+    UserDefinedPatternDefinition burst;
+    burst.firstWord = 0xF000000000000000;
+    burst.firstByte = 1;
+    burst.secondByte = 3;
+    for (ModelId id : kNewerNoise) {
+        SCOPED_TRACE(Traits(id).name);
+        zttest::Subject s = Start(id);
+        s.active->noiseTxPattern[1] = PRBS7;
+        PatternConfig pattern;
+        pattern.patternType = SQ16;
+        EXPECT_FALSE(s->SetNoiseTxPattern(1, pattern, true));
+        EXPECT_EQ(s.pending->noiseTxPattern[1], SQ16);
+        EXPECT_EQ(s.active->noiseTxPattern[1], PRBS7);
+        EXPECT_EQ(s->GetErrorStatus(), 4);
+        EXPECT_TRUE(Sim().Log().empty());
+
+        pattern.patternType = PRBS16;
+        ASSERT_TRUE(s->SetNoiseTxPattern(1, pattern, false));
+        auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        ASSERT_EQ(requests[0].blocks.size(), 1u);
+        EXPECT_EQ(requests[0].blocks[0].registerNumber, NoisePattern);
+        EXPECT_EQ(requests[0].blocks[0].Value(), 16);
+        EXPECT_EQ(s.active->noiseTxPattern[1], PRBS16);
+
+        Sim().ClearLog();
+        s.active->noiseUserPattern[1] = burst;
+        pattern.patternType = USERDEFINED;
+        ASSERT_TRUE(s->SetNoiseTxPattern(1, pattern, false));
+        requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        ASSERT_EQ(BlockAddresses(requests[0]),
+                  (std::vector<int>{NoisePattern, NoiseWord0, NoiseWord1, NoiseByte0, NoiseByte1}));
+        EXPECT_EQ(requests[0].blocks[0].Value(), 8);
+        EXPECT_EQ(requests[0].blocks[1].words, PatternWords(burst.firstWord));
+        EXPECT_EQ(requests[0].blocks[4].Value(), 3);
+        EXPECT_EQ(s.active->noiseTxPattern[1], USERDEFINED);
+        EXPECT_TRUE(s.reApplies->empty());
+    }
+}
+
+TEST_F(FamilyTwoNoise, StatusOffClearsTheChannelsBelowTheChannelCount) {
+    for (ModelId id : kNewerNoise) {
+        SCOPED_TRACE(Traits(id).name);
+        zttest::Subject s = Start(id);
+        const int channels = zttest::FamilyTwo(id).channels;
+        for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
+        s.active->noiseStatus = true;
+        ASSERT_TRUE(s->SetNoiseStatus(false, true));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
+        ASSERT_EQ(requests[1].blocks.size(), static_cast<size_t>(channels));
+        for (int c = 0; c < kMaxChannels; ++c) {
+            EXPECT_EQ(s.active->noiseEnable[c], c >= channels) << c;
+            EXPECT_EQ(s.pending->noiseEnable[c], c >= channels) << c;
+            if (c < channels) {
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].registerNumber, NoiseEnable);
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].channel, c);
+            }
+        }
+        EXPECT_FALSE(s.active->noiseStatus);
+        EXPECT_EQ(s->GetErrorStatus(), 4);
+    }
+}
+
+TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
+    for (ModelId id : kNewerNoise) {
+        for (bool loopback : {false, true}) {
+            SCOPED_TRACE(std::string(Traits(id).name) + (loopback ? " with shallow loopback" : ""));
+            zttest::Subject s = Start(id);
+            Sim().SetWord(NoiseMode, 0x0002);
+            s.active->shallowLoopback = loopback;
+            s.active->noiseEyeMode = PAM4;
+            ASSERT_TRUE(s->SetNoiseEyeMode(NRZ, false));
+            EXPECT_EQ(Sim().Word(NoiseMode), 0x0003);
+            const auto writes = WritesOf(Requests());
+            ASSERT_EQ(writes.size(), 1u);
+            ASSERT_EQ(BlockAddresses(writes[0]), (std::vector<int>{NoiseMode, NoiseStrobe}));
+            EXPECT_EQ(writes[0].blocks[0].Value(), 0x0003);
+            ASSERT_EQ(s.reApplies->size(), 1u);
+            EXPECT_EQ(s.reApplies->front().mask, loopback ? 0xFFFE : 0xFFFF);
+            EXPECT_EQ(s.active->noiseEyeMode, NRZ);
+        }
+    }
+    // A refused re-application: false, the status left alone, the mode pending only.
+    zttest::Subject s = Start(ModelId::BirchE);
+    *s.reApplyAnswer = false;
+    s.active->noiseEyeMode = PAM4;
+    EXPECT_FALSE(s->SetNoiseEyeMode(NRZ, true));
+    EXPECT_EQ(s.pending->noiseEyeMode, NRZ);
+    EXPECT_EQ(s.active->noiseEyeMode, PAM4);
+}
+
+TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
+    struct Row {
+        ModelId model;
+        double rate;
+        uint16_t after; // from 0x0F01
+        bool silent;
+    };
+    const Row rows[] = {
+        {ModelId::AlderXF, 30.0, 0x0F01, false}, {ModelId::AlderXF, 30.5, 0x0F03, false},
+        {ModelId::BirchE, 30.5, 0x0F03, false},  {ModelId::HazelEL, 30.0, 0x0F01, false},
+        {ModelId::MapleELN, 30.5, 0x0F01, true}, {ModelId::SpruceFX, 30.5, 0x0F01, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(Traits(row.model).name) + " at " + std::to_string(row.rate));
+        zttest::Subject s = Start(row.model);
+        Sim().SetWord(NoiseMode, 0x0F01);
+        s.active->noiseLineRate = s.pending->noiseLineRate = 12.5;
+        double rate = row.rate;
+        ASSERT_TRUE(s->SetNoiseLinerate(&rate, false));
+        EXPECT_EQ(Sim().Word(NoiseMode), row.after);
+        if (row.silent) {
+            EXPECT_TRUE(Sim().Log().empty());
+            EXPECT_TRUE(s.reApplies->empty());
+            EXPECT_EQ(s.pending->noiseLineRate, 12.5);
+            EXPECT_EQ(s.active->noiseLineRate, 12.5);
+            // Nothing is read through the pointer either.
+            EXPECT_TRUE(s->SetNoiseLinerate(nullptr, false));
+            continue;
+        }
+        const auto writes = WritesOf(Requests());
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(BlockAddresses(writes[0]), (std::vector<int>{NoiseMode, NoiseStrobe}));
+        EXPECT_EQ(writes[1].blocks[0].words, DoubleWords(row.rate));
+        ASSERT_EQ(s.reApplies->size(), 1u);
+        EXPECT_EQ(s.active->noiseLineRate, row.rate);
+    }
+    // A null rate on a board that has the register: status 1, nothing sent.
+    zttest::Subject s = Start(ModelId::AlderXF);
+    EXPECT_FALSE(s->SetNoiseLinerate(nullptr, false));
+    EXPECT_EQ(s->GetErrorStatus(), 1);
+    EXPECT_TRUE(Sim().Log().empty());
+}
+
+TEST_F(FamilyTwoNoise, FailuresLeaveTheStatusAlone) {
+    zttest::Subject s = Start(ModelId::HazelEL);
+    int fault = NoReplyAt(ztsim::ChannelRegisterAddress(NoiseLevel, 12), ztsim::BlockDirection::Write);
+    EXPECT_FALSE(s->SetNoiseLevel(12, 70000, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(s.pending->noiseLevel[12], 70000);
+    EXPECT_EQ(s.active->noiseLevel[12], 0);
+    fault = NoReplyAt(NoiseStatus, ztsim::BlockDirection::Write);
+    EXPECT_FALSE(s->SetNoiseStatus(true, false));
+    EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(s->GetErrorStatus(), 4);
+}
+
+TEST_F(FamilyTwoNoise, CedarHasNoNoiseGenerator) {
+    zttest::Subject s = Start(ModelId::Cedar, false);
+    double rate = 25.0;
+    double obtained = 0.0;
+    PatternConfig pattern;
+    const bool results[] = {
+        s->SetNoiseLinerate(&rate, true),  s->EnableNoise(0, true, false), s->SetNoiseLevel(0, 1, false),
+        s->SetNoiseTxPattern(0, pattern, false), s->SetNoiseEyeMode(NRZ, true), s->SetNoiseStatus(true, false),
+        s->SetNoiseBurstRate(0, 100.0, obtained, false),
+    };
+    for (bool result : results) EXPECT_FALSE(result);
+    EXPECT_EQ(s->GetErrorStatus(), 8);
+    EXPECT_TRUE(Sim().Log().empty());
 }
 
 } // namespace

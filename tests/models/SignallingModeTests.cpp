@@ -1,6 +1,7 @@
 // Family-one eye mode, Gray coding, taps mode, AFE trim, shallow loopback, DSP mode and CTLE.
 
 #include "link/ConfigBlock.h"
+#include "models/operations/DspModePlan.h"
 #include "models/operations/SignallingModes.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
@@ -28,11 +29,13 @@ TEST(SignallingTables, EyeModeBits) {
 
 TEST(SignallingTables, DspMasksAndModesOutsideTheTable) {
     const uint16_t masks[16] = {0x1, 0x2, 0x4, 0x8, 0x100, 0, 0, 0x200, 0x10, 0x20, 0x40, 0x80, 0, 0x400, 0, 0x800};
-    for (int mode = 0; mode < 16; ++mode) {
-        EXPECT_EQ(DspModeMask(mode), masks[mode]) << mode;
-    }
-    for (int32_t mode : {-1, 16, 64, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(DspModeMask(mode), 0) << mode;
+    for (const ModelCase& model : ModelCases()) {
+        for (int mode = 0; mode < 16; ++mode) {
+            EXPECT_EQ(DspModeMask(model.id, mode), masks[mode]) << model.name << " " << mode;
+        }
+        for (int32_t mode : {-1, 16, 64, INT_MIN, INT_MAX}) {
+            EXPECT_EQ(DspModeMask(model.id, mode), 0) << model.name << " " << mode;
+        }
     }
 }
 

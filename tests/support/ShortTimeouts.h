@@ -7,10 +7,12 @@
 
 namespace zttest {
 
-// Shrinks the transport's time-out second while alive (default: 5 s become 200 ms).
+// Shrinks the transport's time-out second while alive (default: 5 s become 500 ms). Long enough
+// that a simulator thread starved of a core on a loaded machine (two cores, ctest -j 4) still
+// answers in time; short enough that the tests which wait out a time-out stay quick.
 class ShortTimeouts {
 public:
-    explicit ShortTimeouts(std::chrono::milliseconds second = std::chrono::milliseconds(40))
+    explicit ShortTimeouts(std::chrono::milliseconds second = std::chrono::milliseconds(100))
         : previous_(korvex::connectivity::TimeoutSecondLength()) {
         korvex::connectivity::SetTimeoutSecondLength(second);
     }

@@ -1,0 +1,71 @@
+#ifndef ZT_MODELS_OPERATIONS_JITTERENABLE_H
+#define ZT_MODELS_OPERATIONS_JITTERENABLE_H
+
+// Switching PM or FM jitter injection on and off: one body for every model, and one table row per
+// model and enable saying what differs (the clock-mode word, the jitter-on word, where the value
+// goes, the registers only some boards have, the synthesizer that follows the injection). A model
+// without a row for an enable answers it as the generic instrument does.
+
+#include "models/ModelView.h"
+
+#include <cstdint>
+
+namespace ZT {
+namespace BertAcquisitionManager {
+
+enum class JitterSource { Pm, Fm };
+
+// The form of an enable: the instrument interface's (enable, value, apply), or a model's own
+// (enable, apply) outside it.
+enum class EnableForm { Virtual, TwoArgument };
+
+// What the clock-mode register receives before the jitter writes. Its first request's answer is
+// not used: the word goes again at the head of the jitter request.
+enum class ClockWordRule {
+    None,                 // no clock-mode write
+    CleanClockOnRevision, // CleanCLK while a source is on on the clean-clock boards, else the active mode
+    CleanClockAlways,     // CleanCLK while a source is on, whatever the board
+};
+
+// What the jitter-on register receives.
+enum class JitterOnRule {
+    ThisOrOther, // 1 when this source is switched on (enable exactly 1), else the other's pending enable
+};
+
+// What the source's value register receives.
+enum class ValueWord {
+    Argument,   // the value argument
+    EnableFlag, // this source's pending enable
+};
+
+// A synthesizer that follows the injection: its table output while the injection goes off, ten
+// times that once it comes on.
+enum class JitterSynthesizer {
+    None,
+    TableOutput, // the output for the pending line rate before the writes when switching off
+                 // (enable 0), ten times it after them when switching on (enable 1)
+};
+
+struct JitterEnableRow {
+    ModelId model;
+    JitterSource source;
+    EnableForm form;
+    ClockWordRule clock;
+    JitterOnRule jitterOn;
+    ValueWord value;
+    bool mirrorsToClockSource; // the clock-source register receives the jitter-on word as well
+    JitterSynthesizer synthesizer;
+};
+
+// The row of a model's enable; null where the model has none.
+const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, EnableForm form);
+
+// The enable by `row`: pending enable := enable != 0; the clock-mode request; the jitter request;
+// the active enable once the answer that decides was true. With the table-output synthesizer and
+// enable 1 that answer is the synthesizer transfer's, and a refused jitter request makes it false.
+bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value);
+
+} // namespace BertAcquisitionManager
+} // namespace ZT
+
+#endif
