@@ -34,7 +34,8 @@ constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::C
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
                                         EyeModeRange::ZeroToThree};
 // What the family-three models offer so far.
-constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable};
+constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable,
+                              Offer::Calibration, Offer::NoiseGenerator, Offer::Jitter};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
