@@ -29,13 +29,16 @@ constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadO
 constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::Cached, 0x0000,
                                       EyeModeRange::ZeroToThree};
 
-// Family three reports its failures like family one, but tests the cached capability words and
-// keeps every mode-register bit it does not change, like family two.
+// Family three reports its failures like family one, but tests the cached capability words,
+// keeps every mode-register bit it does not change and knows the eye modes 0 to 3 only, like
+// family two.
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
                                         EyeModeRange::ZeroToThree};
 // What the family-three models offer so far.
-constexpr Offers kFamilyThree{Offer::Readiness, Offer::LineRate, Offer::ReApply, Offer::TransmitterEnable,
-                              Offer::Calibration, Offer::NoiseGenerator, Offer::Jitter};
+constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
+                              Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
+                              Offer::MonitorClockChannel, Offer::Calibration,  Offer::NoiseGenerator,
+                              Offer::Jitter};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);

@@ -45,6 +45,10 @@ bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource sou
 }
 
 bool RequireOption(const ModelView& m, int word, int64_t bit) {
+    return RequireOption(m, word, bit, m.traits.capabilityRefusal);
+}
+
+bool RequireOption(const ModelView& m, int word, int64_t bit, int32_t refusal) {
     FWOptionWords words{};
     if (word < 0 || word >= kFWOptionWordCount || !FetchOptionWords(m, words)) {
         m.Report(kStatusNotSupported);
@@ -52,7 +56,9 @@ bool RequireOption(const ModelView& m, int word, int64_t bit) {
     }
     const int64_t shift = ((bit % 64) + 64) % 64;
     if (((words[word] >> shift) & 1u) == 0) {
-        m.Report(m.traits.capabilityRefusal);
+        if (refusal != kLeaveStatus) {
+            m.Report(refusal);
+        }
         return false;
     }
     return true;

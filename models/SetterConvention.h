@@ -30,6 +30,9 @@ bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource sou
 // when the word is outside the 65 or cannot be read; a clear bit reports the model's refusal
 // status.
 bool RequireOption(const ModelView& m, int word, int64_t bit);
+// The same with the status a clear bit leaves named by the operation; kLeaveStatus leaves it.
+constexpr int32_t kLeaveStatus = -1;
+bool RequireOption(const ModelView& m, int word, int64_t bit, int32_t refusal);
 
 // One word written to a common configuration register.
 struct WordWrite {

@@ -1,13 +1,12 @@
 #include "sim/SimFamilyThree.h"
 
+#include "sim/SimBoards.h"
+
 namespace ztsim {
 
 Profile FamilyThreeProfile(uint16_t board, uint16_t revision) {
-    Profile profile;
-    profile.boardId = board;
+    Profile profile = BoardProfile(*FindBoard(board));
     profile.hardwareRevision = revision;
-    profile.firmwareVersion = 0x000104;
-    profile.channelCount = board == 8116 ? 8 : 4;
     return profile;
 }
 

@@ -15,8 +15,7 @@ constexpr uint16_t kFamilyThreeBoards[] = {8116, 8119};
 // clean-clock divider register.
 constexpr uint16_t kFamilyThreeRevisions[] = {0x0201, 0x0301, 0x0302};
 
-// The profile of `board` in `revision`: its channel count, a firmware that acknowledges
-// requests, and the instrument ready at once.
+// The board table's profile of `board` (one of the two above) built in `revision`.
 Profile FamilyThreeProfile(uint16_t board, uint16_t revision = 0x0301);
 
 } // namespace ztsim

@@ -37,7 +37,8 @@ constexpr ClockModeRow kClockModeRows[] = {
     {ModelId::MapleE, kSharedClockModes, 0},   {ModelId::BirchE, kCleanClockModes, 1000},
     {ModelId::Cedar, kSharedClockModes, 0},    {ModelId::HazelEL, kCleanClockModes, 1000},
     {ModelId::MapleELN, kCleanClockModes, 1000}, {ModelId::SpruceFX, kCleanClockModes, 1000},
-    {ModelId::AlderXF, kSharedClockModes, 0},
+    {ModelId::AlderXF, kSharedClockModes, 0},  {ModelId::MapleEN, kCleanClockModes, 1000},
+    {ModelId::AlderXEN, kSharedClockModes, 0},
 };
 
 const ClockModeRow* ClockModeRowOf(ModelId model) {
@@ -62,6 +63,8 @@ enum class SourceStep : uint8_t {
     Pause,           // the row's pause
     ReadinessQuery,  // one readiness query, its answer unused
     ExternalEnds,    // an external source takes the model's input frequency; nothing else follows
+    QueueApplyFlag,  // the apply flag to the model-flag word and into the active model flag; the
+                     // flag stands whatever the sends give
 };
 
 // A model's clock-source request.
@@ -93,9 +96,20 @@ constexpr ClockSourceScript kResent{
 constexpr ClockSourceScript kResentAndStrobed{
     Reg::kClockSourceLmx, 0, kSourceStrobed,
     {S::QueueSource, S::QueueStrobe, S::Send, S::ExternalEnds, S::QueueSource, S::Send, S::QueueStrobe, S::Send}};
+// The source with the apply flag's strobe, the wait, then the re-application with the flag...
+constexpr SetterTail kSourceWithApply{When::WithApply, When::WithApply, TailWait::None, CommitPoint::AfterReApply};
+constexpr ClockSourceScript kStrobedWithApply{Reg::kClockSourceLmx, 0, kSourceWithApply,
+                                              {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+// ...after the apply flag went out alone; the later request carries it again.
+constexpr ClockSourceScript kFlaggedThenStrobedWithApply{
+    Reg::kClockSourceLmx, 0, kSourceWithApply,
+    {S::QueueApplyFlag, S::Send, S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
 // The instrument follows its reference by itself: nothing is written.
 constexpr ClockSourceScript kUnwritten{0, 0, SetterTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend},
                                        {S::ExternalEnds, S::ReadinessQuery}};
+
+// The model flag that holds the apply flag of the last clock-source request.
+constexpr int kApplyModelFlag = 2;
 
 struct ClockSourceRow {
     ModelId model;
@@ -106,7 +120,8 @@ constexpr ClockSourceRow kClockSourceRows[] = {
     {ModelId::AlderEN, kWrittenWithApply}, {ModelId::BirchB, kWrittenWithApply}, {ModelId::MapleD, kWrittenWithApply},
     {ModelId::MapleE, kWrittenWithApply}, {ModelId::BirchE, kStrobedAtLmx},       {ModelId::Cedar, kStrobed},
     {ModelId::HazelEL, kStrobedTwice},    {ModelId::MapleELN, kResent},           {ModelId::SpruceFX, kResentAndStrobed},
-    {ModelId::AlderXF, kUnwritten},
+    {ModelId::AlderXF, kUnwritten},       {ModelId::MapleEN, kStrobedWithApply},
+    {ModelId::AlderXEN, kFlaggedThenStrobedWithApply},
 };
 
 const ClockSourceScript* ClockSourceScriptOf(ModelId model) {
@@ -248,7 +263,7 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
         return false;
     }
     const bool external = source == IBERT_CLOCKSOURCE::EXTERNAL;
-    if (external && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0)) {
+    if (external && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0, kStatusNotSupported)) {
         return false;
     }
     m.pending.clockSource = source;
@@ -290,6 +305,10 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
         case SourceStep::ReadinessQuery:
             m.self.GetNimbusState();
             break;
+        case SourceStep::QueueApplyFlag:
+            m.active.modelFlags[kApplyModelFlag] = apply;
+            queued = block.AddWriteWord(Reg::kModelFlagWord, apply ? 1 : 0, 0);
+            break;
         case SourceStep::ExternalEnds:
             if (external) {
                 // The reference is external only once the synthesizer runs from it: a refused
@@ -311,7 +330,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     m.Report(kStatusFailed);
     const uint64_t mask = ClockModeMask(m.traits.id, mode);
     if (mask == 0) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     FWOptionWords words{};
@@ -319,7 +338,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
         return false;
     }
     if ((mask & words[FWOPT_CLOCK_MODES]) == 0) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     m.pending.clockMode = mode;

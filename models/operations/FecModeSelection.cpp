@@ -55,6 +55,10 @@ const FecModeRow kFecModes[] = {
      FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways},
     {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrNothing, false,
      FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kReAppliedAlways},
+    {ModelId::MapleEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrNothing, false,
+     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
+    {ModelId::AlderXEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kOnlyWithApply},
 };
 
 // Any of the low 16 bits of the availability word means the firmware has FEC at all.
@@ -165,20 +169,20 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
     // Every model reads the words here if the object has not read them yet.
     if (row == nullptr || !FetchOptionWords(m, words, OptionSource::ReadOnFirstUse) ||
         (words[FWOPT_FEC_AVAILABLE] & kFecAvailableBits) == 0) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     const bool enabled = mode != FEC_DISABLED;
     if (!enabled) {
         WaitForReadiness(m.self, row->beforeDisabling);
     } else if (!FecModeOffered(m, *row, words, mode)) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     } else if (m.active.eyeMode != PAM4 && row->eyeRule != FecEyeRule::Any) {
         if (row->eyeRule == FecEyeRule::Pam4OrNothing) {
             return true;
         }
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     m.pending.fecMode = mode;

@@ -46,26 +46,34 @@ constexpr ModeChangeTails kSpruceFXTails{kAlwaysAfterWait, kWithApplyAfterWait, 
                                          kAlwaysAfterWait};
 constexpr ModeChangeTails kAlderXFTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
                                         CopiedFirst(kReApplyAlwaysAfterWait), kAlwaysAfterWait};
+constexpr ModeChangeTails kMapleENTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
+                                        kWithApplyAfterWait};
+constexpr ModeChangeTails kWithApplyTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
+                                          kWithApplyAfterWait};
+
+constexpr EyeModeStatus kFailedFirst = EyeModeStatus::FailedFirst;
 
 const SignallingRow kSignalling[] = {
-    // model, AFE trim, taps bits, tails
-    {ModelId::AlderB, false, kTapsBitNine, kFamilyOneTails},
-    {ModelId::AlderD, true, kTapsBitNine, kFamilyOneTails},
-    {ModelId::AlderE, false, kTapsBitNine, kFamilyOneTails},
-    {ModelId::AlderEN, false, kTapsBitNine, kFamilyOneTails},
-    {ModelId::BirchB, false, kTapsBitNine, kFamilyOneTails},
-    {ModelId::MapleD, true, kTapsBitNine, kFamilyOneTails},
-    {ModelId::MapleE, false, kTapsBitNine, kFamilyOneTails},
+    // model, AFE trim, taps bits, tails, eye-mode status
+    {ModelId::AlderB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::AlderD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::AlderE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::AlderEN, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::BirchB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::MapleD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
+    {ModelId::MapleE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
     // Family two accepts any AFE trim option and changes nothing.
-    {ModelId::BirchE, false, kTapsBitNine, kStrobedTails},
-    {ModelId::Cedar, false, kTapsBitNine, kStrobedTails},
-    {ModelId::HazelEL, false, kTapsBitNine, kStrobedTails},
-    {ModelId::MapleELN, false, kTapsBitNine, kMapleELNTails},
-    {ModelId::SpruceFX, false, kTapsTenOrFive, kSpruceFXTails},
-    {ModelId::AlderXF, false, kTapsTwentyOne, kAlderXFTails},
+    {ModelId::BirchE, false, kTapsBitNine, kStrobedTails, kFailedFirst},
+    {ModelId::Cedar, false, kTapsBitNine, kStrobedTails, kFailedFirst},
+    {ModelId::HazelEL, false, kTapsBitNine, kStrobedTails, kFailedFirst},
+    {ModelId::MapleELN, false, kTapsBitNine, kMapleELNTails, kFailedFirst},
+    {ModelId::SpruceFX, false, kTapsTenOrFive, kSpruceFXTails, kFailedFirst},
+    {ModelId::AlderXF, false, kTapsTwentyOne, kAlderXFTails, kFailedFirst},
+    {ModelId::MapleEN, false, kTapsBitNine, kMapleENTails, EyeModeStatus::Untouched},
+    {ModelId::AlderXEN, false, kTapsBitNine, kWithApplyTails, EyeModeStatus::RefusalOnly},
 };
 
-constexpr size_t kModelCount = static_cast<size_t>(ModelId::AlderXF) + 1;
+constexpr size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
 static_assert(sizeof(kSignalling) / sizeof(kSignalling[0]) == kModelCount, "one row per model");
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
@@ -129,13 +137,19 @@ TapsBits TapsModeBits(ModelId model, int32_t mode) {
 }
 
 bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
-    m.Report(kStatusFailed);
+    const EyeModeStatus status = RowOf(m).eyeModeStatus;
+    if (status == EyeModeStatus::FailedFirst) {
+        m.Report(kStatusFailed);
+    }
+    const int32_t refusal = status == EyeModeStatus::Untouched ? kLeaveStatus : m.traits.capabilityRefusal;
     // A mode the family does not know is refused before its bit is sought.
     if (!EyeModeKnown(m, mode)) {
-        m.Report(kStatusNotSupported);
+        if (refusal != kLeaveStatus) {
+            m.Report(refusal);
+        }
         return false;
     }
-    if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode))) {
+    if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode), refusal)) {
         return false;
     }
     m.pending.eyeMode = mode;
@@ -147,7 +161,7 @@ bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
     m.Report(kStatusFailed);
     if (m.active.eyeMode != PAM4) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     if (!RequireOption(m, FWOPT_EYE_MODES, kGrayCodingBit)) {
@@ -164,7 +178,7 @@ bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
         return false;
     }
     if (m.active.eyeMode != PAM4) {
-        m.Report(kStatusNotSupported);
+        m.Report(m.traits.capabilityRefusal);
         return false;
     }
     uint16_t word = 0;

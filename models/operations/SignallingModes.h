@@ -40,6 +40,13 @@ struct ModeChangeTails {
     SetterTail shallowLoopback;
 };
 
+// What SetEyeMode leaves in the status.
+enum class EyeModeStatus {
+    FailedFirst, // 1 first; a refusal reports the model's refusal status
+    RefusalOnly, // untouched but for the model's refusal status on a refusal
+    Untouched,   // never written
+};
+
 // How a model's instrument treats the signalling controls that differ between models. Whether
 // it has a CTLE or a shallow loopback at all is a column of the model table.
 struct SignallingRow {
@@ -47,6 +54,7 @@ struct SignallingRow {
     bool afeTrim; // trim option in mode-register bits 6-7; else accepted with no effect
     TapsBitsRule taps;
     ModeChangeTails tails;
+    EyeModeStatus eyeModeStatus;
 };
 
 // Null for a model without a row.

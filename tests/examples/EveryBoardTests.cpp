@@ -25,6 +25,10 @@ bool Served(uint16_t boardId) {
 #endif
 }
 
+// Boards whose model does not read its configuration back from the instrument yet: the road's
+// read-back answers "not supported" there.
+bool ReadsConfigurationBack(uint16_t boardId) { return boardId != 8116 && boardId != 8119; }
+
 struct BoardCase {
     uint16_t boardId;
     uint16_t adapterType;
@@ -118,8 +122,12 @@ TEST_P(EveryBoard, FinishesTheExampleRoad) {
         EXPECT_EQ(c.load, kSuccess);
     }
     EXPECT_EQ(c.lineRate, kSuccess); // the re-application's closing enables answer too
-    EXPECT_EQ(c.readBack, kSuccess);
-    EXPECT_DOUBLE_EQ(c.rateReadBack, c.rateSet);
+    if (ReadsConfigurationBack(row.boardId)) {
+        EXPECT_EQ(c.readBack, kSuccess);
+        EXPECT_DOUBLE_EQ(c.rateReadBack, c.rateSet);
+    } else {
+        EXPECT_EQ(c.readBack, kNotSupported);
+    }
 
     EXPECT_EQ(road.monitor.lossOfSignal, kSuccess);
     EXPECT_EQ(road.monitor.module, ReadableModule(row, GetParam().adapterType) ? kSuccess : kNotSupported);

@@ -95,8 +95,14 @@ inline const std::vector<ModelCase>& FamilyTwoCases() {
     return cases;
 }
 
+// The family-three classes.
+inline const std::vector<ModelCase>& FamilyThreeCases() {
+    static const std::vector<ModelCase> cases = CasesOf(FamilyThreeModels());
+    return cases;
+}
+
 inline const ModelCase& ModelNamed(const std::string& name) {
-    for (const auto* cases : {&ModelCases(), &FamilyTwoCases()}) {
+    for (const auto* cases : {&ModelCases(), &FamilyTwoCases(), &FamilyThreeCases()}) {
         for (const ModelCase& c : *cases) {
             if (name == c.name) {
                 return c;
