@@ -37,8 +37,8 @@ constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cac
 // What the family-three models offer so far.
 constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
                               Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
-                              Offer::MonitorClockChannel, Offer::Calibration,  Offer::NoiseGenerator,
-                              Offer::Jitter};
+                              Offer::MonitorClockChannel, Offer::JitterEnables, Offer::Calibration,
+                              Offer::NoiseGenerator,      Offer::Jitter};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);

@@ -70,6 +70,7 @@ enum class Offer : uint32_t {
     Jitter = 1u << 18,              // PM and FM jitter injection: enables, settings, amplitude in UI
     ReApply = 1u << 19,             // ReApplyConfiguration alone, where Configuration is not offered
     TransmitterEnable = 1u << 20,   // TxEnable alone, where ChannelSettings is not offered
+    JitterEnables = 1u << 21,       // the PM and FM enables alone, where Jitter is not offered
 };
 
 // The operations a model offers, written as a list of Offer values.

@@ -494,7 +494,8 @@ bool TableModel::SetNoiseBurstRate(int channel, double rate, double& obtained, b
 // ---- PM and FM jitter injection: the apply flags change nothing
 
 const JitterEnableRow* TableModel::JitterEnable(JitterSource source, EnableForm form) const {
-    return Offers(Offer::Jitter) ? JitterEnableRowFor(model_, source, form) : nullptr;
+    const bool offered = Offers(Offer::Jitter) || Offers(Offer::JitterEnables);
+    return offered ? JitterEnableRowFor(model_, source, form) : nullptr;
 }
 
 bool TableModel::EnableJitter(JitterSource source, int enable, uint16_t value, EnableForm form) {
@@ -535,6 +536,9 @@ bool TableModel::SetPMfrequency(unsigned long frequency, bool apply) {
 }
 
 bool TableModel::EnablePMRJ(int enable, bool) {
+    if (JitterEnable(JitterSource::PmRj, EnableForm::Virtual) != nullptr) {
+        return EnableJitter(JitterSource::PmRj, enable, 0, EnableForm::Virtual);
+    }
     return SetJitter(JitterSetting::PmRjEnable, enable != 0);
 }
 
@@ -570,6 +574,9 @@ bool TableModel::SetFMfrequency(unsigned long frequency, bool apply) {
 }
 
 bool TableModel::EnableFMRJ(int enable, bool) {
+    if (JitterEnable(JitterSource::FmRj, EnableForm::Virtual) != nullptr) {
+        return EnableJitter(JitterSource::FmRj, enable, 0, EnableForm::Virtual);
+    }
     return SetJitter(JitterSetting::FmRjEnable, enable != 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
+#include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"
 #include "models/operations/SynthesizerTransfer.h"
 
@@ -10,52 +11,108 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-// What the two sources have of their own, the same on every model.
+using Flag = bool ConfigurationSettings::*;
+
+// What each source has of its own, the same on every model.
 struct SourceRegisters {
-    bool ConfigurationSettings::*enable;
-    bool ConfigurationSettings::*otherEnable;
-    int enableRegister; // receives the pending enable; 0: the source has none
+    Flag enable;
+    Flag otherEnable;   // the other sinusoidal source's
+    Flag others[3];     // the other three sources'
+    int enableRegister; // the PM enable register; 0: the source has none
     int valueRegister;
 };
 
-constexpr SourceRegisters kPm{&ConfigurationSettings::pmEnable, &ConfigurationSettings::fmEnable, Reg::kPmEnable,
-                              Reg::kPmSinusoidal};
-constexpr SourceRegisters kFm{&ConfigurationSettings::fmEnable, &ConfigurationSettings::pmEnable, 0,
-                              Reg::kFmEnable};
+constexpr Flag kP = &ConfigurationSettings::pmEnable;
+constexpr Flag kR = &ConfigurationSettings::pmRjEnable;
+constexpr Flag kF = &ConfigurationSettings::fmEnable;
+constexpr Flag kG = &ConfigurationSettings::fmRjEnable;
+constexpr SourceRegisters kPm{kP, kF, {kR, kF, kG}, Reg::kPmEnable, Reg::kPmSinusoidal};
+constexpr SourceRegisters kFm{kF, kP, {kP, kR, kG}, 0, Reg::kFmEnable};
+constexpr SourceRegisters kPmRj{kR, kG, {kP, kF, kG}, Reg::kPmEnable, Reg::kPmRjEnable};
+constexpr SourceRegisters kFmRj{kG, kR, {kP, kR, kF}, 0, Reg::kFmRjEnable};
+
+const SourceRegisters& RegistersOf(JitterSource source) {
+    switch (source) {
+    case JitterSource::Pm: return kPm;
+    case JitterSource::Fm: return kFm;
+    case JitterSource::PmRj: return kPmRj;
+    case JitterSource::FmRj: return kFmRj;
+    }
+    return kPm;
+}
 
 // The rows of the models' enables. A model, source and form without a row has no such enable.
 constexpr ClockWordRule kOnRevision = ClockWordRule::CleanClockOnRevision;
 constexpr JitterOnRule kThisOrOther = JitterOnRule::ThisOrOther;
+constexpr JitterOnRule kAnyOther = JitterOnRule::ThisOrAnyOther;
+constexpr PmEnableWord kThisFlag = PmEnableWord::ThisFlag;
+constexpr PmEnableWord kEitherFlag = PmEnableWord::EitherFlag;
+constexpr JitterSynthesizer kNoSynthesizer = JitterSynthesizer::None;
+constexpr JitterSynthesizer kLineRateOutput = JitterSynthesizer::LineRateOutput;
+constexpr ValueWord kArgument = ValueWord::Argument;
+constexpr ValueWord kFlag = ValueWord::EnableFlag;
+constexpr EnableForm kVirtual = EnableForm::Virtual;
+constexpr EnableForm kOwnForm = EnableForm::TwoArgument;
 const JitterEnableRow kJitterEnables[] = {
-    // model, source, form, clock word, jitter-on word, value word, clock-source mirror, synthesizer
-    {ModelId::BirchE, JitterSource::Pm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::BirchE, JitterSource::Fm, EnableForm::TwoArgument, ClockWordRule::CleanClockAlways, kThisOrOther,
-     ValueWord::EnableFlag, true, JitterSynthesizer::None},
-    {ModelId::HazelEL, JitterSource::Pm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::HazelEL, JitterSource::Fm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::MapleELN, JitterSource::Pm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::MapleELN, JitterSource::Fm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::SpruceFX, JitterSource::Pm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::SpruceFX, JitterSource::Fm, EnableForm::Virtual, kOnRevision, kThisOrOther, ValueWord::Argument, false,
-     JitterSynthesizer::None},
-    {ModelId::AlderXF, JitterSource::Pm, EnableForm::Virtual, ClockWordRule::None, kThisOrOther, ValueWord::Argument,
-     false, JitterSynthesizer::TableOutput},
-    {ModelId::AlderXF, JitterSource::Fm, EnableForm::Virtual, ClockWordRule::None, kThisOrOther, ValueWord::Argument,
-     false, JitterSynthesizer::TableOutput},
+    // model, source, form, clock word, jitter-on word, value word, clock-source mirror, synthesizer,
+    // PM enable word, leading CleanCLK
+    {ModelId::BirchE, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::BirchE, JitterSource::Fm, kOwnForm, ClockWordRule::CleanClockAlways, kThisOrOther, kFlag, true,
+     kNoSynthesizer, kThisFlag, false},
+    {ModelId::HazelEL, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::HazelEL, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::MapleELN, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::MapleELN, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::SpruceFX, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::SpruceFX, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::AlderXF, JitterSource::Pm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false,
+     JitterSynthesizer::TableOutput, kThisFlag, false},
+    {ModelId::AlderXF, JitterSource::Fm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false,
+     JitterSynthesizer::TableOutput, kThisFlag, false},
+    // Family three decides on with all four sources; the PM sinusoidal value word is its flag.
+    {ModelId::MapleEN, JitterSource::Pm, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kEitherFlag,
+     false},
+    {ModelId::MapleEN, JitterSource::PmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer,
+     kEitherFlag, false},
+    {ModelId::MapleEN, JitterSource::Fm, kVirtual, kOnRevision, kAnyOther, kArgument, false, kNoSynthesizer,
+     kThisFlag, false},
+    {ModelId::MapleEN, JitterSource::FmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kThisFlag,
+     false},
+    // AlderXEN's sinusoidal enables exist only in its own form, for its line-rate change.
+    {ModelId::AlderXEN, JitterSource::Pm, kOwnForm, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
+     kLineRateOutput, kEitherFlag, false},
+    {ModelId::AlderXEN, JitterSource::PmRj, kVirtual, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
+     kLineRateOutput, kEitherFlag, false},
+    {ModelId::AlderXEN, JitterSource::Fm, kOwnForm, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
+     kLineRateOutput, kThisFlag, true},
+    {ModelId::AlderXEN, JitterSource::FmRj, kVirtual, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
+     kLineRateOutput, kThisFlag, false},
 };
+
+// The sources in the order a line-rate change switches them off.
+constexpr JitterSource kSwitchOffOrder[] = {JitterSource::Pm, JitterSource::PmRj, JitterSource::Fm,
+                                            JitterSource::FmRj};
 
 constexpr double kTimesTen = 10.0;
 
 // The clock-mode word: CleanCLK while a jitter source is on, where the row's rule applies on this
 // board; otherwise the active mode. The active mode itself never changes here.
+unsigned short ActiveClockWord(const ModelView& m) {
+    return static_cast<unsigned short>(static_cast<int32_t>(m.active.clockMode) & 0xFFFF);
+}
+
 unsigned short ClockWord(const ModelView& m, const JitterEnableRow& row, bool sourceOn) {
-    const auto active = static_cast<unsigned short>(static_cast<int32_t>(m.active.clockMode) & 0xFFFF);
+    const unsigned short active = ActiveClockWord(m);
+    if (row.clock == ClockWordRule::ReferenceClock) {
+        return sourceOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::REFCLK) : active;
+    }
     // Every rule that writes the word reads the board information, also where it does not decide.
     const uint16_t revision = m.self.GetBoardInformation().hardwareRevision;
     const bool cleanClock = row.clock == ClockWordRule::CleanClockAlways ||
@@ -86,22 +143,41 @@ const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, En
 }
 
 bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value) {
-    const SourceRegisters& source = row.source == JitterSource::Pm ? kPm : kFm;
+    m.Report(kStatusFailed);
+    const SourceRegisters& source = RegistersOf(row.source);
     m.pending.*source.enable = enable != 0;
-    const bool otherOn = m.pending.*source.otherEnable;
+    bool othersOn = m.pending.*source.otherEnable;
+    if (row.jitterOn == JitterOnRule::ThisOrAnyOther) {
+        othersOn = m.pending.*source.others[0] || m.pending.*source.others[1] || m.pending.*source.others[2];
+    }
     // Only enable 1 switches the source on for the instrument-wide words; any other non-zero
     // enable is recorded as on but leaves them as if off.
-    const bool sourceOn = enable == 1 || otherOn;
+    const bool sourceOn = enable == 1 || othersOn;
 
     ConfigCommonBlock block(m.connection);
+    // Every clock-mode request's answer is unused: the words go again at the head of the jitter
+    // request.
+    if (row.leadingCleanClock) {
+        const bool sinusoidalOn = enable == 1 || m.pending.pmEnable;
+        const unsigned short word =
+            sinusoidalOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::CleanCLK) : ActiveClockWord(m);
+        if (block.AddWriteWord(Reg::kClockMode, word)) {
+            (void)block.Send();
+        }
+    }
     if (row.clock != ClockWordRule::None) {
         if (block.AddWriteWord(Reg::kClockMode, ClockWord(m, row, sourceOn))) {
-            (void)block.Send(); // the jitter request repeats the word
+            (void)block.Send();
         }
     }
     const bool synthesizer = row.synthesizer == JitterSynthesizer::TableOutput;
     if (synthesizer && enable == 0) {
         (void)RetuneSynthesizer(m, 1.0); // the injection goes off whatever the synthesizer says
+    }
+    // The line rate's synthesizer leaves ten times its output only once no source is left on.
+    const bool followsLineRate = row.synthesizer == JitterSynthesizer::LineRateOutput && !othersOn;
+    if (followsLineRate && enable == 0) {
+        (void)SetTIBody(m, false);
     }
 
     const unsigned short jitterOn = sourceOn ? 1 : 0;
@@ -110,7 +186,9 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
         queued = queued && block.AddWriteWord(Reg::kClockSourceLmx, jitterOn);
     }
     if (source.enableRegister != 0) {
-        queued = queued && block.AddWriteWord(source.enableRegister, m.pending.*source.enable ? 1 : 0);
+        const bool pmOn = row.pmEnable == PmEnableWord::EitherFlag ? m.pending.pmEnable || m.pending.pmRjEnable
+                                                                   : m.pending.*source.enable;
+        queued = queued && block.AddWriteWord(source.enableRegister, pmOn ? 1 : 0);
     }
     const unsigned short word = row.value == ValueWord::Argument ? value : (m.pending.*source.enable ? 1 : 0);
     queued = queued && block.AddWriteWord(source.valueRegister, word);
@@ -121,10 +199,38 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
         const bool retuned = RetuneSynthesizer(m, kTimesTen);
         accepted = accepted && retuned;
     }
+    if (followsLineRate && enable == 1) {
+        (void)SetTIBody(m, true); // retuned whatever the jitter request's answer
+    }
     if (accepted) {
         m.active.*source.enable = m.pending.*source.enable;
     }
     return accepted;
+}
+
+bool SwitchJitterOff(const ModelView& m) {
+    bool any = false;
+    for (JitterSource source : kSwitchOffOrder) {
+        any = any || JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument) != nullptr ||
+              JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual) != nullptr;
+    }
+    if (!any) {
+        return false;
+    }
+    m.pending.pmEnable = false;
+    m.pending.pmRjEnable = false;
+    m.pending.fmEnable = false;
+    m.pending.fmRjEnable = false;
+    for (JitterSource source : kSwitchOffOrder) {
+        const JitterEnableRow* row = JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument);
+        if (row == nullptr) {
+            row = JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual);
+        }
+        if (row != nullptr) {
+            (void)EnableJitterBody(m, *row, 0, 0);
+        }
+    }
+    return true;
 }
 
 } // namespace BertAcquisitionManager

@@ -1,10 +1,11 @@
 #ifndef ZT_MODELS_OPERATIONS_JITTERENABLE_H
 #define ZT_MODELS_OPERATIONS_JITTERENABLE_H
 
-// Switching PM or FM jitter injection on and off: one body for every model, and one table row per
-// model and enable saying what differs (the clock-mode word, the jitter-on word, where the value
-// goes, the registers only some boards have, the synthesizer that follows the injection). A model
-// without a row for an enable answers it as the generic instrument does.
+// Switching PM or FM jitter injection (sinusoidal or random) on and off: one body for every model,
+// and one table row per model and enable saying what differs (the clock-mode words, the jitter-on
+// word, where the value goes, the registers only some boards have, the synthesizer that follows the
+// injection). A model without a row for an enable answers it as the generic instrument does (the
+// random-jitter enables: as a plain register setter).
 
 #include "models/ModelView.h"
 
@@ -13,7 +14,7 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-enum class JitterSource { Pm, Fm };
+enum class JitterSource { Pm, Fm, PmRj, FmRj };
 
 // The form of an enable: the instrument interface's (enable, value, apply), or a model's own
 // (enable, apply) outside it.
@@ -25,11 +26,21 @@ enum class ClockWordRule {
     None,                 // no clock-mode write
     CleanClockOnRevision, // CleanCLK while a source is on on the clean-clock boards, else the active mode
     CleanClockAlways,     // CleanCLK while a source is on, whatever the board
+    ReferenceClock,       // REFCLK while a source is on, whatever the board
 };
 
 // What the jitter-on register receives.
 enum class JitterOnRule {
-    ThisOrOther, // 1 when this source is switched on (enable exactly 1), else the other's pending enable
+    ThisOrOther,    // 1 when this source is switched on (enable exactly 1), else the other sinusoidal
+                    // source's pending enable
+    ThisOrAnyOther, // the same with any of the other three pending jitter enables: no enable drops
+                    // a source that stays on
+};
+
+// What the PM enable register receives, where the source has it.
+enum class PmEnableWord {
+    ThisFlag,   // this source's pending enable
+    EitherFlag, // PM sinusoidal or random jitter pending
 };
 
 // What the source's value register receives.
@@ -44,6 +55,9 @@ enum class JitterSynthesizer {
     None,
     TableOutput, // the output for the pending line rate before the writes when switching off
                  // (enable 0), ten times it after them when switching on (enable 1)
+    LineRateOutput, // the line rate's own synthesizer program: before the writes when the last
+                    // source goes off, ten times after them when the first comes on; its answer
+                    // decides nothing
 };
 
 struct JitterEnableRow {
@@ -55,6 +69,9 @@ struct JitterEnableRow {
     ValueWord value;
     bool mirrorsToClockSource; // the clock-source register receives the jitter-on word as well
     JitterSynthesizer synthesizer;
+    PmEnableWord pmEnable;
+    // A CleanCLK word (while this source or PM is on) goes alone ahead of the clock word.
+    bool leadingCleanClock;
 };
 
 // The row of a model's enable; null where the model has none.
@@ -64,6 +81,10 @@ const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, En
 // the active enable once the answer that decides was true. With the table-output synthesizer and
 // enable 1 that answer is the synthesizer transfer's, and a refused jitter request makes it false.
 bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value);
+
+// Every jitter source off, by the model's own enables (its own-form one where it has one); their
+// answers are not used. False, with nothing changed, for a model without enables.
+bool SwitchJitterOff(const ModelView& m);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

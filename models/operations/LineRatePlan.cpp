@@ -7,6 +7,7 @@
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/JitterEnable.h"
 #include "models/operations/SynthesizerTransfer.h"
 
 #include <cmath>
@@ -145,20 +146,6 @@ void ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double 
     PauseMilliseconds(1000);
 }
 
-// Every PM and FM jitter source off, through the model's enables; their answers are not used,
-// and the status they leave is the line-rate change's own again.
-void SwitchJitterSourcesOff(const ModelView& m) {
-    m.pending.pmEnable = false;
-    m.pending.pmRjEnable = false;
-    m.pending.fmEnable = false;
-    m.pending.fmRjEnable = false;
-    m.self.EnablePM(0, 0, true);
-    m.self.EnablePMRJ(0, true);
-    m.self.EnableFM(0, 0, true);
-    m.self.EnableFMRJ(0, true);
-    m.Report(kStatusFailed);
-}
-
 bool WriteLineRateRegister(const ModelView& m) {
     CommonBlock block(m.connection);
     Words4 image = DoubleToWords(m.pending.lineRate);
@@ -244,7 +231,7 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
         ProgramSynthesizers(m, steps, plan.output.mhz);
     }
     if (steps.jitterSourcesOff) {
-        SwitchJitterSourcesOff(m);
+        (void)SwitchJitterOff(m); // the enables' answers decide nothing
         PauseIfAny(steps.jitterOffPauseMs);
     }
     CommonBlock block(m.connection);

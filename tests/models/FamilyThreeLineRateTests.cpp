@@ -104,12 +104,15 @@ TEST_F(FamilyThreeLineRate, ProgramsCodeAndModeWordPerRate) {
         }
         ASSERT_TRUE(s->SetLinerate(&rate, false));
         EXPECT_FALSE(s.pending->pmEnable);
+        // AlderXEN's four enables each put the synthesizer back at the table output as well.
         const auto programs = lmx.Programs();
-        ASSERT_EQ(programs.size(), 1u);
+        ASSERT_EQ(programs.size(), c.model == A ? 5u : 1u);
         double reference = 156.25, output = c.lmxMHz;
         const std::vector<int> expected =
             LMX2582().CalculateOutput(&reference, &output, static_cast<LMX2582::Bandwidth>(4));
-        EXPECT_EQ(std::vector<int>(programs[0].values.begin(), programs[0].values.end()), expected);
+        for (const auto& program : programs) {
+            EXPECT_EQ(std::vector<int>(program.values.begin(), program.values.end()), expected);
+        }
         ASSERT_EQ(si.Programs().size(), 1u);
         EXPECT_TRUE(si.Violations().empty());
         const ztsim::SimSi5346Program sent = si.Programs()[0];
@@ -142,8 +145,9 @@ TEST_F(FamilyThreeLineRate, StrobesAndWaits) {
     const Row rows[] = {
         {ModelId::MapleEN, false, {1s, 2s}},
         {ModelId::MapleEN, true, {1s, 2s}},
-        {ModelId::AlderXEN, false, {1s, 1s, 2s}},
-        {ModelId::AlderXEN, true, {1s, 1s, 2s}},
+        // The synthesizer's second, the four enables' own, the switch-off's, then the strobes'.
+        {ModelId::AlderXEN, false, {1s, 1s, 1s, 1s, 1s, 1s, 2s}},
+        {ModelId::AlderXEN, true, {1s, 1s, 1s, 1s, 1s, 1s, 2s}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << Traits(row.model).name << (row.apply ? " with apply" : ""));
