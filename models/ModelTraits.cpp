@@ -34,11 +34,12 @@ constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::C
 // family two.
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
                                         EyeModeRange::ZeroToThree};
-// What the family-three models offer so far.
+// What the family-three models answer with bodies of their own.
 constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
                                Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
                                Offer::MonitorClockChannel, Offer::JitterEnables,  Offer::Configuration,
-                               Offer::DefaultConfiguration, Offer::ChannelSettings, Offer::Calibration};
+                               Offer::DefaultConfiguration, Offer::ChannelSettings, Offer::Calibration,
+                               Offer::NoiseGenerator,      Offer::Jitter};
 
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);

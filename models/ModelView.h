@@ -44,6 +44,14 @@ public:
     int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
     std::vector<double> (&sjCalibrationCache)[kMaxChannels][2];
     std::vector<double> (&noiseCalibrationCache)[kMaxChannels];
+    // The noise and SJ calibration the physical-unit setters convert through.
+    bool& noiseCalibrationLoaded;
+    bool& noiseCalibrationValid;
+    double (&noiseCalibration)[kMaxChannels][120];
+    bool& jitterCalibrationLoaded;
+    bool& jitterCalibrationValid;
+    double (&sjCalibration)[2][120]; // the FM table, then the PM table
+    std::vector<unsigned short>& calibrationFrequencies;
     FWOptionWords& optionWords; // the cached capability words, whether read yet or not
     bool& nimbus;
     bool& eln;

@@ -142,6 +142,19 @@ bool ChangeModeBits(const ModelView& m, uint16_t clearBits, uint16_t setBits, bo
 bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, const std::function<void()>& commit,
                   int32_t mask = kRouteMask, int32_t settle = 4000);
 
+// Two calls that are both made whatever the first answers; true when both succeeded. A failure
+// reads back as the status of the first call that failed, not as what the second wrote over it.
+template <typename First, typename Second>
+bool BothCalls(const ModelView& m, First&& first, Second&& second) {
+    const bool firstDone = first();
+    const int32_t firstStatus = m.errorStatus;
+    const bool secondDone = second();
+    if (!firstDone) {
+        m.errorStatus = firstStatus;
+    }
+    return firstDone && secondDone;
+}
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

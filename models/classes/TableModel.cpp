@@ -16,6 +16,7 @@
 #include "models/operations/ModelQueries.h"
 #include "models/operations/ModuleSideband.h"
 #include "models/operations/NoiseGenerator.h"
+#include "models/operations/PhysicalAmplitudes.h"
 #include "models/operations/PatternInsertionTable.h"
 #include "models/operations/PatternCodes.h"
 #include "models/operations/ReApplyWriter.h"
@@ -527,7 +528,10 @@ bool TableModel::SetPMamplitude(unsigned short amplitude, bool) {
     return SetJitter(JitterSetting::PmAmplitude, amplitude);
 }
 
-bool TableModel::SetPMfrequency(unsigned long frequency, bool) {
+bool TableModel::SetPMfrequency(unsigned long frequency, bool apply) {
+    if (Offers(Offer::Jitter) && ListsJitterFrequency(model_, JitterSource::Pm)) {
+        return SetListedJitterFrequencyBody(View(), JitterSource::Pm, frequency, apply);
+    }
     return SetJitter(JitterSetting::PmFrequency, frequency);
 }
 
@@ -562,7 +566,10 @@ bool TableModel::SetFMamplitude(unsigned short amplitude, bool) {
     return SetJitter(JitterSetting::FmAmplitude, amplitude);
 }
 
-bool TableModel::SetFMfrequency(unsigned long frequency, bool) {
+bool TableModel::SetFMfrequency(unsigned long frequency, bool apply) {
+    if (Offers(Offer::Jitter) && ListsJitterFrequency(model_, JitterSource::Fm)) {
+        return SetListedJitterFrequencyBody(View(), JitterSource::Fm, frequency, apply);
+    }
     return SetJitter(JitterSetting::FmFrequency, frequency);
 }
 
@@ -586,6 +593,66 @@ bool TableModel::SetPMAmplitudeUI(int channel, double frequency, double amplitud
         return IBert::SetPMAmplitudeUI(channel, frequency, amplitudeUi, apply);
     }
     return SetPMAmplitudeUIBody(View(), frequency, amplitudeUi);
+}
+
+// ---- Noise in millivolts and jitter in picoseconds
+
+bool TableModel::OffersPhysicalUnits() const {
+    return Offers(Offer::Calibration) && StoreRowOf(model_).physicalCalibration;
+}
+
+bool TableModel::SetNoiseAmplitude_mV(int channel, int millivolts, bool apply) {
+    if (!OffersPhysicalUnits() || !Offers(Offer::NoiseGenerator)) {
+        return IBert::SetNoiseAmplitude_mV(channel, millivolts, apply);
+    }
+    return SetNoiseAmplitudeMvBody(View(), channel, millivolts, apply);
+}
+
+bool TableModel::SetPMAmplitude_ps(int picoseconds, bool apply) {
+    if (!OffersPhysicalUnits() || !Offers(Offer::Jitter)) {
+        return IBert::SetPMAmplitude_ps(picoseconds, apply);
+    }
+    return SetJitterAmplitudePsBody(View(), JitterSource::Pm, picoseconds, apply);
+}
+
+bool TableModel::SetFMAmplitude_ps(int picoseconds, bool apply) {
+    if (!OffersPhysicalUnits() || !Offers(Offer::Jitter)) {
+        return IBert::SetFMAmplitude_ps(picoseconds, apply);
+    }
+    return SetJitterAmplitudePsBody(View(), JitterSource::Fm, picoseconds, apply);
+}
+
+bool TableModel::InitializeNoiseCalibrations(bool forceRead) {
+    if (!OffersPhysicalUnits()) {
+        return IBert::InitializeNoiseCalibrations(forceRead);
+    }
+    return InitializeNoiseCalibrationsBody(View(), forceRead);
+}
+
+bool TableModel::InitializeJitterCalibrations(bool forceRead) {
+    if (!OffersPhysicalUnits()) {
+        return IBert::InitializeJitterCalibrations(forceRead);
+    }
+    return InitializeJitterCalibrationsBody(View(), forceRead);
+}
+
+bool TableModel::LoadFrequenciesofCalibration(std::vector<unsigned short>& frequencies, bool flag) {
+    if (!OffersPhysicalUnits()) {
+        return IBert::LoadFrequenciesofCalibration(frequencies, flag);
+    }
+    return LoadFrequencyListBody(View(), frequencies);
+}
+
+int TableModel::GetCalibrationFrequencyIndex(unsigned long frequency) {
+    return CalibrationFrequencyIndex(View(), frequency);
+}
+
+int TableModel::GetDigitsFromPs(unsigned long frequency, int picoseconds, bool pm, bool strict) {
+    return DigitsFromPs(View(), frequency, picoseconds, pm ? JitterSource::Pm : JitterSource::Fm, strict);
+}
+
+int TableModel::ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double x) {
+    return BertAcquisitionManager::ReturnAmplitudeDigits(c0, c1, c2, c3, x);
 }
 
 // ---- Calibration, amplitude and taps
@@ -641,7 +708,7 @@ bool TableModel::LoadNoiseCalibrationValues(int channel, std::vector<double>& va
 }
 
 bool TableModel::LoadFrequenciesofCalibration(int channel, std::vector<unsigned short>& frequencies, bool flag) {
-    if (!OffersSideTables()) {
+    if (!OffersSideTables() || StoreRowOf(model_).frequencyList == FrequencyListSource::None) {
         return IBert::LoadFrequenciesofCalibration(channel, frequencies, flag);
     }
     return LoadFrequenciesOfCalibrationBody(View(), channel, frequencies);

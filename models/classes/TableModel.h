@@ -123,6 +123,17 @@ public:
     bool SetFMShift(unsigned short shift, bool apply) override;
     bool SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) override;
 
+    // ---- Noise in millivolts and jitter in picoseconds through the noise and SJ calibration
+    bool SetNoiseAmplitude_mV(int channel, int millivolts, bool apply) override;
+    bool SetPMAmplitude_ps(int picoseconds, bool apply) override;
+    bool SetFMAmplitude_ps(int picoseconds, bool apply) override;
+    bool InitializeNoiseCalibrations(bool forceRead) override;
+    bool InitializeJitterCalibrations(bool forceRead) override;
+    bool LoadFrequenciesofCalibration(std::vector<unsigned short>& frequencies, bool flag) override;
+    int GetCalibrationFrequencyIndex(unsigned long frequency);
+    int GetDigitsFromPs(unsigned long frequency, int picoseconds, bool pm, bool strict);
+    static int ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double x);
+
     // ---- Calibration, amplitude and taps
     bool InitializeCalibrations(bool forceRead) override;
     bool SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool apply) override;
@@ -131,7 +142,6 @@ public:
     bool LoadOptimalSettings(int channel, int mode, std::vector<int>& settings, bool forceRead) override;
     bool LoadSJCalibrationValues(int channel, std::vector<double>& values, bool secondTable, bool forceRead) override;
     bool LoadNoiseCalibrationValues(int channel, std::vector<double>& values, bool forceRead) override;
-    using IBert::LoadFrequenciesofCalibration;
     bool LoadFrequenciesofCalibration(int channel, std::vector<unsigned short>& frequencies, bool flag) override;
     bool GetCalibratedValue(int frequency, double lineRate, int code, double* value, bool flag);
     int32_t CalculateAmplitude(AdvancedAmplitude taps, int channel, IBERT_CALIBRATION_MODES mode) override;
@@ -187,6 +197,8 @@ private:
     bool SetJitter(JitterSetting setting, uint64_t value);
     // The SJ, noise, frequency and band tables beside the calibration store.
     bool OffersSideTables() const;
+    // The noise and SJ calibration cached for the millivolt and picosecond setters.
+    bool OffersPhysicalUnits() const;
 
     const ModelId model_;
 };

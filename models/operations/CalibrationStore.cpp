@@ -36,7 +36,8 @@ constexpr StoreRow kStoreRows[] = {
     {6, 8, 100, ChecksumRule::Equal, true},                                                    // HazelEL
     kStoreWithSideTables, kStoreWithSideTables,                                                // MapleELN, SpruceFX
     {9, 0, 0, ChecksumRule::Equal, true},                                                      // AlderXF
-    kStoreWithSideTables, kStoreWithSideTables,                                                // MapleEN, AlderXEN
+    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero},              // MapleEN
+    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None},                     // AlderXEN
 };
 static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
               "one store row per model");
@@ -97,6 +98,35 @@ bool LoadCachedOrRead(const ModelView& m, std::vector<double>& cache, int channe
     }
     cache = read;
     values = std::move(read);
+    return true;
+}
+
+// The ten calibration frequencies of a channel in one read; the list is replaced only on success.
+bool ReadFrequencyList(const ModelView& m, int channel, std::vector<unsigned short>& frequencies) {
+    ConfigBlock block(m.connection);
+    unsigned char reply[2 * Reg::kCalibrationFrequencyCount] = {};
+    int received = 0;
+    if (!block.AddReadBlock(Reg::kCalibrationFrequencies, sizeof reply, channel) ||
+        !block.GetResponse(reply, received)) {
+        return false;
+    }
+    frequencies.assign(Reg::kCalibrationFrequencyCount, 0);
+    for (int i = 0; i < Reg::kCalibrationFrequencyCount; ++i) {
+        frequencies[static_cast<size_t>(i)] = ReadU16BE(reply + 2 * i);
+    }
+    return true;
+}
+
+// Copies `values` into `cache` (at most `room`) in order; false at the first value that is not a
+// number, which is stored before it is tested.
+bool CopyUntilNaN(const std::vector<double>& values, double* cache, size_t room) {
+    const size_t count = std::min(values.size(), room);
+    for (size_t i = 0; i < count; ++i) {
+        cache[i] = values[i];
+        if (std::isnan(cache[i])) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -273,7 +303,6 @@ bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vec
 
 bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values, bool secondTable,
                                  bool fromInstrument) {
-    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -284,7 +313,6 @@ bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<do
 
 bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values,
                                     bool fromInstrument) {
-    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -295,25 +323,18 @@ bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector
 
 bool LoadFrequenciesOfCalibrationBody(const ModelView& m, int channel, std::vector<unsigned short>& frequencies) {
     m.Report(kStatusFailed);
-    if (!GuardChannel(m, channel)) {
-        return false;
+    if (StoreRowOf(m.traits.id).frequencyList == FrequencyListSource::ChannelZero) {
+        return ReadFrequencyList(m, 0, frequencies); // the channel only names the list asked for
     }
-    ConfigBlock block(m.connection);
-    unsigned char reply[2 * Reg::kCalibrationFrequencyCount] = {};
-    int received = 0;
-    if (!block.AddReadBlock(Reg::kCalibrationFrequencies, sizeof reply, channel) ||
-        !block.GetResponse(reply, received)) {
-        return false;
-    }
-    frequencies.assign(Reg::kCalibrationFrequencyCount, 0);
-    for (int i = 0; i < Reg::kCalibrationFrequencyCount; ++i) {
-        frequencies[static_cast<size_t>(i)] = ReadU16BE(reply + 2 * i);
-    }
-    return true;
+    return GuardChannel(m, channel) && ReadFrequencyList(m, channel, frequencies);
+}
+
+bool LoadFrequencyListBody(const ModelView& m, std::vector<unsigned short>& frequencies) {
+    m.Report(kStatusFailed);
+    return ReadFrequencyList(m, 0, frequencies);
 }
 
 bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, int code, double* value) {
-    m.Report(kStatusFailed);
     if (value == nullptr) {
         m.errorStatus = kStatusFailed;
         return false;
@@ -341,6 +362,53 @@ bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, 
     // In 64 bits: a wide span times a large code does not fit an int.
     *value = low + static_cast<double>(static_cast<int64_t>(span) * code / kLargestBandCode);
     return true;
+}
+
+bool InitializeNoiseCalibrationsBody(const ModelView& m, bool force) {
+    if (!force && m.noiseCalibrationLoaded) {
+        return true;
+    }
+    m.noiseCalibrationValid = false;
+    bool ok = true;
+    const int channels = std::clamp<int>(m.channels, 0, kMaxChannels);
+    for (int c = 0; c < channels; ++c) {
+        std::vector<double> values;
+        // Every channel is read even after a failure; only a complete set is kept.
+        ok = m.self.LoadNoiseCalibrationValues(c, values, true) && ok;
+        if (ok && !CopyUntilNaN(values, m.noiseCalibration[c], std::size(m.noiseCalibration[c]))) {
+            m.noiseCalibrationLoaded = true;
+            m.noiseCalibrationValid = false;
+            return true;
+        }
+    }
+    m.noiseCalibrationLoaded = ok;
+    m.noiseCalibrationValid = ok;
+    return ok;
+}
+
+bool InitializeJitterCalibrationsBody(const ModelView& m, bool force) {
+    if (!force && m.jitterCalibrationLoaded) {
+        return true;
+    }
+    m.jitterCalibrationLoaded = false;
+    // The FM table, then the PM table; a damaged one stops the load before the rest is read.
+    for (int table : {0, 1}) {
+        std::vector<double> values;
+        if (!m.self.LoadSJCalibrationValues(0, values, table == 1, true)) {
+            m.jitterCalibrationLoaded = false;
+            m.jitterCalibrationValid = false;
+            return false;
+        }
+        if (!CopyUntilNaN(values, m.sjCalibration[table], std::size(m.sjCalibration[table]))) {
+            m.jitterCalibrationLoaded = true;
+            m.jitterCalibrationValid = false;
+            return true;
+        }
+    }
+    const bool listed = m.self.LoadFrequenciesofCalibration(m.calibrationFrequencies, true);
+    m.jitterCalibrationLoaded = listed;
+    m.jitterCalibrationValid = listed;
+    return listed;
 }
 
 } // namespace BertAcquisitionManager

@@ -24,6 +24,13 @@ enum class ChecksumRule : int32_t {
     AtLeast, // the byte sum is at least the stored checksum (unsigned)
 };
 
+// Where the per-channel calibration frequency list is read.
+enum class FrequencyListSource : int32_t {
+    OwnChannel,  // the channel asked for
+    ChannelZero, // channel 0 whatever the channel: one list serves the whole instrument
+    None,        // no per-channel list: the generic answer
+};
+
 // What a model's store holds and how it is read.
 struct StoreRow {
     int32_t tableValues;        // doubles per calibration table
@@ -31,6 +38,10 @@ struct StoreRow {
     int32_t pauseAfterChannelMs; // after queuing each channel's reads
     ChecksumRule checksum;
     bool sideTables;            // SJ tables, noise values, calibration frequencies and band table
+    // The noise and SJ calibration cached for the millivolt and picosecond setters (channel 0's SJ
+    // tables and frequency list for the whole instrument).
+    bool physicalCalibration = false;
+    FrequencyListSource frequencyList = FrequencyListSource::OwnChannel;
 };
 const StoreRow& StoreRowOf(ModelId model);
 
@@ -64,9 +75,18 @@ bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<do
 bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector<double>& values,
                                     bool fromInstrument);
 bool LoadFrequenciesOfCalibrationBody(const ModelView& m, int channel, std::vector<unsigned short>& frequencies);
+// The instrument-wide calibration frequency list: channel 0's.
+bool LoadFrequencyListBody(const ModelView& m, std::vector<unsigned short>& frequencies);
 // The band table's value at `code` (0 to 4095 spans a band's pair) for a frequency and line rate;
 // true without writing for a frequency outside every band.
 bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, int code, double* value);
+
+// The noise calibration (each channel's minimum and maximum in mV) and the SJ calibration (channel
+// 0's FM and PM tables and the frequency list) into the object's caches. Loaded once unless
+// forced; a value that is not a number stops the load with the calibration loaded but not valid.
+// The status is left alone.
+bool InitializeNoiseCalibrationsBody(const ModelView& m, bool force);
+bool InitializeJitterCalibrationsBody(const ModelView& m, bool force);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

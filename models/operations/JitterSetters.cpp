@@ -2,6 +2,7 @@
 
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
 
 #include <cmath>
 #include <variant>
@@ -76,6 +77,11 @@ constexpr double kUint64Limit = 18446744073709551616.0; // 2^64: the frequency's
 } // namespace
 
 bool SetJitterBody(const ModelView& m, JitterSetting setting, uint64_t value) {
+    m.Report(kStatusFailed);
+    return WriteJitterRegister(m, setting, value);
+}
+
+bool WriteJitterRegister(const ModelView& m, JitterSetting setting, uint64_t value) {
     const JitterRegisterRow& row = RowOf(setting);
     // The product must fit the register pair: a frequency whose upper bits would be dropped is not
     // the one the host asked for.
@@ -93,6 +99,7 @@ bool SetJitterBody(const ModelView& m, JitterSetting setting, uint64_t value) {
 }
 
 bool SetPMAmplitudeUIBody(const ModelView& m, double frequency, double amplitudeUi) {
+    m.Report(kStatusFailed);
     const double rate = m.active.lineRate;
     const bool usable = std::isfinite(frequency) && std::isfinite(amplitudeUi) && std::isfinite(rate) &&
                         frequency >= 0.0 && amplitudeUi >= 0.0 && rate > 0.0;
@@ -105,13 +112,11 @@ bool SetPMAmplitudeUIBody(const ModelView& m, double frequency, double amplitude
     const auto whole = static_cast<unsigned long>(frequency);
     const auto amplitude = static_cast<unsigned short>(static_cast<int32_t>(picoseconds) & 0xFFFF);
     if (frequency < kFmBelow) {
-        const bool frequencySet = m.self.SetFMfrequency(whole, false);
-        const bool amplitudeSet = m.self.SetFMamplitude(amplitude, false);
-        return frequencySet && amplitudeSet;
+        return BothCalls(
+            m, [&] { return m.self.SetFMfrequency(whole, false); }, [&] { return m.self.SetFMamplitude(amplitude, false); });
     }
-    const bool frequencySet = m.self.SetPMfrequency(whole, false);
-    const bool amplitudeSet = m.self.SetPMamplitude(amplitude, false);
-    return frequencySet && amplitudeSet;
+    return BothCalls(
+        m, [&] { return m.self.SetPMfrequency(whole, false); }, [&] { return m.self.SetPMamplitude(amplitude, false); });
 }
 
 } // namespace BertAcquisitionManager

@@ -37,12 +37,14 @@ constexpr uint64_t kLargestJitterFrequency = 0xFFFFFFFFull / 1000u;
 // active field once it was accepted. A frequency above kLargestJitterFrequency is refused with
 // status 4 before anything is stored or sent.
 bool SetJitterBody(const ModelView& m, JitterSetting setting, uint64_t value);
+// The same without the entry status, for a caller that has set its own.
+bool WriteJitterRegister(const ModelView& m, JitterSetting setting, uint64_t value);
 
 // A jitter amplitude of `amplitudeUi` unit intervals at `frequency`, as picoseconds at the active
 // line rate: below 4000 on the FM pair, from 4000 on the PM pair, frequency first, through the
 // object's own setters. Refused with status 4 before any call when an input is not a finite number
 // of 0 or more, the active line rate is not above 0, or a value does not fit its integer. False
-// when either setter failed; both run.
+// when either setter failed, with the first failure's status; both run.
 bool SetPMAmplitudeUIBody(const ModelView& m, double frequency, double amplitudeUi);
 
 } // namespace BertAcquisitionManager

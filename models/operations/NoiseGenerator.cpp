@@ -1,5 +1,7 @@
 #include "models/operations/NoiseGenerator.h"
 
+#include "core/CalibrationMath.h"
+#include "core/FWOptions.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
 #include "link/ConfigurationSetting.h"
@@ -35,12 +37,35 @@ enum class BurstRateSource {
     LineRate,      // the active line rate, first copied into the active noise line rate
 };
 
+// The channels a noise enable or level reaches.
+enum class NoiseChannels {
+    One,
+    Pair, // the channel and its pair (the index with bit 0 inverted), one request each, both made
+};
+
+// What a noise level passes before it is stored.
+enum class NoiseLevelCheck {
+    None,
+    GeneratorAndRange, // the noise-generator capability word must be 1, then 0 to kLargestNoiseLevel
+};
+
+// What follows the noise status write (and, switching off, the channels' enables).
+enum class NoiseStatusTail {
+    None,
+    StrobeAndReApply, // the apply strobe, then the channels again; the answer is theirs
+};
+
 // How the noise generator differs between the models that have one. Whether a model reports its
 // failures and how it re-applies are its family's and row's in the model table.
 struct NoiseRow {
     ModelId model;
     NoiseLineRateWrite lineRate;
     BurstRateSource burst;
+    NoiseChannels channels = NoiseChannels::One;
+    NoiseLevelCheck level = NoiseLevelCheck::None;
+    // Pattern, burst and noise eye mode set status 1 on entry where the family reports failures.
+    bool patternSettersReport = true;
+    NoiseStatusTail statusTail = NoiseStatusTail::None;
 };
 
 const NoiseRow kNoiseRows[] = {
@@ -50,7 +75,13 @@ const NoiseRow kNoiseRows[] = {
     {ModelId::MapleELN, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
     {ModelId::SpruceFX, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
     {ModelId::AlderXF, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
+    {ModelId::MapleEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::StrobeAndReApply},
+    {ModelId::AlderXEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::None},
 };
+
+constexpr int32_t kLargestNoiseLevel = 1000;
 
 // The model's row; a model the table does not name keeps the first row's behaviour.
 const NoiseRow& NoiseRowOf(const ModelView& m) {
@@ -60,6 +91,19 @@ const NoiseRow& NoiseRowOf(const ModelView& m) {
         }
     }
     return kNoiseRows[0];
+}
+
+// Status 1 on entry of the pattern, burst and noise eye mode setters, where the row keeps it.
+void ReportPatternSetter(const ModelView& m) {
+    if (NoiseRowOf(m).patternSettersReport) {
+        m.Report(kStatusFailed);
+    }
+}
+
+// The instrument's noise-generator capability word is 1 (the words read on first use).
+bool NoiseGeneratorFitted(const ModelView& m) {
+    unsigned long words[kFWOptionWordCount] = {};
+    return m.self.ReadFWOptions(words, false) && words[FWOPT_NOISE_GENERATOR] == 1;
 }
 
 uint16_t WithBit(uint16_t word, uint16_t bit, bool set) {
@@ -74,21 +118,32 @@ bool ChangeNoiseMode(const ModelView& m, uint16_t bit, bool set, const std::func
     return written && beforeReApply() && ReApplyNow(m);
 }
 
-// A per-channel noise setting held in one register word, written as a request of its own: the
-// register takes the low 16 bits, the configuration the whole value.
+// A per-channel noise setting held in one register word, written as a request of its own for the
+// channel (and its pair, where the row pairs them): the register takes the low 16 bits, the
+// configuration the whole value. Every write is made; the active copies follow only when all
+// succeeded.
 template <typename Value>
 bool SetChannelNoiseWord(const ModelView& m, int channel, CONFIG_ADDR reg,
                          Value (ConfigurationSettings::*field)[kMaxChannels], Value value) {
-    m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    (m.pending.*field)[channel] = value;
+    const int reached[2] = {channel, channel ^ 1}; // a pair of valid channels stays within 0..15
+    const int count = NoiseRowOf(m).channels == NoiseChannels::Pair ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        (m.pending.*field)[reached[i]] = value;
+    }
     unsigned short word = static_cast<unsigned short>(static_cast<int32_t>(value) & 0xFFFF);
-    if (!ConfigurationSetting(m.connection).SetConfiguration(reg, channel, &word, 1)) {
+    bool written = true;
+    for (int i = 0; i < count; ++i) {
+        written = ConfigurationSetting(m.connection).SetConfiguration(reg, reached[i], &word, 1) && written;
+    }
+    if (!written) {
         return false;
     }
-    (m.active.*field)[channel] = (m.pending.*field)[channel];
+    for (int i = 0; i < count; ++i) {
+        (m.active.*field)[reached[i]] = (m.pending.*field)[reached[i]];
+    }
     return true;
 }
 
@@ -121,15 +176,31 @@ bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
 }
 
 bool EnableNoiseBody(const ModelView& m, int channel, bool enable) {
+    m.Report(kStatusFailed);
     return SetChannelNoiseWord(m, channel, CONFIG_NOISE_ENABLE, &ConfigurationSettings::noiseEnable, enable);
 }
 
 bool SetNoiseLevelBody(const ModelView& m, int channel, int level) {
+    m.Report(kStatusFailed);
+    if (NoiseRowOf(m).level == NoiseLevelCheck::GeneratorAndRange) {
+        if (!GuardChannel(m, channel)) {
+            return false;
+        }
+        if (!NoiseGeneratorFitted(m)) {
+            m.Report(kStatusNotSupported);
+            return false;
+        }
+        // Compared unsigned: a negative level is out of range too.
+        if (static_cast<uint32_t>(level) > static_cast<uint32_t>(kLargestNoiseLevel)) {
+            m.errorStatus = kStatusOutOfRange;
+            return false;
+        }
+    }
     return SetChannelNoiseWord<int32_t>(m, channel, CONFIG_NOISE_LEVEL, &ConfigurationSettings::noiseLevel, level);
 }
 
 bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig& pattern) {
-    m.Report(kStatusFailed);
+    ReportPatternSetter(m);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -155,7 +226,7 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
 }
 
 bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode) {
-    m.Report(kStatusFailed);
+    ReportPatternSetter(m);
     m.pending.noiseEyeMode = mode;
     const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
     if (!ChangeNoiseMode(m, Reg::kNoiseModeNrz, nrz, [] { return true; })) {
@@ -174,23 +245,25 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
             return false;
         }
     }
-    if (on) {
-        m.active.noiseStatus = true;
-        return true;
-    }
     // A generator switched off leaves no channel with noise on.
-    const int channels = ChannelCount(m);
-    ConfigBlock block(m.connection);
-    for (int c = 0; c < channels; ++c) {
-        m.pending.noiseEnable[c] = false;
-        if (!block.AddWriteWord(Reg::kNoiseEnable, 0, c)) {
+    const int channels = on ? 0 : ChannelCount(m);
+    if (!on) {
+        ConfigBlock block(m.connection);
+        for (int c = 0; c < channels; ++c) {
+            m.pending.noiseEnable[c] = false;
+            if (!block.AddWriteWord(Reg::kNoiseEnable, 0, c)) {
+                return false;
+            }
+        }
+        if (!block.Send()) {
             return false;
         }
     }
-    if (!block.Send()) {
+    if (NoiseRowOf(m).statusTail == NoiseStatusTail::StrobeAndReApply &&
+        !(WriteCommonWords(m, {kApplyStrobe}) && ReApplyNow(m))) {
         return false;
     }
-    m.active.noiseStatus = false;
+    m.active.noiseStatus = m.pending.noiseStatus;
     for (int c = 0; c < channels; ++c) {
         m.active.noiseEnable[c] = false;
     }
@@ -202,7 +275,7 @@ bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double&
     if (NoiseRowOf(m).burst == BurstRateSource::LineRate) {
         m.active.noiseLineRate = m.active.lineRate;
     }
-    m.Report(kStatusFailed);
+    ReportPatternSetter(m);
     if (!GuardChannel(m, channel)) {
         return false;
     }
@@ -224,6 +297,43 @@ bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double&
     m.active.noiseUserPattern[channel] = pattern;
     obtained = burst->obtained;
     return true;
+}
+
+bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bool apply) {
+    m.Report(kStatusFailed);
+    if (!GuardChannel(m, channel)) {
+        return false;
+    }
+    if (!NoiseGeneratorFitted(m)) {
+        m.Report(kStatusNotSupported);
+        return false;
+    }
+    const bool loaded = m.self.InitializeNoiseCalibrations(false);
+    const double minimum = m.noiseCalibration[channel][0];
+    const double maximum = m.noiseCalibration[channel][1];
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    // The level spans the whole millivolts between the limits: limits that are no numbers, or leave
+    // no span, are no calibration to convert with.
+    if (!m.noiseCalibrationValid || !TruncateToInt32(minimum, lowest) || !TruncateToInt32(maximum, highest) ||
+        lowest >= highest) {
+        m.Report(kStatusInvalidCalibration);
+        return false;
+    }
+    if (!loaded) {
+        return false;
+    }
+    if (millivolts < minimum || millivolts > maximum) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    const int64_t level = (static_cast<int64_t>(millivolts) - lowest) * kLargestNoiseLevel /
+                          (static_cast<int64_t>(highest) - lowest);
+    const int pair = channel ^ 1;
+    // Each call writes both channels of the pair.
+    return BothCalls(
+        m, [&] { return m.self.SetNoiseLevel(channel, static_cast<int>(level), apply); },
+        [&] { return m.self.SetNoiseLevel(pair, static_cast<int>(level), apply); });
 }
 
 } // namespace BertAcquisitionManager

@@ -18,6 +18,9 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
 bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode);
 bool SetNoiseStatusBody(const ModelView& m, bool on);
 bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double& obtained);
+// A noise amplitude in millivolts through the channel's noise calibration, as the level of the
+// channel and of its pair.
+bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bool apply);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

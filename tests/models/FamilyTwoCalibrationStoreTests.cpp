@@ -1,4 +1,5 @@
-// The calibration store of the newer models: how each reads its tables (requests, pauses, table
+// The calibration store of the newer models (family two, and family three by the same rows): how
+// each reads its tables (requests, pauses, table
 // length), how its checksum vouches for them, saves and loads, and the tables beside the store
 // (SJ tables, noise values, calibration frequencies, band table).
 
@@ -32,8 +33,23 @@ protected:
         ModelView(*object, model.id).errorStatus = kEarlier;
         return object;
     }
-    std::unique_ptr<IBert> Open(ModelId id) { return Open(FamilyTwo(id)); }
+    std::unique_ptr<IBert> Open(ModelId id) { return Open(Kind(id)); }
     static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    // A model of either family.
+    static const FamilyOneModel& Kind(ModelId id) {
+        return Traits(id).rules.status == StatusPolicy::Reports ? zttest::FamilyThree(id) : FamilyTwo(id);
+    }
+    static std::vector<FamilyOneModel> StoreModels() {
+        std::vector<FamilyOneModel> models = FamilyTwoModels();
+        const auto& three = zttest::FamilyThreeModels();
+        models.insert(models.end(), three.begin(), three.end());
+        return models;
+    }
+    // What a store operation that sets status 1 on entry leaves after success: family three's 1,
+    // family two's earlier status.
+    static int32_t EntryStatus(ModelId id) {
+        return Traits(id).rules.status == StatusPolicy::Reports ? kStatusFailed : kEarlier;
+    }
     static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).calibrationLoaded; }
     static TableModel& Model(IBert& object) { return dynamic_cast<TableModel&>(object); }
 };
@@ -48,9 +64,10 @@ TEST_F(FamilyTwoStore, EachModelReadsItsStoreByItsOwnRow) {
     const Row rows[] = {
         {ModelId::BirchE, {8}, 60, 0},  {ModelId::Cedar, {8}, 60, 0},    {ModelId::HazelEL, {8, 8}, 60, 16},
         {ModelId::MapleELN, {8}, 60, 0}, {ModelId::SpruceFX, {8}, 60, 0}, {ModelId::AlderXF, {4}, 84, 0},
+        {ModelId::MapleEN, {8}, 60, 0},  {ModelId::AlderXEN, {4}, 60, 0},
     };
     for (const Row& row : rows) {
-        const FamilyOneModel& model = FamilyTwo(row.id);
+        const FamilyOneModel& model = Kind(row.id);
         SCOPED_TRACE(model.name);
         auto object = Open(model);
         auto store = Store(model);
@@ -93,7 +110,7 @@ TEST_F(FamilyTwoStore, EachModelReadsItsStoreByItsOwnRow) {
             }
         }
         EXPECT_TRUE(Sim().Log().empty());
-        EXPECT_EQ(Status(*object, row.id), kEarlier);
+        EXPECT_EQ(Status(*object, row.id), EntryStatus(row.id));
     }
 }
 
@@ -122,7 +139,7 @@ TEST_F(FamilyTwoStore, ChecksumRuleDecidesValidity) {
         {"minimum not below maximum", 0, false, {0, 0, 1, 0, 500, 500}, sample, true, true},
     };
     for (const Row& row : rows) {
-        for (const FamilyOneModel& model : FamilyTwoModels()) {
+        for (const FamilyOneModel& model : StoreModels()) {
             SCOPED_TRACE(std::string(row.name) + " " + model.name);
             auto object = Open(model);
             auto store = Store(model);
@@ -143,7 +160,7 @@ TEST_F(FamilyTwoStore, ChecksumRuleDecidesValidity) {
             ASSERT_TRUE(object->InitializeCalibrations(true));
             EXPECT_TRUE(Loaded(*object, model.id));
             EXPECT_EQ(object->GetCalIsValid(), model.id == ModelId::Cedar ? row.cedarValid : row.valid);
-            EXPECT_EQ(Status(*object, model.id), kEarlier);
+            EXPECT_EQ(Status(*object, model.id), EntryStatus(model.id));
         }
     }
 }
@@ -207,9 +224,10 @@ TEST_F(FamilyTwoStore, SavesStopAtTheEndOfTheTable) {
         bool accepted;
     };
     const Row rows[] = {{ModelId::BirchE, 6, true},   {ModelId::Cedar, 7, false},   {ModelId::MapleELN, 7, false},
-                        {ModelId::AlderXF, 9, true},  {ModelId::AlderXF, 10, false}, {ModelId::HazelEL, 7, false}};
+                        {ModelId::AlderXF, 9, true},  {ModelId::AlderXF, 10, false}, {ModelId::HazelEL, 7, false},
+                        {ModelId::MapleEN, 7, false}, {ModelId::AlderXEN, 6, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(FamilyTwo(row.id).name) + " " + std::to_string(row.values));
+        SCOPED_TRACE(std::string(Kind(row.id).name) + " " + std::to_string(row.values));
         auto object = Open(row.id);
         Sim().ClearLog();
         EXPECT_EQ(object->SaveCalibrationValues(3, 1, std::vector<double>(row.values, 1.0), false), row.accepted);
@@ -226,7 +244,7 @@ TEST_F(FamilyTwoStore, SavesStopAtTheEndOfTheTable) {
         std::vector<double> loaded;
         ASSERT_TRUE(object->LoadCalibrationValues(3, 1, loaded, true));
         EXPECT_EQ(loaded, std::vector<double>(static_cast<size_t>(TableEntries(row.id)), 1.0));
-        EXPECT_EQ(Status(*object, row.id), kEarlier);
+        EXPECT_EQ(Status(*object, row.id), EntryStatus(row.id));
     }
     // Modes outside the caches are refused too.
     auto object = Open(ModelId::SpruceFX);
@@ -235,16 +253,20 @@ TEST_F(FamilyTwoStore, SavesStopAtTheEndOfTheTable) {
 }
 
 TEST_F(FamilyTwoStore, FailedLoadsLeaveTheValuesAndTheStatus) {
-    auto object = Open(ModelId::MapleELN);
-    NoReplyAt(ztsim::ChannelRegisterAddress(3 * 32, 2), ztsim::BlockDirection::Read);
-    NoReplyAt(ztsim::ChannelRegisterAddress(0x600 + 32, 2), ztsim::BlockDirection::Read);
-    std::vector<double> values{7.0};
-    std::vector<int> settings{7};
-    EXPECT_FALSE(object->LoadCalibrationValues(2, 3, values, true));
-    EXPECT_FALSE(object->LoadOptimalSettings(2, 1, settings, true));
-    EXPECT_EQ(values, std::vector<double>{7.0});
-    EXPECT_EQ(settings, std::vector<int>{7});
-    EXPECT_EQ(Status(*object, ModelId::MapleELN), kEarlier);
+    for (ModelId id : {ModelId::MapleELN, ModelId::MapleEN}) {
+        SCOPED_TRACE(Traits(id).name);
+        auto object = Open(id);
+        NoReplyAt(ztsim::ChannelRegisterAddress(3 * 32, 2), ztsim::BlockDirection::Read);
+        NoReplyAt(ztsim::ChannelRegisterAddress(0x600 + 32, 2), ztsim::BlockDirection::Read);
+        std::vector<double> values{7.0};
+        std::vector<int> settings{7};
+        EXPECT_FALSE(object->LoadCalibrationValues(2, 3, values, true));
+        EXPECT_FALSE(object->LoadOptimalSettings(2, 1, settings, true));
+        EXPECT_EQ(values, std::vector<double>{7.0});
+        EXPECT_EQ(settings, std::vector<int>{7});
+        // A failed load reads back as 1 where the family reports failures.
+        EXPECT_EQ(Status(*object, id), EntryStatus(id));
+    }
 }
 
 // ---- The tables beside the store --------------------------------------------------------------
