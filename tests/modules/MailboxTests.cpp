@@ -122,7 +122,10 @@ TEST_P(Mailbox, EmptyTransfersStillSendTheHeader) {
 
     ClearLog();
     ASSERT_TRUE(module->TransceiverSequentialWrite(0, 0, 7, 0, nullptr));
-    EXPECT_EQ(zttest::WordWrites(Sim().Log()), Header(7, GetParam().qsfpDd ? 0 : 1, 0, 0));
+    const std::vector<WordWrite> header = Header(7, GetParam().qsfpDd ? 0 : 1, 0, 0);
+    // Writes are not answered: the last may still be on its way.
+    ASSERT_TRUE(zttest::Eventually([&] { return zttest::WordWrites(Sim().Log()).size() >= header.size(); }));
+    EXPECT_EQ(zttest::WordWrites(Sim().Log()), header);
     EXPECT_TRUE(pacing_.Pauses().empty());
 }
 
