@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <utility>
 
 using namespace ZT::BertAcquisitionManager;
@@ -55,6 +54,34 @@ bool WithDevice(ztbertmgr& record, Action&& action) {
     }
     action(*device);
     return true;
+}
+
+// Spare batches kept for the capture thread: enough for a consumer one batch behind, and none
+// larger than a usual pass so a burst's storage is not held for the rest of the run.
+constexpr size_t kSpareBatches = 4;
+constexpr size_t kSpareCapacity = 64;
+
+std::vector<Snapshot> TakeSpareBatch(ztbertmgr& record) {
+    std::lock_guard<std::mutex> spare(record.spareMutex);
+    if (record.spareBatches.empty()) {
+        return {};
+    }
+    std::vector<Snapshot> batch = std::move(record.spareBatches.back());
+    record.spareBatches.pop_back();
+    batch.clear();
+    return batch;
+}
+
+void GiveBackBatches(ztbertmgr& record, std::vector<std::vector<Snapshot>>& batches) {
+    std::lock_guard<std::mutex> spare(record.spareMutex);
+    for (auto& batch : batches) {
+        if (record.spareBatches.size() >= kSpareBatches) {
+            break;
+        }
+        if (batch.capacity() <= kSpareCapacity) {
+            record.spareBatches.push_back(std::move(batch));
+        }
+    }
 }
 
 // Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
@@ -237,6 +264,11 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
         LogInfo(site, "PopAcquisitionData started");
         WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
         LogInfo(site, "PopAcquisitionData Finished");
+        {
+            // What an earlier run last queued no longer describes this one.
+            std::lock_guard<std::mutex> queue(record.queueMutex);
+            record.handOff = ZT::api::HandOffState{};
+        }
 
         // Set-up, under the API mutex.
         bool outcome = false;
@@ -309,7 +341,7 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             }
             // The attempts run without the queue mutex: a consumer takes and converts the last
             // batch while this pass reads the next one, and never waits out a pass's reads.
-            std::vector<Snapshot> batch;
+            std::vector<Snapshot> batch = TakeSpareBatch(record);
             bool captured = false;
             bool present = true;
             bool lost = false;
@@ -328,17 +360,6 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 }
             }
             std::unique_lock<std::mutex> queue(record.queueMutex);
-            // Until a waiting consumer has taken what is queued, or has gone.
-            auto consumerServed = [&] {
-                int queued = 0;
-                const bool held = WithDevice(record, [&](IBert& device) { queued = device.GetQueueSize(); });
-                return !held || !record.consumerWaiting || record.stopRequested || queued == 0;
-            };
-            if (keepBacklog && captured && !record.stopRequested) {
-                // The consumer that waited for the previous batch takes it before this one joins
-                // it; the wait comes after this pass's reads, so it rarely has to wait at all.
-                record.queueCondition.wait(queue, consumerServed);
-            }
             if (record.stopRequested) {
                 // The end was asked for: an attempt the stop cut short is no failure of the run,
                 // whether or not the stop has reached the instrument yet.
@@ -350,11 +371,22 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 outcome = false;
                 break;
             }
-            WithDevice(record, [&](IBert& device) { device.QueueAcquisitionData(std::move(batch)); });
+            WithDevice(record, [&](IBert& device) {
+                device.QueueAcquisitionData(std::move(batch));
+                record.handOff = ZT::api::HandOffState::Read(device);
+            });
             record.queueCondition.notify_all();
             if (!keepBacklog) {
-                // Only a consumer waiting now gets this batch: the rest is dropped.
-                record.queueCondition.wait(queue, consumerServed);
+                // Only a consumer waiting now gets this batch: the rest is dropped. The queue
+                // mutex keeps the instrument object alive (closing deletes it under both
+                // mutexes) and the queue has its own lock, so the test needs no API mutex. With a
+                // backlog the pass does not wait: the consumer takes what is queued whenever it
+                // comes, and the next read starts at once.
+                record.queueCondition.wait(queue, [&] {
+                    IBert* device = record.device;
+                    return device == nullptr || !record.consumerWaiting || record.stopRequested ||
+                           device->GetQueueSize() == 0;
+                });
                 WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
             }
         }
@@ -439,12 +471,12 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
         if (data == nullptr) {
             return BERTMGR_FAILED;
         }
-        // Announced before the queue mutex is free, so a capture pass that holds it now waits
-        // for this consumer at its end.
+        // Announced before the queue mutex is free, so a capture pass without a backlog that
+        // holds it now waits for this consumer at its end.
         record.consumerWaiting = true;
-        std::vector<Snapshot> snapshots;
-        InstrumentConfig config;
-        std::optional<ZT::api::MeasurementConverter> converter;
+        std::vector<std::vector<Snapshot>> batches;
+        ZT::api::HandOffState state;
+        bool ended = false;
         {
             std::unique_lock<std::mutex> queue(record.queueMutex);
             if (!record.captureStarted) {
@@ -455,37 +487,43 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             record.queueCondition.wait(queue, [&] {
                 return record.stopRequested || record.device == nullptr || record.device->GetQueueSize() != 0;
             });
-            LogInfo(site, "getDataAcquireStatus started");
-            if (record.stopRequested) {
-                count = -1;
-                return leave(BERTMGR_FAILED);
+            // The acquisition test and what the conversion needs come from the hand-off state the
+            // capture read under the API mutex when it queued: this call takes only the queue
+            // mutex, and only for the test and the pop, so a capture reading its next packet
+            // never holds it up, and it never holds up the capture. The queue mutex keeps the
+            // instrument object alive meanwhile.
+            ended = record.stopRequested || record.device == nullptr || !record.handOff.running;
+            if (ended) {
+                leave(BERTMGR_FAILED);
+            } else {
+                batches = record.device->PopAcquisitionBatches(kQueueLimit);
+                state = record.handOff;
+                record.consumerWaiting = false;
+                record.queueCondition.notify_all();
             }
-            // One hold of the API mutex for the acquisition test and for what the conversion
-            // needs from the instrument object, all before the queue mutex is released: no
-            // capture attempt can then keep that mutex from the host, so a running capture never
-            // starves the conversion. The conversion itself runs without a lock while the capture
-            // reads on.
-            ApiLock lock(record);
-            if (record.device == nullptr || !record.device->getDataAcquireStatus()) {
-                count = -1;
-                return leave(BERTMGR_FAILED);
-            }
-            LogInfo(site, "getDataAcquireStatus finished");
-            snapshots = record.device->PopAcquisitionData(kQueueLimit);
-            record.consumerWaiting = false;
-            record.queueCondition.notify_all();
-            count = static_cast<int>(snapshots.size());
-            LogInfo(site, "GetActiveConfig started");
-            record.device->GetActiveConfig(config, false);
-            LogInfo(site, "GetActiveConfig finished");
-            converter.emplace(record, site, config.eyeMode == PAM4);
         }
+        LogInfo(site, "getDataAcquireStatus started");
+        if (ended) {
+            count = -1;
+            return BERTMGR_FAILED;
+        }
+        LogInfo(site, "getDataAcquireStatus finished");
+        for (const auto& batch : batches) {
+            count += static_cast<int>(batch.size());
+        }
+        LogInfo(site, "GetActiveConfig started");
+        LogInfo(site, "GetActiveConfig finished");
+        const ZT::api::MeasurementConverter converter(site, state);
         if (const ZT::api::HandOffHook hook = gHandOffHook.load()) {
             hook(instance);
         }
-        for (size_t i = 0; i < snapshots.size(); ++i) {
-            converter->Convert(snapshots[i], data[i]);
+        ::MeasurementsData* next = data;
+        for (const auto& batch : batches) {
+            for (const Snapshot& snapshot : batch) {
+                converter.Convert(snapshot, *next++);
+            }
         }
+        GiveBackBatches(record, batches);
         LogInfo(site, "ztbertmgr_getAvailableBERData Finished");
         return BERTMGR_SUCCESS;
     });

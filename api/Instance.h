@@ -31,6 +31,26 @@ private:
     std::atomic<T*> pointer_;
 };
 
+namespace ZT {
+namespace api {
+
+// What converting a capture pass's snapshots needs of the instrument object: whether the
+// acquisition runs, PAM4 from the active configuration's eye mode, the Nimbus front end and the
+// FEC link each channel (-1 to 15) reports for. The capture thread reads it under the API mutex
+// as it queues the pass, so the host's hand-off takes neither that mutex nor turns while the
+// capture waits for the instrument.
+struct HandOffState {
+    bool running = false;
+    bool pam4 = false;
+    bool nimbus = false;
+    int links[17] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+    static HandOffState Read(ZT::BertAcquisitionManager::IBert& device);
+};
+
+} // namespace api
+} // namespace ZT
+
 // The instance record behind every exported ztbertmgr_* and zttxvr_* call. It owns the
 // transport handle, the monitor, the instrument object and the module objects.
 //
@@ -58,6 +78,14 @@ struct ztbertmgr {
     // An acquisition has been started on this connection, by ztbertmgr_startBER or by a direct
     // run of the capture loop; opening and closing clear it.
     std::atomic<bool> captureStarted{false};
+    // Emptied snapshot batches that the host's hand-off gives back for the capture thread to fill
+    // again, so a running capture does not allocate (and fault in) a fresh batch every pass. The
+    // mutex is taken alone, never with another lock.
+    std::mutex spareMutex;
+    std::vector<std::vector<ZT::BertAcquisitionManager::MeasurementsData>> spareBatches;
+    // As the capture thread read it when it last queued a pass; guarded by queueMutex. A start
+    // clears it.
+    ZT::api::HandOffState handOff;
 };
 
 #endif

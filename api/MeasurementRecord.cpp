@@ -39,15 +39,24 @@ void FillNimbusView(const internal::MeasurementsData& from, const internal::Nimb
 
 } // namespace
 
-MeasurementConverter::MeasurementConverter(ztbertmgr& instance, const CallSite& site, bool pam4)
-    : site_(site), pam4_(pam4) {
-    IBert* device = instance.device;
-    nimbus_ = device != nullptr && device->GetNimbusStatus();
-    for (int channel = -1; channel < kChannels; ++channel) {
-        const int link = device != nullptr ? device->GetFECModeLink(channel) : -1;
+HandOffState HandOffState::Read(internal::IBert& device) {
+    HandOffState state;
+    state.running = device.getDataAcquireStatus();
+    internal::ConfigurationSettings config;
+    device.GetActiveConfig(config, false);
+    state.pam4 = config.eyeMode == internal::PAM4;
+    state.nimbus = device.GetNimbusStatus();
+    for (int channel = -1; channel < kEntries; ++channel) {
+        const int link = device.GetFECModeLink(channel);
         // Links index 16-entry arrays.
-        links_[channel + 1] = link < kEntries ? link : -1;
+        state.links[channel + 1] = link < kEntries ? link : -1;
     }
+    return state;
+}
+
+MeasurementConverter::MeasurementConverter(const CallSite& site, const HandOffState& state)
+    : site_(site), pam4_(state.pam4), nimbus_(state.nimbus) {
+    std::copy(std::begin(state.links), std::end(state.links), links_);
 }
 
 int MeasurementConverter::FecModeLink(int channel) const {

@@ -10,11 +10,11 @@ namespace api {
 
 // Turns the instrument's snapshots into the host's records, field by field: only what a snapshot
 // carries is written. What the conversion asks of the instrument object (the Nimbus front end,
-// the FEC link each channel reports for) is read once when the converter is made, with the API
-// mutex held by the caller; converting then takes no lock, so it never competes with a capture.
+// the FEC link each channel reports for) comes from the hand-off state the capture read with the
+// API mutex held; converting takes no lock, so it never competes with a capture.
 class MeasurementConverter {
 public:
-    MeasurementConverter(ztbertmgr& instance, const CallSite& site, bool pam4);
+    MeasurementConverter(const CallSite& site, const HandOffState& state);
 
     void Convert(const BertAcquisitionManager::MeasurementsData& from, ::MeasurementsData& to) const;
 
@@ -26,7 +26,7 @@ private:
 
     CallSite site_;
     bool pam4_;
-    bool nimbus_ = false;
+    bool nimbus_;
     // Link of channels -1 to 15 (a snapshot names no other channel).
     int links_[kChannels + 1];
 };

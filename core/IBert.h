@@ -100,6 +100,10 @@ public:
     virtual bool getDataAcquireStatus();
     virtual int32_t QueueAcquisitionData(std::vector<MeasurementsData> data);
     virtual std::vector<MeasurementsData> PopAcquisitionData(int count);
+    // The same snapshots as PopAcquisitionData, in the batches they were queued in (the last one
+    // cut where the count ends inside it): whole batches leave in their own storage, so the host's
+    // hand-off copies a snapshot only into the host's record.
+    std::vector<std::vector<MeasurementsData>> PopAcquisitionBatches(int count);
     virtual bool SetGrayCoding(bool enable, bool apply);
     virtual bool GetGrayCoding(bool* enabled);
     virtual bool RxEnable(int channel, bool enable);

@@ -269,34 +269,45 @@ int32_t IBert::QueueAcquisitionData(std::vector<MeasurementsData> data) {
     return static_cast<int32_t>(queuedSnapshots);
 }
 
-std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
-    std::vector<MeasurementsData> out;
+std::vector<std::vector<MeasurementsData>> IBert::PopAcquisitionBatches(int count) {
+    std::vector<std::vector<MeasurementsData>> out;
     QueueLock lock(acquisitionQueueMutex);
     const size_t wanted = count <= 0 ? queuedSnapshots : std::min(queuedSnapshots, static_cast<size_t>(count));
-    if (wanted == 0) {
-        return out;
-    }
-    if (acquisitionQueue.front().size() <= wanted) {
-        // The oldest batch's own storage; later batches are appended to it.
-        out = std::move(acquisitionQueue.front());
-        acquisitionQueue.pop_front();
-    } else {
-        out.reserve(wanted);
-    }
-    while (out.size() < wanted) {
+    size_t taken = 0;
+    while (taken < wanted) {
         std::vector<MeasurementsData>& batch = acquisitionQueue.front();
-        const size_t taken = std::min(batch.size(), wanted - out.size());
-        out.insert(out.end(), batch.begin(), batch.begin() + static_cast<long>(taken));
-        if (taken == batch.size()) {
+        const size_t left = wanted - taken;
+        if (batch.size() <= left) {
+            taken += batch.size();
+            if (!batch.empty()) {
+                out.push_back(std::move(batch));
+            }
             acquisitionQueue.pop_front();
         } else {
-            batch.erase(batch.begin(), batch.begin() + static_cast<long>(taken));
+            // Only a count that ends inside a batch copies: the part taken leaves, the rest stays.
+            const auto cut = batch.begin() + static_cast<long>(left);
+            out.emplace_back(batch.begin(), cut);
+            batch.erase(batch.begin(), cut);
             batch.shrink_to_fit();
+            taken = wanted;
         }
     }
     queuedSnapshots -= wanted;
     if (acquisitionQueue.empty()) {
         acquisitionQueue.shrink_to_fit();
+    }
+    return out;
+}
+
+std::vector<MeasurementsData> IBert::PopAcquisitionData(int count) {
+    std::vector<std::vector<MeasurementsData>> batches = PopAcquisitionBatches(count);
+    if (batches.empty()) {
+        return {};
+    }
+    // The oldest batch's own storage; later batches are appended to it.
+    std::vector<MeasurementsData> out = std::move(batches.front());
+    for (size_t i = 1; i < batches.size(); ++i) {
+        out.insert(out.end(), batches[i].begin(), batches[i].end());
     }
     return out;
 }

@@ -379,18 +379,16 @@ bool Stalled(const ztsim::SimBerGenerator& generator) {
 }
 
 // A call without a record array collects nothing: it never stands as a waiting consumer, and
-// when the capture thread waits for a consumer that has gone, the call wakes it.
+// when the capture thread waits for a consumer that has gone (without a backlog, each pass waits
+// for a consumer that stands), the call wakes it.
 TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
     zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
     ztsim::SimBerGenerator::Settings settings;
     settings.packetDelayMs = 1;
     ztsim::SimBerGenerator generator(Sim(), settings);
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    ztbertmgr_startBER(instance_, 0x0001, true);
-    ASSERT_TRUE(Eventually([&] {
-        std::lock_guard<std::mutex> lock(Record().apiMutex);
-        return Record().device->GetQueueSize() > 0;
-    }));
+    ztbertmgr_startBER(instance_, 0x0001, false);
+    ASSERT_TRUE(Eventually([&] { return generator.PacketReads() > 2; }));
 
     // Many calls while the capture runs: none announces a consumer, so no pass waits for one.
     std::atomic<bool> calling{true};
@@ -412,7 +410,7 @@ TEST_F(CaptureConcurrency, NullDataCallLeavesNoCaptureWaiting) {
     int reads = generator.PacketReads();
     EXPECT_TRUE(Eventually([&] { return generator.PacketReads() > reads; }, std::chrono::seconds(2)));
 
-    // A consumer announced itself and went: the thread waits with a full queue...
+    // A consumer announced itself and went: the thread waits with its pass queued...
     Record().consumerWaiting = true;
     ASSERT_TRUE(Stalled(generator));
     reads = generator.PacketReads();

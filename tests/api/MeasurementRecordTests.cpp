@@ -33,6 +33,13 @@ protected:
         std::memset(&record, 0xAB, sizeof(record));
         return record;
     }
+    // A converter with what the capture would read from this instrument object, and the eye mode
+    // the test picks.
+    ZT::api::MeasurementConverter Converter(bool pam4) {
+        ZT::api::HandOffState state = ZT::api::HandOffState::Read(*instance_->device);
+        state.pam4 = pam4;
+        return ZT::api::MeasurementConverter({1, "s"}, state);
+    }
     static uint64_t Untouched64() { return 0xABABABABABABABABull; }
     // A bool the conversion did not write still holds the buffer's byte (not a valid bool).
     static bool Untouched(const bool& flag) { return *reinterpret_cast<const unsigned char*>(&flag) == 0xAB; }
@@ -49,7 +56,7 @@ TEST_F(Conversion, BerSectionScaledInPam4Only) {
     snapshot.berSection.cumBer[0] = 0.004;
     snapshot.berSection.bits[1] = 55; // not present: only its presence is written
     for (bool pam4 : {true, false}) {
-        ZT::api::MeasurementConverter converter(*instance_, {1, "s"}, pam4);
+        const ZT::api::MeasurementConverter converter = Converter(pam4);
         ::MeasurementsData record = Record();
         converter.Convert(snapshot, record);
         EXPECT_TRUE(record.berSection.berValid);
@@ -75,7 +82,7 @@ TEST_F(Conversion, ExtendedAndTalonEntriesLandAtTheirLinks) {
     extended.extendedFecSection.locked[3] = true;
     extended.extendedFecSection.histogram[3].binCount = 15;
     extended.extendedFecSection.histogram[3].bins[14] = 9;
-    ZT::api::MeasurementConverter converter(*instance_, {1, "s"}, true);
+    const ZT::api::MeasurementConverter converter = Converter(true);
     ::MeasurementsData record = Record();
     converter.Convert(extended, record);
     EXPECT_TRUE(record.extendedFecSection.extendedFecValid);
@@ -106,7 +113,7 @@ TEST_F(Conversion, NimbusViewsForBerSnapshots) {
     snapshot.berSection.berValid = true;
     snapshot.berSection.present[2] = true;
     snapshot.berSection.elapsedMs[2] = 12.5;
-    ZT::api::MeasurementConverter converter(*instance_, {1, "s"}, false);
+    const ZT::api::MeasurementConverter converter = Converter(false);
     ::MeasurementsData record = Record();
     converter.Convert(snapshot, record);
     EXPECT_TRUE(record.nimbusView1.viewValid);
