@@ -284,6 +284,37 @@ TEST(AcquisitionQueue, PopsAcrossBatchesInOrder) {
     }
 }
 
+// The host's hand-off takes the queued batches in their own storage: a batch taken whole is the
+// vector that was queued, not a copy; only a count ending inside a batch cuts it.
+TEST(AcquisitionQueue, BatchesLeaveInTheirOwnStorage) {
+    AcquisitionBert bert;
+    uint64_t next = 0;
+    std::vector<const MeasurementsData*> storage;
+    for (const size_t size : {3u, 0u, 2u, 4u}) {
+        std::vector<MeasurementsData> batch(size);
+        for (auto& snapshot : batch) snapshot.berSection.bits[0] = next++;
+        storage.push_back(batch.data());
+        bert.QueueAcquisitionData(std::move(batch));
+    }
+    const auto first = bert.PopAcquisitionBatches(7); // 3, (empty), 2, then 2 of the 4
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].data(), storage[0]);
+    EXPECT_EQ(first[1].data(), storage[2]);
+    EXPECT_EQ(first[2].size(), 2u);
+    EXPECT_EQ(bert.GetQueueSize(), 2);
+    const auto rest = bert.PopAcquisitionBatches(0);
+    ASSERT_EQ(rest.size(), 1u);
+    uint64_t expected = 0;
+    for (const auto* batches : {&first, &rest}) {
+        for (const auto& batch : *batches) {
+            for (const auto& snapshot : batch) EXPECT_EQ(snapshot.berSection.bits[0], expected++);
+        }
+    }
+    EXPECT_EQ(expected, 9u);
+    EXPECT_EQ(bert.GetQueueSize(), 0);
+    EXPECT_TRUE(bert.PopAcquisitionBatches(5).empty());
+}
+
 // ---- FEC completion --------------------------------------------------------------------------
 
 struct SymbolCase {
