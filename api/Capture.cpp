@@ -375,20 +375,25 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                 device.QueueAcquisitionData(std::move(batch));
                 record.handOff = ZT::api::HandOffState::Read(device);
             });
-            record.queueCondition.notify_all();
-            if (!keepBacklog) {
-                // Only a consumer waiting now gets this batch: the rest is dropped. The queue
-                // mutex keeps the instrument object alive (closing deletes it under both
-                // mutexes) and the queue has its own lock, so the test needs no API mutex. With a
-                // backlog the pass does not wait: the consumer takes what is queued whenever it
-                // comes, and the next read starts at once.
-                record.queueCondition.wait(queue, [&] {
-                    IBert* device = record.device;
-                    return device == nullptr || !record.consumerWaiting || record.stopRequested ||
-                           device->GetQueueSize() == 0;
-                });
-                WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
+            if (keepBacklog) {
+                // With a backlog the pass does not wait: the consumer takes what is queued whenever
+                // it comes, and the next read starts at once. Woken after the unlock, the consumer
+                // finds the mutex free instead of waking only to wait for it; the batch was queued
+                // under the mutex, so no wake-up is lost.
+                queue.unlock();
+                record.queueCondition.notify_all();
+                continue;
             }
+            // Without a backlog only a consumer waiting now gets this batch: the rest is dropped.
+            // The queue mutex keeps the instrument object alive (closing deletes it under both
+            // mutexes) and the queue has its own lock, so the test needs no API mutex.
+            record.queueCondition.notify_all();
+            record.queueCondition.wait(queue, [&] {
+                IBert* device = record.device;
+                return device == nullptr || !record.consumerWaiting || record.stopRequested ||
+                       device->GetQueueSize() == 0;
+            });
+            WithDevice(record, [](IBert& device) { device.PopAcquisitionData(kQueueLimit); });
         }
 
         LogInfo(site, "getDataAcquireStatus Finished : ", outcome);

@@ -2,7 +2,9 @@
 // thread and the hand-off, and the library's CPU time per snapshot, next to a bare loopback
 // request/reply of the same 1024-byte packet measured in the same run; the ratios are printed
 // after the table. The pipeline runs with logging as the configuration beside the benchmark says
-// (the shipped settings) and with logging disabled.
+// (the shipped settings) and with logging disabled, for a host that collects again as soon as a
+// call returns (one snapshot per call: every pass wakes the host) and for one that collects once
+// a millisecond (many snapshots per call).
 #include "BertAcquisitionManagerLib.h"
 #include "bench/MedianReporter.h"
 #include "sim/SimBerGenerator.h"
@@ -11,8 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <easylogging++.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,7 +97,8 @@ private:
 };
 
 // Snapshots through the whole capture path: packet read, split, parse, accumulate, queue, hand
-// over and convert to the host's record. Argument: logging as configured (1) or disabled (0).
+// over and convert to the host's record. Arguments: logging as configured (1) or disabled (0); the
+// host's pause between calls in milliseconds.
 void BM_CapturePipeline(benchmark::State& state) {
     const LoggingSwitch logging(state.range(0) != 0);
     ztsim::Simulator simulator;
@@ -125,6 +130,9 @@ void BM_CapturePipeline(benchmark::State& state) {
             break;
         }
         snapshots += count;
+        if (state.range(1) > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
+        }
     }
     state.SetItemsProcessed(snapshots);
     ReportCpuPerItem(state, ProcessCpuSeconds() - cpuStart, snapshots);
@@ -133,7 +141,14 @@ void BM_CapturePipeline(benchmark::State& state) {
     ztbertmgr_closeConnection(instance);
     ztbertmgr_destroyInstance(instance);
 }
-BENCHMARK(BM_CapturePipeline)->ArgName("logging")->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_CapturePipeline)
+    ->ArgNames({"logging", "pause_ms"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 } // namespace
 
@@ -141,15 +156,18 @@ int main(int argc, char** argv) {
     using ztbench::MedianReporter;
     MedianReporter reporter;
     const std::string raw = "BM_RawPacketRoundTrip";
-    const std::string logged = "BM_CapturePipeline/logging:1";
-    const std::string quiet = "BM_CapturePipeline/logging:0";
-    reporter.AddRatio("snapshots/s over raw round trips/s, logging as configured", logged, raw,
-                      MedianReporter::Counter("items_per_second"));
-    reporter.AddRatio("snapshots/s over raw round trips/s, logging disabled", quiet, raw,
-                      MedianReporter::Counter("items_per_second"));
-    reporter.AddRatio("CPU per snapshot over CPU per raw read, logging as configured", logged, raw,
-                      MedianReporter::Counter("cpu_us_per_item"));
-    reporter.AddRatio("CPU per snapshot over CPU per raw read, logging disabled", quiet, raw,
-                      MedianReporter::Counter("cpu_us_per_item"));
+    for (const char* pause : {"0", "1"}) {
+        const std::string host = std::string(pause) == "0" ? "host collecting at once" : "host collecting each ms";
+        const std::string logged = std::string("BM_CapturePipeline/logging:1/pause_ms:") + pause;
+        const std::string quiet = std::string("BM_CapturePipeline/logging:0/pause_ms:") + pause;
+        reporter.AddRatio("snapshots/s over raw round trips/s, logging as configured, " + host, logged, raw,
+                          MedianReporter::Counter("items_per_second"));
+        reporter.AddRatio("snapshots/s over raw round trips/s, logging disabled, " + host, quiet, raw,
+                          MedianReporter::Counter("items_per_second"));
+        reporter.AddRatio("CPU per snapshot over CPU per raw read, logging as configured, " + host, logged, raw,
+                          MedianReporter::Counter("cpu_us_per_item"));
+        reporter.AddRatio("CPU per snapshot over CPU per raw read, logging disabled, " + host, quiet, raw,
+                          MedianReporter::Counter("cpu_us_per_item"));
+    }
     return ztbench::RunWithRatios(argc, argv, reporter);
 }
