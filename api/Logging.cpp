@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <mutex>
+#include <thread>
+
 // The library's logging storage, created when the library is loaded.
 INITIALIZE_EASYLOGGINGPP
 
@@ -73,6 +76,34 @@ MessageBuffer& Buffer() {
     return buffer;
 }
 
+// The library's own threads (a capture thread and the host threads calling in) take turns at the
+// logger through this lock before the logger's own: a record takes about a microsecond to write,
+// so a thread that finds the turn taken spins briefly for it instead of sleeping in the kernel
+// and being woken, which on a busy capture cost several times the record itself.
+class WriterTurn {
+public:
+    WriterTurn() {
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (Mutex().try_lock()) {
+                return;
+            }
+            std::this_thread::yield();
+        }
+        Mutex().lock();
+    }
+    ~WriterTurn() { Mutex().unlock(); }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+private:
+    static constexpr int kSpins = 64;
+    // Never destroyed: records written while the process exits still find it.
+    static std::mutex& Mutex() {
+        static std::mutex* const mutex = new std::mutex;
+        return *mutex;
+    }
+};
+
 } // namespace
 
 bool InfoEnabled() {
@@ -94,6 +125,7 @@ void WriteMessage(const CallSite& site) {
         return;
     }
     buffer.text = buffer.stream.str();
+    const WriterTurn turn;
     el::base::Writer(el::Level::Info, kLogSourceFile, static_cast<el::base::type::LineNumber>(site.line),
                      site.signature, el::base::DispatchAction::NormalLog)
             .construct(logger, true)

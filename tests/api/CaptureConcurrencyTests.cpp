@@ -6,12 +6,14 @@
 #include "sim/SimBerGenerator.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/InstanceFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <stdexcept>
@@ -500,6 +502,37 @@ TEST_F(CaptureConcurrency, ExceptionInTheCaptureLoopEndsTheRun) {
     EXPECT_TRUE(Record().stopRequested);
     std::lock_guard<std::mutex> lock(Record().apiMutex);
     EXPECT_FALSE(static_cast<ThrowingCaptureModel*>(Record().device.get())->StopFlagArmed());
+}
+
+// ---- Records from several threads --------------------------------------------------------
+
+// A capture thread and host threads log at once: each record arrives whole, once, with the call
+// site it was written for, and each thread's records in the order it wrote them.
+TEST(ConcurrentLogging, EveryRecordArrivesWholeAndInItsThreadsOrder) {
+    zttest::LogCapture logs;
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            const ZT::api::CallSite site{100 + t, "void writer()"};
+            for (int i = 0; i < kRecords; ++i) {
+                ZT::api::LogInfo(site, "writer ", t, " record ", i, " finished : ", i % 2 == 0);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::map<int, int> next;
+    int seen = 0;
+    for (const auto& record : logs.Records()) {
+        if (record.function != "void writer()") continue;
+        const int t = record.line - 100;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << record.line;
+        const int i = next[t]++;
+        EXPECT_EQ(record.message, ZT::api::Text("writer ", t, " record ", i, " finished : ", i % 2 == 0));
+        ++seen;
+    }
+    EXPECT_EQ(seen, kThreads * kRecords);
 }
 
 } // namespace
