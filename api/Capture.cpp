@@ -59,7 +59,7 @@ bool WithDevice(ztbertmgr& record, Action&& action) {
 // Spare batches kept for the capture thread: enough for a consumer one batch behind, and none
 // larger than a usual pass so a burst's storage is not held for the rest of the run.
 constexpr size_t kSpareBatches = 4;
-constexpr size_t kSpareCapacity = 64;
+constexpr size_t kSpareCapacity = 16;
 
 std::vector<Snapshot> TakeSpareBatch(ztbertmgr& record) {
     std::lock_guard<std::mutex> spare(record.spareMutex);
