@@ -109,14 +109,7 @@ protected:
 };
 
 TEST_F(FecLinkExports, ForwardTheHostsArgumentsAndLogTheirPair) {
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.expected);
-        model_->ClearCalls();
-        logs_.Clear();
-        EXPECT_EQ(row.call(instance_), BERTMGR_SUCCESS);
-        EXPECT_EQ(model_->Calls(), Lines{row.expected});
-        EXPECT_EQ(logs_.Messages(), ExpectedLogs(row, true));
-    }
+    ExpectEachForwarded(Rows(), ExpectedLogs);
     // Without the wait flag no lock is watched.
     EXPECT_TRUE(pacing_.Pauses().empty());
     EXPECT_EQ(LinkLockReads(Sim()), 0);
@@ -148,32 +141,14 @@ TEST_F(FecLinkExports, ReadingsReachTheHostsVariables) {
 }
 
 TEST_F(FecLinkExports, RefusalAnswersTheStatusTheOperationLeft) {
-    model_->answer = false;
-    for (int32_t status : {1, 4, 8}) {
-        model_->failStatus = status;
-        for (const Row& row : Rows()) {
-            SCOPED_TRACE(row.expected);
-            logs_.Clear();
-            EXPECT_EQ(row.call(instance_), status);
-            EXPECT_EQ(logs_.Messages(), ExpectedLogs(row, false));
-        }
-    }
+    ExpectEachRefusal(Rows(), {1, 4, 8}, ExpectedLogs);
 }
 
 TEST_F(FecLinkExports, NullInstanceAndUnconnectedRecordReachNothing) {
-    ztbertmgr* unconnected = ztbertmgr_createInstance();
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.expected);
-        // Only the FEC-link members log before their checks.
-        const Lines early = row.operation != nullptr ? Lines{std::string(row.name) + " started"} : Lines{};
-        logs_.Clear();
-        EXPECT_EQ(row.call(nullptr), BERTMGR_NULL_INSTANCE);
-        EXPECT_EQ(logs_.Messages(), early);
-        logs_.Clear();
-        EXPECT_EQ(row.call(unconnected), BERTMGR_NOT_CONNECTED);
-        EXPECT_EQ(logs_.Messages(), early);
-    }
-    EXPECT_TRUE(model_->Calls().empty());
+    // Only the FEC-link members log before their checks.
+    ExpectNoneReachedWithoutAConnection(Rows(), [](const Row& row) {
+        return row.operation != nullptr ? Lines{std::string(row.name) + " started"} : Lines{};
+    });
     // The host's out-arguments were not written.
     EXPECT_FALSE(g_host.lpMode || g_host.resetL || g_host.modSelL || g_host.locked);
     EXPECT_EQ(g_host.counter, -100);
@@ -182,7 +157,6 @@ TEST_F(FecLinkExports, NullInstanceAndUnconnectedRecordReachNothing) {
     EXPECT_EQ(g_host.current, -100);
     EXPECT_EQ(g_host.training[0], 0);
     EXPECT_EQ(static_cast<int>(g_host.status), -1);
-    ztbertmgr_destroyInstance(unconnected);
 }
 
 // ---- The two members that answer bool ----------------------------------------------------------

@@ -123,44 +123,18 @@ Lines ExpectedLogs(const Row& row, bool result) {
 class NoiseJitterExports : public zttest::RecordingTest {};
 
 TEST_F(NoiseJitterExports, ForwardTheHostsArgumentsAndLogTheirPair) {
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.expected);
-        model_->ClearCalls();
-        logs_.Clear();
-        EXPECT_EQ(row.call(instance_), BERTMGR_SUCCESS);
-        EXPECT_EQ(model_->Calls(), Lines{row.expected});
-        EXPECT_EQ(logs_.Messages(), ExpectedLogs(row, true));
-    }
+    ExpectEachForwarded(Rows(), ExpectedLogs);
 }
 
 TEST_F(NoiseJitterExports, RefusalAnswersTheStatusTheOperationLeft) {
-    model_->answer = false;
-    for (int32_t status : {4, 8, 9}) {
-        model_->failStatus = status;
-        for (const Row& row : Rows()) {
-            SCOPED_TRACE(row.expected);
-            logs_.Clear();
-            EXPECT_EQ(row.call(instance_), status);
-            EXPECT_EQ(logs_.Messages(), ExpectedLogs(row, false));
-        }
-    }
+    ExpectEachRefusal(Rows(), {4, 8, 9}, ExpectedLogs);
 }
 
 TEST_F(NoiseJitterExports, NullInstanceAndUnconnectedRecordReachNothing) {
-    ztbertmgr* unconnected = ztbertmgr_createInstance();
-    for (const Row& row : Rows()) {
-        SCOPED_TRACE(row.expected);
-        // Only the members that log before their checks leave a record.
-        const Lines early = row.style == Style::Nested ? Lines{std::string(row.name) + " started"} : Lines{};
-        logs_.Clear();
-        EXPECT_EQ(row.call(nullptr), BERTMGR_NULL_INSTANCE);
-        EXPECT_EQ(logs_.Messages(), early);
-        logs_.Clear();
-        EXPECT_EQ(row.call(unconnected), BERTMGR_NOT_CONNECTED);
-        EXPECT_EQ(logs_.Messages(), early);
-    }
-    EXPECT_TRUE(model_->Calls().empty());
-    ztbertmgr_destroyInstance(unconnected);
+    // Only the members that log before their checks leave a record.
+    ExpectNoneReachedWithoutAConnection(Rows(), [](const Row& row) {
+        return row.style == Style::Nested ? Lines{std::string(row.name) + " started"} : Lines{};
+    });
 }
 
 TEST_F(NoiseJitterExports, GuardedSettersWaitForTheAcquisitionToEnd) {

@@ -13,6 +13,7 @@
 #include "tests/support/ProbeBert.h"
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -248,6 +249,57 @@ protected:
         ASSERT_NE(model_, nullptr);
         logs_.Clear();
         pacing_.Clear();
+    }
+
+    // The tables below run over rows of exports: each row has the export's `name`, its `call` on a
+    // record and the operation call the model sees (`expected`); `logs(row, result)` gives the
+    // log pair the row's export leaves.
+
+    // Each export reaches the model as its row says, answers success and logs its pair.
+    template <typename Row, typename Logs>
+    void ExpectEachForwarded(const std::vector<Row>& rows, Logs logs) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.expected);
+            model_->ClearCalls();
+            logs_.Clear();
+            EXPECT_EQ(row.call(instance_), BERTMGR_SUCCESS);
+            EXPECT_EQ(model_->Calls(), std::vector<std::string>{row.expected});
+            EXPECT_EQ(logs_.Messages(), logs(row, true));
+        }
+    }
+
+    // With the model refusing, each export answers the status the operation left.
+    template <typename Row, typename Logs>
+    void ExpectEachRefusal(const std::vector<Row>& rows, std::initializer_list<int32_t> statuses, Logs logs) {
+        model_->answer = false;
+        for (int32_t status : statuses) {
+            model_->failStatus = status;
+            for (const Row& row : rows) {
+                SCOPED_TRACE(row.expected);
+                logs_.Clear();
+                EXPECT_EQ(row.call(instance_), status);
+                EXPECT_EQ(logs_.Messages(), logs(row, false));
+            }
+        }
+    }
+
+    // A null instance and an unconnected record reach no model; `early(row)` gives what the
+    // export logs before its checks.
+    template <typename Row, typename Early>
+    void ExpectNoneReachedWithoutAConnection(const std::vector<Row>& rows, Early early) {
+        ztbertmgr* unconnected = ztbertmgr_createInstance();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.expected);
+            const std::vector<std::string> before = early(row);
+            logs_.Clear();
+            EXPECT_EQ(row.call(nullptr), BERTMGR_NULL_INSTANCE);
+            EXPECT_EQ(logs_.Messages(), before);
+            logs_.Clear();
+            EXPECT_EQ(row.call(unconnected), BERTMGR_NOT_CONNECTED);
+            EXPECT_EQ(logs_.Messages(), before);
+        }
+        EXPECT_TRUE(model_->Calls().empty());
+        ztbertmgr_destroyInstance(unconnected);
     }
 
     RecordingBert* model_ = nullptr;

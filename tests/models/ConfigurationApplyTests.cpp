@@ -15,14 +15,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace zttest;
-
-enum Register : int {
-    Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxEn = 0x205, TxPat = 0x206,
-    Scaling = 0x207, RxPat = 0x209, RxInv = 0x20B, Taps7 = 0x20F, Dsp = 0x21B, Insertion = 0x22A, Limit = 0x22B,
-    Amplitude = 0x400, NoiseEn = 0x41C, NoisePat = 0x41D, NoiseLvl = 0x421,
-};
 
 double RateIn(ModelId model) {
     switch (model) {
@@ -37,14 +30,7 @@ Settings Record(ModelId model) { return SampleRecord(RateIn(model)); }
 
 class Apply : public ModelTest {
 protected:
-    ModelHandle Start(ModelId model) {
-        const FamilyOneModel& kind = FamilyOne(model);
-        Restart(BoardProfile(kind.board, kind.channels));
-        ModelHandle h = kind.open(Connection());
-        Sim().ClearLog();
-        pacing_.Clear();
-        return h;
-    }
+    ModelHandle Start(ModelId model) { return OpenOnBoard(FamilyOne(model)); }
 
     // The per-channel registers of `channel` written after the synthesizer, in order (DSP aside).
     std::vector<int> ChannelRegisters(int channel) {
@@ -65,27 +51,15 @@ protected:
 // ---- The requests ---------------------------------------------------------------------------------------
 
 TEST(ApplyModeWord, WholeWordFromTheRecord) {
-    struct Case {
-        IBERT_EYEMODE_POPLAR eye;
-        double rate;
-        bool gray;
-        IBERT_FECMODE fec;
-        IBERT_TAPSMODE taps;
-        uint16_t word;
-    };
-    const Case cases[] = {
+    const ModeWordCase cases[] = {
         {PAM4, 23.0, false, FEC_DISABLED, _3TAPS, 0x0900},   // the threshold itself is not above it
         {NRZ, 23.5, true, FEC_400G_KP8_TO_KP4, _7TAPS, 0x0B2B},
         {IBERT_EYEMODE_POPLAR(2), 10.0, false, FEC_DISABLED, _11TAPS, 0x0B00},
         {PAM4, 26.0, false, FEC_50G_KP1_TO_KP1, _3TAPS, 0x0922},
     };
-    for (const Case& c : cases) {
+    for (const ModeWordCase& c : cases) {
         Settings s;
-        s.eyeMode = c.eye;
-        s.lineRate = c.rate;
-        s.grayCoding = c.gray;
-        s.fecMode = c.fec;
-        s.tapsMode = c.taps;
+        SetModeFields(s, c);
         s.afeTrim = IBERT_AFETRIM_OPT(3);
         s.shallowLoopback = true;
         EXPECT_EQ(WholeModeWord(s, 23.0), c.word);

@@ -12,6 +12,15 @@
 
 namespace zttest {
 
+// The per-channel registers the configuration tests name.
+enum ChannelRegister : int {
+    Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxEn = 0x205, TxPat = 0x206,
+    Scaling = 0x207, RxPat = 0x209, RxInv = 0x20B, Taps7 = 0x20F, Dsp = 0x21B, Insertion = 0x22A, Limit = 0x22B,
+    User0 = 0x22C, User1 = 0x230, User2 = 0x234, User3 = 0x238, UserB0 = 0x24C, UserB1 = 0x24D, TxPre = 0x267,
+    RxPre = 0x268, Reach = 0x269, Amplitude = 0x400, NoiseEn = 0x41C, NoisePat = 0x41D, NoiseLvl = 0x421,
+    NUser0 = 0x422, NUser1 = 0x426, NUserB0 = 0x442, NUserB1 = 0x443,
+};
+
 class ConfigurationTest : public ModelTest {
 protected:
     void SetRate(double rate) { Sim().WriteMemory(0x9E, DoubleRegisterBytes(rate)); }
@@ -46,6 +55,26 @@ protected:
         return sizes;
     }
 };
+
+// The fields of a record that make up the mode word, and the word they make.
+struct ModeWordCase {
+    ZT::BertAcquisitionManager::IBERT_EYEMODE_POPLAR eye;
+    double rate;
+    bool gray;
+    ZT::BertAcquisitionManager::IBERT_FECMODE fec;
+    ZT::BertAcquisitionManager::IBERT_TAPSMODE taps;
+    uint16_t word;
+};
+
+// Puts the mode-word fields of a case (any with eye, rate, gray, fec and taps) into a record.
+template <typename Case>
+void SetModeFields(ZT::BertAcquisitionManager::ConfigurationSettings& s, const Case& c) {
+    s.eyeMode = c.eye;
+    s.lineRate = c.rate;
+    s.grayCoding = c.gray;
+    s.fecMode = c.fec;
+    s.tapsMode = c.taps;
+}
 
 // Pre- and post-emphasis -5 and -7, main tap 600 + c, levels 900 and 2000, scaling 100, and the
 // seven taps -3 to 3.

@@ -13,11 +13,8 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
 using namespace zttest;
-using Pauses = std::vector<microseconds>;
 
 // Values a reset must replace, or must keep, in the active copy.
 void Stale(Settings& a) {
@@ -50,12 +47,8 @@ void Stale(Settings& a) {
 class Reset : public ModelTest {
 protected:
     ModelHandle Start(ModelId model) {
-        const FamilyOneModel& kind = FamilyOne(model);
-        Restart(BoardProfile(kind.board, kind.channels));
-        ModelHandle h = kind.open(Connection());
+        ModelHandle h = OpenOnBoard(FamilyOne(model));
         Stale(*h.active);
-        Sim().ClearLog();
-        pacing_.Clear();
         return h;
     }
 
@@ -120,12 +113,7 @@ TEST_F(Reset, AlderBWritesItsDefaultsToEveryChannelAndClosesWithTheRateBandCode)
         // The closing request re-sends the line rate the block still holds.
         EXPECT_EQ(BlockAddresses(requests[5]), (std::vector<int>{0x9E, 0x1416}));
         EXPECT_EQ(requests[5].blocks[1].Value(), 38);
-        std::vector<int> all;
-        for (const auto& request : requests) {
-            const auto addresses = BlockAddresses(request);
-            all.insert(all.end(), addresses.begin(), addresses.end());
-        }
-        traffic.push_back(all);
+        traffic.push_back(AllBlockAddresses(requests));
 
         const Settings& a = *h.active;
         EXPECT_EQ(a.lineRate, 26.5625);

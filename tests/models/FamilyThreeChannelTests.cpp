@@ -10,6 +10,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/RegisterTraffic.h"
+#include "tests/support/ViewedModelFixture.h"
 
 #include <chrono>
 #include <cmath>
@@ -32,14 +33,9 @@ constexpr int32_t kEarlier = kStatusClockFailed;
 
 int ChannelAddress(int reg, int c) { return static_cast<int>(ztsim::ChannelRegisterAddress(reg, c)); }
 
-class FamilyThreeChannels : public zttest::ModelTest {
+class FamilyThreeChannels : public zttest::ViewedModelTest {
 protected:
-    struct Subject {
-        std::unique_ptr<IBert> object;
-        ModelId id;
-        IBert* operator->() const { return object.get(); }
-        ModelView View() const { return ModelView(*object, id); }
-    };
+    using Subject = zttest::ViewedModel;
     // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
     // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
     Subject Ready(ModelId id) {
@@ -49,15 +45,8 @@ protected:
         p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
         p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
         p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().SetProfile(p);
         Sim().ClearFaults();
-        Subject s{kind.make(Connection()), id};
-        unsigned long words[65] = {};
-        EXPECT_TRUE(s->ReadFWOptions(words, false));
-        s.View().errorStatus = kEarlier;
-        Sim().ClearLog();
-        pacing_.Clear();
-        return s;
+        return MakeReady(kind, p, kEarlier);
     }
     std::vector<ztsim::RegisterRequest> Writes() { return zttest::WriteRequests(Requests()); }
 };

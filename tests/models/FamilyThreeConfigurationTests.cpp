@@ -21,7 +21,6 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace zttest;
 
 constexpr ModelId kMaple = ModelId::MapleEN;
@@ -287,27 +286,14 @@ TEST_F(FamilyThreeConfiguration, ApplyStagesAndSendPoints) {
             EXPECT_EQ(h.active->txPattern[2], PRBS31);
             EXPECT_EQ(h.active->noiseTxPattern[2], PRBS23);
             EXPECT_EQ(h.active->amplitude[3], 303);
-            std::vector<int> all;
-            for (const auto& request : writes) {
-                const auto addresses = BlockAddresses(request);
-                all.insert(all.end(), addresses.begin(), addresses.end());
-            }
-            traffic.push_back(all);
+            traffic.push_back(AllBlockAddresses(writes));
         }
         EXPECT_EQ(traffic[0], traffic[1]);  // the flag changes nothing
     }
 }
 
 TEST_F(FamilyThreeConfiguration, ApplyModeWord) {
-    struct Case {
-        IBERT_EYEMODE_POPLAR eye;
-        double rate;
-        bool gray;
-        IBERT_FECMODE fec;
-        IBERT_TAPSMODE taps;
-        uint16_t word;
-    };
-    const Case cases[] = {
+    const ModeWordCase cases[] = {
         {PAM4, 30.0, false, FEC_DISABLED, _3TAPS, 0x0900},  // the threshold is not above it
         {NRZ, 26.5625, false, FEC_DISABLED, _3TAPS, 0x0901},
         {PAM4, 53.125, false, FEC_DISABLED, _3TAPS, 0x0902},
@@ -316,15 +302,11 @@ TEST_F(FamilyThreeConfiguration, ApplyModeWord) {
         {NRZ, 53.125, true, FEC_400G_KP8_TO_KP4, _7TAPS, 0x0B2B},
     };
     for (ModelId id : {kMaple, kAlder}) {
-        for (const Case& c : cases) {
+        for (const ModeWordCase& c : cases) {
             SCOPED_TRACE(::testing::Message() << Traits(id).name << " " << c.word);
             ModelHandle h = Start(id);
             Settings r = Record();
-            r.eyeMode = c.eye;
-            r.lineRate = c.rate;
-            r.grayCoding = c.gray;
-            r.fecMode = c.fec;
-            r.tapsMode = c.taps;
+            SetModeFields(r, c);
             ASSERT_TRUE(h->SetActiveConfig(r, false));
             EXPECT_EQ(Writes()[3].Find(0x1402)->Value(), c.word);
         }
@@ -530,9 +512,7 @@ TEST_F(FamilyThreeExports, InitialiseReadBackResetAndAmplitude) {
         const FamilyOneModel& kind = FamilyThree(id);
         ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board);
         profile.readyAfterReads = 1;
-        Restart(profile);
-        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-        ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(profile));
 
         Sim().WriteMemory(0x9E, DoubleRegisterBytes(53.125));
         Sim().SetWord(0x1418, 1);

@@ -20,27 +20,18 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
+using zttest::Pauses;
 using zttest::Subject;
-using Pauses = std::vector<microseconds>;
 
 constexpr double kRefused = -1.0;
 
-class FamilyThreeLineRate : public zttest::ModelTest {
+class FamilyThreeLineRate : public zttest::ModeSetterTest {
 protected:
     Subject Start(ModelId id, uint16_t revision = 0x0301, std::array<uint64_t, 65> words = {}) {
         const zttest::FamilyOneModel& kind = zttest::FamilyThree(id);
         ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board, revision);
         profile.capabilityWords = words;
-        Sim().SetProfile(profile);
-        Sim().ClearFaults();
-        Subject subject;
-        zttest::ControlledMaker(id)(Connection(), subject);
-        unsigned long copy[kFWOptionWordCount] = {};
-        EXPECT_TRUE(subject->ReadFWOptions(copy, false));
-        Sim().ClearLog();
-        pacing_.Clear();
-        return subject;
+        return MakeOn(profile, zttest::ControlledMaker(id), kind.name);
     }
 
     // The blocks of every write and read but the readiness reads, as address lists (reads negative).

@@ -17,10 +17,7 @@ namespace {
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using Pauses = std::vector<std::chrono::microseconds>;
-using Blocks = std::vector<std::vector<int>>;
 
-constexpr uint64_t kAllBits = ~0ull;
 // A status none of these setters writes: an answer that keeps it left the status alone.
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 constexpr uint16_t kOtherBits = 0x0900;
@@ -38,11 +35,7 @@ const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
 // Strobe and re-application whatever the apply flag says (W), or only with it (A).
 enum Policy { W, A };
 
-struct ModeChange {
-    const char* name;
-    // Puts the field at its old value, then changes it.
-    std::function<bool(Subject&, bool apply)> run;
-    std::function<bool(const zb::ConfigurationSettings&)> holdsNew;
+struct ModeChange : FieldChange {
     uint16_t bit;           // the mode-register bit the change sets
     unsigned short mask;    // the re-application's mask
     Policy policy[2];       // MapleEN, AlderXEN
@@ -51,40 +44,16 @@ struct ModeChange {
 
 const std::vector<ModeChange>& ModeChanges() {
     static const std::vector<ModeChange> changes = {
-        {"eye mode",
-         [](Subject& s, bool apply) {
-             s.active->eyeMode = s.pending->eyeMode = PAM4;
-             return s->SetEyeMode(NRZ, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.eyeMode == NRZ; }, Reg::kModeNrz, 0xFFFF, {W, A},
-         {}},
-        {"Gray coding",
-         [](Subject& s, bool apply) {
-             s.active->grayCoding = s.pending->grayCoding = false;
-             return s->SetGrayCoding(true, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.grayCoding; }, Reg::kModeGrayCoding, 0xFFFF, {W, A},
-         {}},
-        {"taps mode",
-         [](Subject& s, bool apply) {
-             s.active->tapsMode = s.pending->tapsMode = _3TAPS;
-             return s->SetTapsMode(_7TAPS, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.tapsMode == _7TAPS; }, Reg::kModeTaps, 0xFFFF, {W, A},
-         {}},
-        {"shallow loopback",
-         [](Subject& s, bool apply) {
-             s.active->shallowLoopback = s.pending->shallowLoopback = false;
-             return s->SetShallowLoopback(true, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.shallowLoopback; }, Reg::kModeShallowLoopback, 0xFFFE,
-         {A, A}, {}},
-        {"FEC mode",
-         [](Subject& s, bool apply) {
-             s.active->fecEnabled = s.pending->fecEnabled = false;
-             return s->SetFECMode(static_cast<IBERT_FECMODE>(3), static_cast<IBERT_FECPATTERN>(0), apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.fecEnabled && c.fecMode == 3 && c.fecLinkMask != 0; },
+        {EyeModeChange(), Reg::kModeNrz, 0xFFFF, {W, A}, {}},
+        {GrayCodingChange(), Reg::kModeGrayCoding, 0xFFFF, {W, A}, {}},
+        {TapsModeChange(), Reg::kModeTaps, 0xFFFF, {W, A}, {}},
+        {ShallowLoopbackChange(), Reg::kModeShallowLoopback, 0xFFFE, {A, A}, {}},
+        {{"FEC mode",
+          [](Subject& s, bool apply) {
+              s.active->fecEnabled = s.pending->fecEnabled = false;
+              return s->SetFECMode(static_cast<IBERT_FECMODE>(3), static_cast<IBERT_FECPATTERN>(0), apply);
+          },
+          [](const zb::ConfigurationSettings& c) { return c.fecEnabled && c.fecMode == 3 && c.fecLinkMask != 0; }},
          Reg::kModeFec, 0xFFFF, {W, A}, {2s}},
     };
     return changes;
@@ -154,14 +123,8 @@ TEST_F(FamilyThreeModes, OnlyTheTapsModeIsActiveBeforeAFailedReApplication) {
     for (const ModelCase& model : FamilyThreeCases()) {
         for (const ModeChange& change : ModeChanges()) {
             SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            const bool tapsMode = std::string(change.name) == "taps mode";
             Subject s = Start(model);
-            *s.reApplyAnswer = false;
-            EXPECT_FALSE(change.run(s, true));
-            ASSERT_EQ(s.reApplies->size(), 1u);
-            EXPECT_EQ(change.holdsNew(s.reApplies->front().active), tapsMode);
-            EXPECT_EQ(change.holdsNew(*s.active), tapsMode);
-            EXPECT_TRUE(change.holdsNew(*s.pending));
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
         }
     }
 }

@@ -19,15 +19,7 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace zttest;
-
-enum Register : int {
-    Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxEn = 0x205, TxPat = 0x206,
-    Scaling = 0x207, RxPat = 0x209, RxInv = 0x20B, Taps7 = 0x20F, Dsp = 0x21B, Insertion = 0x22A, Limit = 0x22B,
-    TxPre = 0x267, RxPre = 0x268, Reach = 0x269, Amplitude = 0x400, NoiseEn = 0x41C, NoisePat = 0x41D,
-    NoiseLvl = 0x421,
-};
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
@@ -67,21 +59,13 @@ class FamilyTwoApply : public ModelTest {
 protected:
     template <typename Model>
     std::unique_ptr<LineModeRecorder<Model>> MakeModel(ModelId model) {
-        const FamilyOneModel& kind = FamilyTwo(model);
-        Restart(BoardProfile(kind.board, kind.channels));
-        auto made = std::make_unique<LineModeRecorder<Model>>(Connection());
+        auto made = MakeOnBoard<LineModeRecorder<Model>>(FamilyTwo(model));
         made->errorStatus = kEarlier;
-        Sim().ClearLog();
-        pacing_.Clear();
         return made;
     }
     ModelHandle Start(ModelId model) {
-        const FamilyOneModel& kind = FamilyTwo(model);
-        Restart(BoardProfile(kind.board, kind.channels));
-        ModelHandle h = kind.open(Connection());
+        ModelHandle h = OpenOnBoard(FamilyTwo(model));
         *h.errorStatus = kEarlier;
-        Sim().ClearLog();
-        pacing_.Clear();
         return h;
     }
 
@@ -146,12 +130,7 @@ TEST_F(FamilyTwoApply, RequestsInOrderByModel) {
                 EXPECT_EQ(writes[2].Find(Dsp, 3)->Value(), 3);
             }
             EXPECT_EQ(ChannelSends(), c.channelSends);
-            std::vector<int> all;
-            for (const auto& request : writes) {
-                const auto addresses = BlockAddresses(request);
-                all.insert(all.end(), addresses.begin(), addresses.end());
-            }
-            traffic.push_back(all);
+            traffic.push_back(AllBlockAddresses(writes));
         }
         EXPECT_EQ(traffic[0], traffic[1]);  // the flag changes nothing
     }
@@ -181,11 +160,7 @@ TEST_F(FamilyTwoApply, ModeWordFromTheRecord) {
             copy->shallowLoopback = true;
         }
         Settings r = Record();
-        r.eyeMode = c.eye;
-        r.lineRate = c.rate;
-        r.grayCoding = c.gray;
-        r.fecMode = c.fec;
-        r.tapsMode = c.taps;
+        SetModeFields(r, c);
         r.afeTrim = IBERT_AFETRIM_OPT(3);
         r.shallowLoopback = true;
         ASSERT_TRUE(h->SetActiveConfig(r, false));
@@ -560,14 +535,6 @@ TEST_F(FamilyTwoApply, CalibrationModeConditionsByModel) {
         EXPECT_EQ(a.amplitudeRange[0].calibrationMode, -1);
     }
 }
-
-} // namespace
-
-namespace {
-
-using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
-using namespace zttest;
 
 class FamilyTwoRoundTrip : public ModelTest {};
 

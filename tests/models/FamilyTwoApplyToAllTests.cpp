@@ -307,9 +307,7 @@ TEST_F(FamilyTwoApplyToAllExports, RealSettersReachEveryChannel) {
         profile.capabilityWords[13] = ~uint64_t{0};
         profile.capabilityWords[26] = ~uint64_t{0};
         profile.capabilityWords[38] = ~uint64_t{0};
-        Restart(profile);
-        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-        ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(profile));
         ConfigurationSettingForAllTX tx{};
         tx.patternType = 8;
         tx.txEnable = true;

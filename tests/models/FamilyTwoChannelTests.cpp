@@ -10,6 +10,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/RegisterTraffic.h"
+#include "tests/support/ViewedModelFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,16 +55,11 @@ Pauses Seconds(std::initializer_list<int> seconds) {
     return out;
 }
 
-class FamilyTwoChannels : public zttest::ModelTest {
+class FamilyTwoChannels : public zttest::ViewedModelTest {
 protected:
+    using Subject = zttest::ViewedModel;
     // A model that has read its capability words (every pattern bit, no inversion on channel 1,
     // the given insertion and DSP words) with an empty log and an earlier status.
-    struct Subject {
-        std::unique_ptr<IBert> object;
-        ModelId id;
-        IBert* operator->() const { return object.get(); }
-        ModelView View() const { return ModelView(*object, id); }
-    };
     Subject Ready(ModelId id, uint64_t dspWord = ~uint64_t{0}) {
         const FamilyOneModel& model = FamilyTwo(id);
         ztsim::Profile p = BoardProfile(model.board, model.channels);
@@ -72,14 +68,7 @@ protected:
         p.capabilityWords[22] = p.capabilityWords[25] = ~Bits({kNoInvertChannel});
         p.capabilityWords[37] = Bits({0, 3});
         p.capabilityWords[38] = Bits({0, 2, 3, 5});
-        Sim().SetProfile(p);
-        Subject s{model.make(Connection()), id};
-        unsigned long words[65] = {};
-        EXPECT_TRUE(s->ReadFWOptions(words, false));
-        s.View().errorStatus = kEarlier;
-        Sim().ClearLog();
-        pacing_.Clear();
-        return s;
+        return MakeReady(model, p, kEarlier);
     }
 };
 

@@ -16,11 +16,8 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
 using namespace zttest;
-using Pauses = std::vector<microseconds>;
 using Writes = RegisterWords;
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
@@ -72,14 +69,10 @@ class FamilyTwoDefaults : public ModelTest {
 protected:
     template <typename Model>
     std::unique_ptr<ResetModel<Model>> Make(ModelId model) {
-        const FamilyOneModel& kind = FamilyTwo(model);
-        Restart(BoardProfile(kind.board, kind.channels));
-        auto made = std::make_unique<ResetModel<Model>>(Connection());
+        auto made = MakeOnBoard<ResetModel<Model>>(FamilyTwo(model));
         Stale(made->pendingConfig);
         Stale(made->activeConfig);
         made->errorStatus = kEarlier;
-        Sim().ClearLog();
-        pacing_.Clear();
         return made;
     }
 

@@ -15,10 +15,7 @@ namespace {
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using Pauses = std::vector<std::chrono::microseconds>;
-using Blocks = std::vector<std::vector<int>>;
 
-constexpr uint64_t kAllBits = ~0ull;
 // A status no FEC setter of these models writes itself.
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 constexpr int32_t kMode = 3;

@@ -22,9 +22,8 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
+using zttest::Pauses;
 using zttest::Subject;
-using Pauses = std::vector<microseconds>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -251,7 +250,7 @@ TEST(SimulatorLmx2582, OutputFrequencyFromTheRegisterFields) {
 
 // ---- On the simulated instrument ----------------------------------------------------------------------
 
-class FamilyTwoLineRate : public zttest::ModelTest {
+class FamilyTwoLineRate : public zttest::ModeSetterTest {
 protected:
     // A model of the row on its board, its re-application recorded; the capability words offered
     // and cached, the log and the pauses cleared. `ready`: the ready byte reads 1 from the first
@@ -262,15 +261,7 @@ protected:
         profile.hardwareRevision = revision;
         profile.readyAfterReads = ready ? 0 : -1;
         profile.capabilityWords = words;
-        Sim().SetProfile(profile);
-        Sim().ClearFaults();
-        Subject subject;
-        zttest::ControlledMaker(id)(Connection(), subject);
-        unsigned long copy[kFWOptionWordCount] = {};
-        EXPECT_TRUE(subject->ReadFWOptions(copy, false));
-        Sim().ClearLog();
-        pacing_.Clear();
-        return subject;
+        return MakeOn(profile, zttest::ControlledMaker(id), kind.name);
     }
 
     // The Si5346 program the board's plan makes for `mhz`, sent straight through the link.

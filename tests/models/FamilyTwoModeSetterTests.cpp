@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <climits>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -18,9 +17,7 @@ namespace {
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
-using Pauses = std::vector<std::chrono::microseconds>;
 
-constexpr uint64_t kAllBits = ~0ull;
 // A status no mode setter of these models writes: an answer that keeps it left the status alone.
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
@@ -31,40 +28,16 @@ const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_CLOCK_MODES, 0
 // or the strobe with it and the re-application whatever it says (S).
 enum Policy { W, A, S };
 
-struct ModeChange {
-    const char* name;
-    // Puts the field at its old value, then changes it.
-    std::function<bool(Subject&, bool apply)> run;
-    std::function<bool(const zb::ConfigurationSettings&)> holdsNew;
+struct ModeChange : FieldChange {
     Policy policy[6]; // BirchE, Cedar, HazelEL, MapleELN, SpruceFX, AlderXF
 };
 
 const std::vector<ModeChange>& ModeChanges() {
     static const std::vector<ModeChange> changes = {
-        {"eye mode",
-         [](Subject& s, bool apply) {
-             s.active->eyeMode = s.pending->eyeMode = PAM4;
-             return s->SetEyeMode(NRZ, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.eyeMode == NRZ; }, {W, W, W, A, W, A}},
-        {"Gray coding",
-         [](Subject& s, bool apply) {
-             s.active->grayCoding = s.pending->grayCoding = false;
-             return s->SetGrayCoding(true, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.grayCoding; }, {W, W, W, A, A, S}},
-        {"taps mode",
-         [](Subject& s, bool apply) {
-             s.active->tapsMode = s.pending->tapsMode = _3TAPS;
-             return s->SetTapsMode(_7TAPS, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.tapsMode == _7TAPS; }, {W, W, W, A, W, S}},
-        {"shallow loopback",
-         [](Subject& s, bool apply) {
-             s.active->shallowLoopback = s.pending->shallowLoopback = false;
-             return s->SetShallowLoopback(true, apply);
-         },
-         [](const zb::ConfigurationSettings& c) { return c.shallowLoopback; }, {W, W, W, W, W, W}},
+        {EyeModeChange(), {W, W, W, A, W, A}},
+        {GrayCodingChange(), {W, W, W, A, A, S}},
+        {TapsModeChange(), {W, W, W, A, W, S}},
+        {ShallowLoopbackChange(), {W, W, W, W, W, W}},
     };
     return changes;
 }
@@ -150,15 +123,8 @@ TEST_F(FamilyTwoModes, CopiedBeforeOrAfterTheReApplication) {
     for (const ModelCase& model : FamilyTwoCases()) {
         for (const ModeChange& change : ModeChanges()) {
             SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            const bool tapsMode = std::string(change.name) == "taps mode";
             Subject s = Make(model, kEverything);
-            *s.reApplyAnswer = false;
-            EXPECT_FALSE(change.run(s, true));
-            ASSERT_EQ(s.reApplies->size(), 1u);
-            // The taps mode is active before the re-application writes its taps, and stays.
-            EXPECT_EQ(change.holdsNew(s.reApplies->front().active), tapsMode);
-            EXPECT_EQ(change.holdsNew(*s.active), tapsMode);
-            EXPECT_TRUE(change.holdsNew(*s.pending));
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
         }
     }
 }

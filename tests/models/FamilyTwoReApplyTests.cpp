@@ -19,19 +19,9 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
 using namespace zttest;
-using Pauses = std::vector<microseconds>;
 using Words = RegisterWords;
-
-enum Register : int {
-    Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxPat = 0x206, Scaling = 0x207,
-    RxPat = 0x209, RxInv = 0x20B, Taps7 = 0x20F, User0 = 0x22C, User1 = 0x230, User2 = 0x234, User3 = 0x238,
-    UserB0 = 0x24C, UserB1 = 0x24D, TxPre = 0x267, RxPre = 0x268, Reach = 0x269, NoiseEn = 0x41C, NoisePat = 0x41D,
-    NoiseLvl = 0x421, NUser0 = 0x422, NUser1 = 0x426, NUserB0 = 0x442, NUserB1 = 0x443,
-};
 
 // One closing call: SetCTLE or TxEnable, its channel and value.
 struct Call {
@@ -478,22 +468,11 @@ TEST_F(FamilyTwoReApply, LongRecordsStayWithinOneFrame) {
     }
 }
 
-} // namespace
-
-namespace {
-
-using namespace zttest;
-
 class FamilyTwoApplyConfiguration : public InstanceTest {};
 
 // The exported apply strobes, re-applies through the model and reads the configuration back.
 TEST_F(FamilyTwoApplyConfiguration, StrobeReApplyAndReadBack) {
-    ztsim::Profile profile;
-    profile.boardId = 8105;
-    profile.channelCount = 4;
-    Restart(profile);
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenInitialised(8105, 4));
     Sim().ClearLog();
     EXPECT_EQ(ztbertmgr_applyConfiguration(instance_), BERTMGR_SUCCESS);
     const auto requests = ztsim::RegisterRequests(Sim().Log());

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace zttest;
 
 // A status no family-two operation produces: finding it after a call shows the call left it.
@@ -549,22 +548,11 @@ TEST_F(FamilyTwoReadBack, LeavesTheStatusAloneOnEveryPath) {
     }
 }
 
-} // namespace
-
-namespace {
-
-using namespace zttest;
-
 class FamilyTwoReadBackInstance : public InstanceTest {};
 
 // The exported read-back reaches the model: the host's record carries what the instrument holds.
 TEST_F(FamilyTwoReadBackInstance, ExportedReadBackReachesTheModel) {
-    ztsim::Profile profile;
-    profile.boardId = 8123;
-    profile.channelCount = 16;
-    Restart(profile);
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenInitialised(8123, 16));
     Sim().WriteMemory(0x9E, DoubleRegisterBytes(53.125));
     Sim().SetWord(ztsim::ChannelRegisterAddress(0x400, 15), 431);
     ::ConfigurationSettings host{};

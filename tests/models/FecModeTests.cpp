@@ -13,7 +13,6 @@ namespace {
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 
-constexpr uint64_t kAllBits = ~0ull;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Pure rules ------------------------------------------------------------------------------

@@ -15,11 +15,8 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
 using namespace zttest;
-using Pauses = std::vector<microseconds>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kAnyCode = -2;  // the model has no rate-band code

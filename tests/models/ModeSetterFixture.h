@@ -9,6 +9,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,12 @@ inline const ModelCase& ModelNamed(const std::string& name) {
     throw std::invalid_argument("no model " + name);
 }
 
+// Every bit of a capability word.
+constexpr uint64_t kAllBits = ~0ull;
+
+// The addresses of each request's blocks, one list a request.
+using Blocks = std::vector<std::vector<int>>;
+
 // Capability words, zero but for the ones named.
 inline std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint64_t>> set) {
     std::array<uint64_t, 65> words{};
@@ -121,40 +128,96 @@ inline std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint6
     return words;
 }
 
+// A mode setter's change of one instrument-wide field: `run` puts the field at its old value in
+// both copies, then calls the setter for the new one; `holdsNew` says whether a copy holds it.
+struct FieldChange {
+    const char* name;
+    std::function<bool(Subject&, bool apply)> run;
+    std::function<bool(const zb::ConfigurationSettings&)> holdsNew;
+};
+
+// The change of `field` from `from` to `to` through `set`.
+template <typename T>
+FieldChange ChangeOf(const char* name, T zb::ConfigurationSettings::*field, T from, T to,
+                     bool (zb::IBert::*set)(T, bool)) {
+    return {name,
+            [=](Subject& s, bool apply) {
+                (*s.active).*field = (*s.pending).*field = from;
+                return ((*s.device).*set)(to, apply);
+            },
+            [=](const zb::ConfigurationSettings& c) { return c.*field == to; }};
+}
+
+inline FieldChange EyeModeChange() {
+    return ChangeOf("eye mode", &zb::ConfigurationSettings::eyeMode, zb::PAM4, zb::NRZ, &zb::IBert::SetEyeMode);
+}
+inline FieldChange GrayCodingChange() {
+    return ChangeOf("Gray coding", &zb::ConfigurationSettings::grayCoding, false, true, &zb::IBert::SetGrayCoding);
+}
+inline FieldChange TapsModeChange() {
+    return ChangeOf("taps mode", &zb::ConfigurationSettings::tapsMode, zb::_3TAPS, zb::_7TAPS, &zb::IBert::SetTapsMode);
+}
+inline FieldChange ShallowLoopbackChange() {
+    return ChangeOf("shallow loopback", &zb::ConfigurationSettings::shallowLoopback, false, true,
+                    &zb::IBert::SetShallowLoopback);
+}
+
+// A change whose re-application fails: only the taps mode is active before the re-application
+// (which writes its taps) and stays so; the pending copy holds every change (call under
+// ASSERT_NO_FATAL_FAILURE).
+inline void ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(Subject& s, const FieldChange& change) {
+    const bool tapsMode = std::string(change.name) == "taps mode";
+    *s.reApplyAnswer = false;
+    EXPECT_FALSE(change.run(s, true));
+    ASSERT_EQ(s.reApplies->size(), 1u);
+    EXPECT_EQ(change.holdsNew(s.reApplies->front().active), tapsMode);
+    EXPECT_EQ(change.holdsNew(*s.active), tapsMode);
+    EXPECT_TRUE(change.holdsNew(*s.pending));
+}
+
 class ModeSetterTest : public ModelTest {
 private:
-    void Offer(const ModelCase& model, const std::array<uint64_t, 65>& words, int readyAfterReads) {
+    static ztsim::Profile Offering(const ModelCase& model, const std::array<uint64_t, 65>& words, int readyAfterReads) {
         ztsim::Profile profile = BoardProfile(model.board, model.channels);
         profile.capabilityWords = words;
         profile.readyAfterReads = readyAfterReads;
+        return profile;
+    }
+    void Use(const ztsim::Profile& profile) {
         Sim().SetProfile(profile);
         Sim().ClearFaults();
     }
-    void Ready(zb::IBert& device, const ModelCase& model) {
+    void Ready(zb::IBert& device, const char* name) {
         unsigned long copy[zb::kFWOptionWordCount] = {};
-        EXPECT_TRUE(device.ReadFWOptions(copy, false)) << model.name;
+        EXPECT_TRUE(device.ReadFWOptions(copy, false)) << name;
         Sim().ClearLog();
         pacing_.Clear();
     }
 
 protected:
+    // A fresh object made by `make` on an instrument playing `profile`, the log and pauses
+    // cleared once the object has read its capability words.
+    Subject MakeOn(const ztsim::Profile& profile, void (*make)(ztconnection*, Subject&), const char* name) {
+        Use(profile);
+        Subject subject;
+        make(Connection(), subject);
+        Ready(*subject.device, name);
+        return subject;
+    }
+
     // A fresh object of the model on an instrument that offers `words` (and reports ready after
     // that many reads of its ready byte; -1 never), the log and pauses cleared once the object
     // has read them.
     Subject Make(const ModelCase& model, const std::array<uint64_t, 65>& words, int readyAfterReads = 0) {
-        Offer(model, words, readyAfterReads);
-        Subject subject;
-        model.make(Connection(), subject);
-        Ready(*subject.device, model);
-        return subject;
+        return MakeOn(Offering(model, words, readyAfterReads), model.make, model.name);
     }
 
     // The same with the model's own re-application.
     ModelHandle MakeReal(const ModelCase& model, const std::array<uint64_t, 65>& words) {
-        Offer(model, words, 0);
+        Use(Offering(model, words, 0));
         ModelHandle handle =
             VisitModelClass(model.id, [&](auto tag) { return OpenFamilyOne<typename decltype(tag)::type>(Connection()); });
-        Ready(*handle, model);
+        Ready(*handle, model.name);
         return handle;
     }
 

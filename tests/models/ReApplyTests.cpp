@@ -16,21 +16,10 @@
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
 using namespace zttest;
-using Pauses = std::vector<microseconds>;
 
 using Arrange = std::function<void(Settings&)>;
-
-enum Register : int {
-    Pre = 0x200, Post = 0x201, Main = 0x202, Inner = 0x203, Outer = 0x204, TxPat = 0x206, Scaling = 0x207,
-    RxPat = 0x209, RxInv = 0x20B, Taps7 = 0x20F, User0 = 0x22C, User1 = 0x230, UserB0 = 0x24C, UserB1 = 0x24D,
-    NoiseEn = 0x41C, NoisePat = 0x41D, NoiseLvl = 0x421, NUser0 = 0x422, NUser1 = 0x426, NUserB0 = 0x442,
-    NUserB1 = 0x443,
-};
-
 
 // The model's own re-apply: MapleE's two-argument form, the virtual one elsewhere.
 bool RunReApply(ModelHandle& h, uint16_t mask, unsigned short settle = 4000) {

@@ -13,8 +13,6 @@ namespace {
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 
-constexpr uint64_t kAllBits = ~0ull;
-
 // ---- Capability tables ------------------------------------------------------------------------
 
 TEST(SignallingTables, EyeModeBits) {

@@ -59,6 +59,21 @@ protected:
     }
 
     BERTMGR_STATUS Open() { return ztbertmgr_openConnection(instance_, Address().c_str()); }
+
+    // A fresh simulator playing `profile`, the record connected to it and initialised as a host
+    // starts (call under ASSERT_NO_FATAL_FAILURE).
+    void OpenInitialised(const ztsim::Profile& profile) {
+        Restart(profile);
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        ASSERT_EQ(ztbertmgr_initializeInstance(instance_, InstanceParams{}), BERTMGR_SUCCESS);
+    }
+    // The same on a board with `channels` and the simulator's other defaults.
+    void OpenInitialised(uint16_t board, int channels) {
+        ztsim::Profile profile;
+        profile.boardId = board;
+        profile.channelCount = channels;
+        OpenInitialised(profile);
+    }
     ztbertmgr& Record() { return *instance_; }
 
     ztbertmgr* instance_ = nullptr;

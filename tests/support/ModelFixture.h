@@ -1,7 +1,9 @@
 #ifndef ZT_TESTS_MODELFIXTURE_H
 #define ZT_TESTS_MODELFIXTURE_H
 
+#include "core/ConfigurationSettings.h"
 #include "sim/SimRegisterLog.h"
+#include "tests/support/OpenModel.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@
 #include <vector>
 
 namespace zttest {
+
+// The configuration record the model tests arrange and inspect.
+using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 
 // A double as the instrument holds it in four registers: the binary64 image, least significant
 // word first, each word high byte first.
@@ -42,6 +47,27 @@ protected:
         return std::make_unique<Model>(Connection());
     }
 
+    // A fresh simulator playing the board of `kind` (a model row: board, channels, open), the
+    // model opened on it, and the log and the pauses its making left cleared.
+    template <typename Kind>
+    ModelHandle OpenOnBoard(const Kind& kind) {
+        Restart(BoardProfile(kind.board, kind.channels));
+        ModelHandle handle = kind.open(Connection());
+        Sim().ClearLog();
+        pacing_.Clear();
+        return handle;
+    }
+
+    // The same with an object of the test's own class `Model`.
+    template <typename Model, typename Kind>
+    std::unique_ptr<Model> MakeOnBoard(const Kind& kind) {
+        Restart(BoardProfile(kind.board, kind.channels));
+        auto made = MakeModel<Model>();
+        Sim().ClearLog();
+        pacing_.Clear();
+        return made;
+    }
+
     // The stream requests since the last ClearLog, decoded as registers.
     std::vector<ztsim::RegisterRequest> Requests() { return ztsim::RegisterRequests(Sim().Log()); }
     std::vector<ztsim::RegisterAccess> Accesses() { return ztsim::RegisterAccesses(Sim().Log()); }
@@ -62,6 +88,16 @@ protected:
         std::vector<int> addresses;
         for (const auto& block : request.blocks) addresses.push_back(block.registerNumber);
         return addresses;
+    }
+
+    // The addresses or registers of every block of the requests, in order, as one list.
+    static std::vector<int> AllBlockAddresses(const std::vector<ztsim::RegisterRequest>& requests) {
+        std::vector<int> all;
+        for (const auto& request : requests) {
+            const auto addresses = BlockAddresses(request);
+            all.insert(all.end(), addresses.begin(), addresses.end());
+        }
+        return all;
     }
 
     // Leaves unanswered the first request that carries a block at `address` (per-channel

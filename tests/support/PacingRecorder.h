@@ -68,6 +68,9 @@ private:
     ZT::PauseHandler* previous_ = nullptr;
 };
 
+// The pauses a PacingRecorder hands back, as the tests write what they expect.
+using Pauses = std::vector<std::chrono::microseconds>;
+
 } // namespace zttest
 
 #endif
