@@ -459,12 +459,11 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
         }
         ztbertmgr& record = *instance;
         count = 0;
-        // Leaving without collecting, with the queue mutex held: the capture thread may be waiting
-        // for this consumer, and must not miss that it is gone.
-        auto leave = [&](BERTMGR_STATUS status) {
+        // Ends this consumer's announcement, with the queue mutex held: the capture thread may be
+        // waiting for this consumer, and must not miss that it is gone.
+        auto stopWaiting = [&] {
             record.consumerWaiting = false;
             record.queueCondition.notify_all();
-            return status;
         };
         // Every other way out, an exception included, ends an announcement still standing.
         ConsumerGone gone(record);
@@ -487,7 +486,8 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             if (!record.captureStarted) {
                 // Nothing was ever started: waiting would never end.
                 count = -1;
-                return leave(BERTMGR_FAILED);
+                stopWaiting();
+                return BERTMGR_FAILED;
             }
             record.queueCondition.wait(queue, [&] {
                 return record.stopRequested || record.device == nullptr || record.device->GetQueueSize() != 0;
@@ -498,14 +498,11 @@ BERTMGR_STATUS ztbertmgr_getAvailableBERData(ztbertmgr* instance, ::Measurements
             // never holds it up, and it never holds up the capture. The queue mutex keeps the
             // instrument object alive meanwhile.
             ended = record.stopRequested || record.device == nullptr || !record.handOff.running;
-            if (ended) {
-                leave(BERTMGR_FAILED);
-            } else {
+            if (!ended) {
                 batches = record.device->PopAcquisitionBatches(kQueueLimit);
                 state = record.handOff;
-                record.consumerWaiting = false;
-                record.queueCondition.notify_all();
             }
+            stopWaiting();
         }
         LogInfo(site, "getDataAcquireStatus started");
         if (ended) {

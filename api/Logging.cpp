@@ -66,13 +66,8 @@ el::Logger* DefaultLogger() {
     return logger;
 }
 
-struct MessageBuffer {
-    std::ostringstream stream;
-    std::string text;
-};
-
-MessageBuffer& Buffer() {
-    thread_local MessageBuffer buffer;
+std::ostringstream& Buffer() {
+    thread_local std::ostringstream buffer;
     return buffer;
 }
 
@@ -112,24 +107,23 @@ bool InfoEnabled() {
 }
 
 std::ostream& MessageStream() {
-    MessageBuffer& buffer = Buffer();
-    buffer.stream.str(std::string());
-    buffer.stream.clear();
-    return buffer.stream;
+    std::ostringstream& buffer = Buffer();
+    buffer.str(std::string());
+    buffer.clear();
+    return buffer;
 }
 
 void WriteMessage(const CallSite& site) {
-    MessageBuffer& buffer = Buffer();
     el::Logger* logger = DefaultLogger();
     if (logger == nullptr) {
         return;
     }
-    buffer.text = buffer.stream.str();
+    const std::string text = Buffer().str();
     const WriterTurn turn;
     el::base::Writer(el::Level::Info, kLogSourceFile, static_cast<el::base::type::LineNumber>(site.line),
                      site.signature, el::base::DispatchAction::NormalLog)
             .construct(logger, true)
-        << buffer.text;
+        << text;
 }
 
 } // namespace detail

@@ -55,13 +55,12 @@ HandOffState HandOffState::Read(internal::IBert& device) {
 }
 
 MeasurementConverter::MeasurementConverter(const CallSite& site, const HandOffState& state)
-    : site_(site), pam4_(state.pam4), nimbus_(state.nimbus) {
-    std::copy(std::begin(state.links), std::end(state.links), links_);
-}
+    : site_(site), state_(state) {}
 
 int MeasurementConverter::FecModeLink(int channel) const {
     LogInfo(site_, "GetFECModeLink started");
-    const int link = channel >= -1 && channel < kChannels ? links_[channel + 1] : -1;
+    // A snapshot names no channel outside -1 to 15.
+    const int link = channel >= -1 && channel < kEntries ? state_.links[channel + 1] : -1;
     LogInfo(site_, "GetFECModeLink Finished");
     return link;
 }
@@ -73,7 +72,7 @@ void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::Mea
     to.talonFecSection.talonFecValid = from.talonFecSection.talonFecValid;
 
     LogInfo(site_, "GetNimbusStatus started");
-    const bool nimbus = nimbus_;
+    const bool nimbus = state_.nimbus;
     const bool nimbusViews = nimbus && !from.fecSymbolSection.fecValid;
     if (nimbusViews) {
         to.nimbusView1.viewValid = true;
@@ -102,9 +101,9 @@ void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::Mea
             d.cumRatioB[c] = s.cumRatioB[c];
             d.cumErrors[c] = s.cumErrors[c];
             // PAM4 carries two bits per symbol: twice the bits, half the ratios.
-            d.displayBits[c] = pam4_ ? 2 * s.bits[c] : s.bits[c];
-            d.ber[c] = pam4_ ? s.ber[c] / 2 : s.ber[c];
-            d.cumBer[c] = pam4_ ? s.cumBer[c] / 2 : s.cumBer[c];
+            d.displayBits[c] = state_.pam4 ? 2 * s.bits[c] : s.bits[c];
+            d.ber[c] = state_.pam4 ? s.ber[c] / 2 : s.ber[c];
+            d.cumBer[c] = state_.pam4 ? s.cumBer[c] / 2 : s.cumBer[c];
         }
     }
 
@@ -142,7 +141,7 @@ void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::Mea
             d.cumCodewords[e] = s.cumCodewords[e];
             d.cumCodewordRatio[e] = s.cumCodewordRatio[e];
             CopyHistogram(s.histogram[e], d.histogram[e]);
-            d.displayFecBits[e] = pam4_ ? 2 * s.fecBits[e] : s.fecBits[e];
+            d.displayFecBits[e] = state_.pam4 ? 2 * s.fecBits[e] : s.fecBits[e];
         }
     } else if (from.extendedFecSection.extendedFecValid) {
         const internal::ExtendedFecSection& s = from.extendedFecSection;
@@ -182,7 +181,7 @@ void MeasurementConverter::Convert(const internal::MeasurementsData& from, ::Mea
             d.cumCodewords[v] = s.cumCodewords[i];
             d.cumCodewordRatio[v] = s.cumCodewordRatio[i];
             CopyHistogram(s.histogram[i], d.histogram[v]);
-            d.displayFecBits[v] = pam4_ ? 2 * d.fecBits[v] : d.fecBits[v];
+            d.displayFecBits[v] = state_.pam4 ? 2 * d.fecBits[v] : d.fecBits[v];
         }
     }
 

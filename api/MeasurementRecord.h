@@ -22,13 +22,8 @@ private:
     // The link entry `channel` reports for, -1 for none; logged as the instrument call it stands for.
     int FecModeLink(int channel) const;
 
-    static constexpr int kChannels = 16;
-
     CallSite site_;
-    bool pam4_;
-    bool nimbus_;
-    // Link of channels -1 to 15 (a snapshot names no other channel).
-    int links_[kChannels + 1];
+    HandOffState state_;
 };
 
 } // namespace api

@@ -216,8 +216,7 @@ BERTMGR_STATUS zttxvr_setRxAmplitude(ztbertmgr* instance, int lane, TXVR_RX_AMPL
 BERTMGR_STATUS zttxvr_getActiveConfig(ztbertmgr* instance, TXVR_ConfigurationSettings* settings) {
     const Frame frame = ZT_FRAME();
     return Barrier(frame.site, frame.name, BERTMGR_FAILED, [&]() -> BERTMGR_STATUS {
-        const std::string started = Text(frame.name, " started");
-        LogInfo(frame.site, started);
+        LogInfo(frame.site, frame.name, " started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
         }
@@ -244,7 +243,7 @@ BERTMGR_STATUS zttxvr_getActiveConfig(ztbertmgr* instance, TXVR_ConfigurationSet
             if (module == nullptr) {
                 return BERTMGR_NOT_SUPPORTED;
             }
-            LogInfo(frame.site, started);
+            LogInfo(frame.site, frame.name, " started");
             // Without a record there is nowhere to deliver the lanes: refused like a failed read.
             result = settings != nullptr && module->GetActiveConfiguration(local);
             LogInfo(frame.site, frame.name, " Finished : ", result);
