@@ -80,7 +80,7 @@ uint16_t ModeWordForRate(const ModelView& m, const LineRateSteps& steps, uint16_
             m.pending.eyeMode = m.active.eyeMode;
         }
     }
-    return static_cast<uint16_t>(word | m.traits.rules.modeAlwaysSet);
+    return ModeWord(m, word);
 }
 
 bool Internal(IBERT_CLOCKSOURCE source) { return source != IBERT_CLOCKSOURCE::EXTERNAL; }
