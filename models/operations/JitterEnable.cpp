@@ -197,11 +197,20 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     return accepted;
 }
 
+namespace {
+
+// The enable a line-rate change switches a source off by: the model's own form where it has one.
+const JitterEnableRow* SwitchOffRow(ModelId model, JitterSource source) {
+    const JitterEnableRow* row = JitterEnableRowFor(model, source, EnableForm::TwoArgument);
+    return row != nullptr ? row : JitterEnableRowFor(model, source, EnableForm::Virtual);
+}
+
+} // namespace
+
 bool SwitchJitterOff(const ModelView& m) {
     bool any = false;
     for (JitterSource source : kSwitchOffOrder) {
-        any = any || JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument) != nullptr ||
-              JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual) != nullptr;
+        any = any || SwitchOffRow(m.traits.id, source) != nullptr;
     }
     if (!any) {
         return false;
@@ -211,10 +220,7 @@ bool SwitchJitterOff(const ModelView& m) {
     m.pending.fmEnable = false;
     m.pending.fmRjEnable = false;
     for (JitterSource source : kSwitchOffOrder) {
-        const JitterEnableRow* row = JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument);
-        if (row == nullptr) {
-            row = JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual);
-        }
+        const JitterEnableRow* row = SwitchOffRow(m.traits.id, source);
         if (row != nullptr) {
             (void)EnableJitterBody(m, *row, 0, 0);
         }
