@@ -510,6 +510,20 @@ bool TableModel::SetJitter(JitterSetting setting, uint64_t value) {
     return SetJitterBody(View(), setting, value);
 }
 
+bool TableModel::SetJitterFrequency(JitterSource source, JitterSetting setting, unsigned long frequency, bool apply) {
+    if (Offers(Offer::Jitter) && ListsJitterFrequency(model_, source)) {
+        return SetListedJitterFrequencyBody(View(), source, frequency, apply);
+    }
+    return SetJitter(setting, frequency);
+}
+
+bool TableModel::EnableRandomJitter(JitterSource source, JitterSetting setting, int enable) {
+    if (JitterEnable(source, EnableForm::Virtual) != nullptr) {
+        return EnableJitter(source, enable, 0, EnableForm::Virtual);
+    }
+    return SetJitter(setting, enable != 0);
+}
+
 bool TableModel::EnablePM(int enable, unsigned short value, bool apply) {
     if (JitterEnable(JitterSource::Pm, EnableForm::Virtual) == nullptr) {
         return IBert::EnablePM(enable, value, apply);
@@ -529,17 +543,11 @@ bool TableModel::SetPMamplitude(unsigned short amplitude, bool) {
 }
 
 bool TableModel::SetPMfrequency(unsigned long frequency, bool apply) {
-    if (Offers(Offer::Jitter) && ListsJitterFrequency(model_, JitterSource::Pm)) {
-        return SetListedJitterFrequencyBody(View(), JitterSource::Pm, frequency, apply);
-    }
-    return SetJitter(JitterSetting::PmFrequency, frequency);
+    return SetJitterFrequency(JitterSource::Pm, JitterSetting::PmFrequency, frequency, apply);
 }
 
 bool TableModel::EnablePMRJ(int enable, bool) {
-    if (JitterEnable(JitterSource::PmRj, EnableForm::Virtual) != nullptr) {
-        return EnableJitter(JitterSource::PmRj, enable, 0, EnableForm::Virtual);
-    }
-    return SetJitter(JitterSetting::PmRjEnable, enable != 0);
+    return EnableRandomJitter(JitterSource::PmRj, JitterSetting::PmRjEnable, enable);
 }
 
 bool TableModel::SetPMRJamplitude(unsigned short amplitude, bool) {
@@ -567,17 +575,11 @@ bool TableModel::SetFMamplitude(unsigned short amplitude, bool) {
 }
 
 bool TableModel::SetFMfrequency(unsigned long frequency, bool apply) {
-    if (Offers(Offer::Jitter) && ListsJitterFrequency(model_, JitterSource::Fm)) {
-        return SetListedJitterFrequencyBody(View(), JitterSource::Fm, frequency, apply);
-    }
-    return SetJitter(JitterSetting::FmFrequency, frequency);
+    return SetJitterFrequency(JitterSource::Fm, JitterSetting::FmFrequency, frequency, apply);
 }
 
 bool TableModel::EnableFMRJ(int enable, bool) {
-    if (JitterEnable(JitterSource::FmRj, EnableForm::Virtual) != nullptr) {
-        return EnableJitter(JitterSource::FmRj, enable, 0, EnableForm::Virtual);
-    }
-    return SetJitter(JitterSetting::FmRjEnable, enable != 0);
+    return EnableRandomJitter(JitterSource::FmRj, JitterSetting::FmRjEnable, enable);
 }
 
 bool TableModel::SetFMRJamplitude(unsigned short amplitude, bool) {

@@ -195,6 +195,10 @@ private:
     const JitterEnableRow* JitterEnable(JitterSource source, EnableForm form) const;
     // A single-register jitter setting, where the model injects jitter at all.
     bool SetJitter(JitterSetting setting, uint64_t value);
+    // A jitter frequency: picked from the model's list where it keeps one, else one register.
+    bool SetJitterFrequency(JitterSource source, JitterSetting setting, unsigned long frequency, bool apply);
+    // A random-jitter enable: the model's enable row where it has one, else one register.
+    bool EnableRandomJitter(JitterSource source, JitterSetting setting, int enable);
     // The SJ, noise, frequency and band tables beside the calibration store.
     bool OffersSideTables() const;
     // The noise and SJ calibration cached for the millivolt and picosecond setters.

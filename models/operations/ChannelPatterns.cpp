@@ -48,11 +48,11 @@ bool QueueWords(ConfigBlock& block, int registerNumber, int channel, const Words
 }
 
 // The pattern setters of every model read the capability words from the instrument when the
-// object has none yet; the status is what that read leaves (1), or 8 when it fails.
+// object has none yet; the status is what that read leaves (1). A failed read is the caller's
+// refusal to report.
 bool ReadPatternOptions(const ModelView& m, FWOptionWords& words) {
     unsigned long copy[kFWOptionWordCount] = {};
     if (!m.self.ReadFWOptions(copy, false)) {
-        m.Report(kStatusNotSupported);
         return false;
     }
     for (int i = 0; i < kFWOptionWordCount; ++i) {

@@ -32,8 +32,7 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
     }
     // The modes on offer depend on the signalling the host has asked for.
     const int word = m.pending.eyeMode == NRZ ? FWOPT_ERROR_INSERTION_NRZ : FWOPT_ERROR_INSERTION_PAM4;
-    if (!RequireOption(m, word, setting.mode)) {
-        m.Report(RefusalStatus(m.traits.id, Refusal::InsertionMode));
+    if (!RequireOption(m, word, setting.mode, RefusalStatus(m.traits.id, Refusal::InsertionMode))) {
         return false;
     }
     const PatternInsertionRow& row = PatternInsertion(m.traits.id);

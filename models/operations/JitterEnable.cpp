@@ -120,17 +120,6 @@ unsigned short ClockWord(const ModelView& m, const JitterEnableRow& row, bool so
     return cleanClock && sourceOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::CleanCLK) : active;
 }
 
-// The synthesizer at `times` its table output for the pending line rate; false when the table has
-// none for it.
-bool RetuneSynthesizer(const ModelView& m, double times) {
-    PlannedOutput out;
-    if (!PlanOutput(m.traits.id, ClockUse::Jitter, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold, out)) {
-        return false;
-    }
-    double mhz = out.mhz * times;
-    return TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.pending.lineRate);
-}
-
 } // namespace
 
 const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, EnableForm form) {
@@ -172,7 +161,7 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     }
     const bool synthesizer = row.synthesizer == JitterSynthesizer::TableOutput;
     if (synthesizer && enable == 0) {
-        (void)RetuneSynthesizer(m, 1.0); // the injection goes off whatever the synthesizer says
+        (void)RetunePendingOutput(m, ClockUse::Jitter, 1.0); // the injection goes off whatever the synthesizer says
     }
     // The line rate's synthesizer leaves ten times its output only once no source is left on.
     const bool followsLineRate = row.synthesizer == JitterSynthesizer::LineRateOutput && !othersOn;
@@ -196,7 +185,7 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
 
     if (synthesizer && enable == 1) {
         // Retuned whatever the jitter request's answer; both must have gone through.
-        const bool retuned = RetuneSynthesizer(m, kTimesTen);
+        const bool retuned = RetunePendingOutput(m, ClockUse::Jitter, kTimesTen);
         accepted = accepted && retuned;
     }
     if (followsLineRate && enable == 1) {
@@ -208,11 +197,20 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     return accepted;
 }
 
+namespace {
+
+// The enable a line-rate change switches a source off by: the model's own form where it has one.
+const JitterEnableRow* SwitchOffRow(ModelId model, JitterSource source) {
+    const JitterEnableRow* row = JitterEnableRowFor(model, source, EnableForm::TwoArgument);
+    return row != nullptr ? row : JitterEnableRowFor(model, source, EnableForm::Virtual);
+}
+
+} // namespace
+
 bool SwitchJitterOff(const ModelView& m) {
     bool any = false;
     for (JitterSource source : kSwitchOffOrder) {
-        any = any || JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument) != nullptr ||
-              JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual) != nullptr;
+        any = any || SwitchOffRow(m.traits.id, source) != nullptr;
     }
     if (!any) {
         return false;
@@ -222,10 +220,7 @@ bool SwitchJitterOff(const ModelView& m) {
     m.pending.fmEnable = false;
     m.pending.fmRjEnable = false;
     for (JitterSource source : kSwitchOffOrder) {
-        const JitterEnableRow* row = JitterEnableRowFor(m.traits.id, source, EnableForm::TwoArgument);
-        if (row == nullptr) {
-            row = JitterEnableRowFor(m.traits.id, source, EnableForm::Virtual);
-        }
+        const JitterEnableRow* row = SwitchOffRow(m.traits.id, source);
         if (row != nullptr) {
             (void)EnableJitterBody(m, *row, 0, 0);
         }

@@ -80,7 +80,7 @@ uint16_t ModeWordForRate(const ModelView& m, const LineRateSteps& steps, uint16_
             m.pending.eyeMode = m.active.eyeMode;
         }
     }
-    return static_cast<uint16_t>(word | m.traits.rules.modeAlwaysSet);
+    return ModeWord(m, word);
 }
 
 bool Internal(IBERT_CLOCKSOURCE source) { return source != IBERT_CLOCKSOURCE::EXTERNAL; }
@@ -282,14 +282,17 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     return result;
 }
 
-bool SetTIBody(const ModelView& m, bool timesTen) {
+bool RetunePendingOutput(const ModelView& m, ClockUse use, double times) {
     PlannedOutput output;
-    if (!PlanOutput(m.traits.id, ClockUse::LineRate, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
-                    output)) {
+    if (!PlanOutput(m.traits.id, use, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold, output)) {
         return false;
     }
-    double mhz = timesTen ? 10.0 * output.mhz : output.mhz;
-    const bool accepted = TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.pending.lineRate);
+    double mhz = output.mhz * times;
+    return TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.pending.lineRate);
+}
+
+bool SetTIBody(const ModelView& m, bool timesTen) {
+    const bool accepted = RetunePendingOutput(m, ClockUse::LineRate, timesTen ? 10.0 : 1.0);
     if (accepted) {
         PauseMilliseconds(1000);
     }

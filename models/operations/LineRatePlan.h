@@ -36,6 +36,11 @@ bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesize
 // register and re-applies the channels where the row and `apply` say so.
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply);
 
+// Programs the LMX2582 for `times` the table's `use` output of the pending line rate, from the
+// board's own reference. False when the table has no output for the rate; otherwise the transfer's
+// outcome. No status, no pause.
+bool RetunePendingOutput(const ModelView& m, ClockUse use, double times);
+
 // Programs the LMX2582 for the table's output of the pending line rate, or ten times it, from the
 // board's own reference; a pause of a second once the transfer went through. No status.
 bool SetTIBody(const ModelView& m, bool timesTen);
