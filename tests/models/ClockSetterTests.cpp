@@ -34,15 +34,6 @@ protected:
         Restart(profile);
         pacing_.Clear();
     }
-
-    // The write requests, without the capability read.
-    std::vector<ztsim::RegisterRequest> Writes() {
-        std::vector<ztsim::RegisterRequest> writes;
-        for (auto& request : Requests()) {
-            if (request.write) writes.push_back(request);
-        }
-        return writes;
-    }
 };
 
 // ---- Clock mode ----------------------------------------------------------------------------------------

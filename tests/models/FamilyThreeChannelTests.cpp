@@ -48,7 +48,6 @@ protected:
         Sim().ClearFaults();
         return MakeReady(kind, p, kEarlier);
     }
-    std::vector<ztsim::RegisterRequest> Writes() { return zttest::WriteRequests(Requests()); }
 };
 
 // ---- Limits and refusals -----------------------------------------------------------------------------

@@ -44,7 +44,6 @@ protected:
         return h;
     }
     int Channels(ModelId id) { return FamilyThree(id).channels; }
-    std::vector<ztsim::RegisterRequest> Writes() { return WriteRequests(Requests()); }
     Settings Read(ModelHandle& h) {
         Settings out;
         EXPECT_TRUE(h->GetActiveConfig(out, true));

@@ -325,10 +325,7 @@ TEST_F(FamilyThreeLineRate, DividerByRevision) {
         }
         EXPECT_EQ(pacing_.Pauses(), row.pauses);
         EXPECT_EQ(s.active->divider, row.result ? row.divider : 1);
-        std::vector<ztsim::RegisterRequest> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(request);
-        }
+        const auto writes = Writes();
         if (row.address == 0) {
             EXPECT_TRUE(writes.empty()); // MapleEN has read its board information
             continue;

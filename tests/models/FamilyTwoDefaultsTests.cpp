@@ -18,7 +18,6 @@ namespace {
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
 using namespace zttest;
-using Writes = RegisterWords;
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
@@ -145,12 +144,12 @@ TEST_F(FamilyTwoDefaults, MapleELNOrderPausesAndCumulativeSends) {
 
         const auto writes = WritesAfterProgram();
         ASSERT_EQ(writes.size(), 4u + 8u);
-        EXPECT_EQ(BlockWords(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
+        EXPECT_EQ(BlockWords(writes[0]), (RegisterWords{{0x13005, 0xFF}, {0x13006, 0}}));
         EXPECT_EQ(BlockAddresses(writes[1]), std::vector<int>{0x9E});
         EXPECT_EQ(writes[2].blocks.size(), 8u);
         // The clock source on both registers: 0x1400 is the jitter-on word here, off by default.
         EXPECT_EQ(BlockWords(writes[3]),
-                  (Writes{{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0900}, {0x1500, 1}}));
+                  (RegisterWords{{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0900}, {0x1500, 1}}));
         // Until the queue is emptied after channel 4, each send repeats what went before, the
         // DSP writes included.
         const std::vector<std::vector<int>> sends = {{0}, {0, 1}, {0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4},
@@ -161,7 +160,7 @@ TEST_F(FamilyTwoDefaults, MapleELNOrderPausesAndCumulativeSends) {
             EXPECT_EQ(dsp, s < 5) << s;
         }
         EXPECT_EQ(BlockWords(writes.back(), 7, 0x21B),
-                  (Writes{{0x206, 0}, {0x209, 0}, {0x20B, 0}, {0x205, 1}, {0x200, 0}, {0x201, 0}, {0x202, 1000},
+                  (RegisterWords{{0x206, 0}, {0x209, 0}, {0x20B, 0}, {0x205, 1}, {0x200, 0}, {0x201, 0}, {0x202, 1000},
                           {0x203, 1000}, {0x204, 2000}, {0x207, 80}, {0x400, 460}, {0x22A, 0}, {0x22B, 0}}));
 
         const Settings& a = model->activeConfig;
@@ -265,12 +264,12 @@ TEST_F(FamilyTwoDefaults, AlderXFStrobesOnlyWhenAskedAndWritesItsFixedTaps) {
         EXPECT_EQ(pacing_.Pauses(), Paced(4));
         const auto writes = WritesAfterProgram();
         ASSERT_EQ(writes.size(), 4u + 4u);
-        Writes common = {{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0F00}};
+        RegisterWords common = {{0x1400, 0}, {0x1418, 0}, {0x1404, 2}, {0x140E, 340}, {0x1402, 0x0F00}};
         if (apply) common.push_back({0x1500, 1});
         EXPECT_EQ(BlockWords(writes[3]), common);
         EXPECT_EQ(writes[1].Find(0x9E)->words, (std::vector<uint16_t>{0, 0, 0x9000, 0x405A}));  // 106.25
         EXPECT_EQ(BlockWords(writes.back(), 3, 0x21B),
-                  (Writes{{0x206, 9}, {0x209, 9}, {0x20B, 0}, {0x205, 1}, {0x20F, 0}, {0x255, 0}, {0x203, 0},
+                  (RegisterWords{{0x206, 9}, {0x209, 9}, {0x20B, 0}, {0x205, 1}, {0x20F, 0}, {0x255, 0}, {0x203, 0},
                           {0x204, 0}, {0x207, 100}, {0x400, 460}, {0x22A, 0}, {0x22B, 0}}));
         EXPECT_EQ(writes.back().Find(0x20F, 3)->words, (std::vector<uint16_t>{0, 0, 0, 0xFF88, 750, 0, 0}));
         EXPECT_EQ(writes.back().Find(0x255, 3)->words, std::vector<uint16_t>(14, 0));
@@ -309,7 +308,7 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_TRUE(pacing_.Pauses().empty());
     const auto writes = WritesAfterProgram();
     ASSERT_EQ(writes.size(), 3u + 4u);
-    EXPECT_EQ(BlockWords(writes[0]), (Writes{{0x13005, 0xFF}, {0x13006, 0}}));
+    EXPECT_EQ(BlockWords(writes[0]), (RegisterWords{{0x13005, 0xFF}, {0x13006, 0}}));
     EXPECT_EQ(writes[2].Find(0x7A)->words, (std::vector<uint16_t>{0, 0}));
     EXPECT_EQ(BlockAddresses(writes[2]), (std::vector<int>{0x1400, 0x1418, 0x1404, 0x140E, 0x7A, 0x1402, 0x1500}));
     EXPECT_EQ(writes[2].Find(0x1402)->Value(), 0x0902);  // 106.25, now the pending rate
@@ -319,11 +318,11 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_EQ(Channels(writes[4]), second);
     EXPECT_EQ(Channels(writes[5]), first);
     EXPECT_EQ(Channels(writes[6]), second);
-    EXPECT_EQ(BlockWords(writes[3], 2, 0x21B), (Writes{{0x206, 5}, {0x209, 5}, {0x20B, 0}, {0x205, 1}, {0x200, 0},
+    EXPECT_EQ(BlockWords(writes[3], 2, 0x21B), (RegisterWords{{0x206, 5}, {0x209, 5}, {0x20B, 0}, {0x205, 1}, {0x200, 0},
                                                    {0x201, 0}, {0x202, 168}, {0x207, 80}, {0x400, 638}, {0x269, 0}}));
     EXPECT_EQ(writes[4].Find(0x202, 12)->Value(), 50);
     EXPECT_EQ(BlockWords(writes[6], 12, 0x21B),
-              (Writes{{0x22A, 0}, {0x22B, 0}, {0x41C, 0}, {0x267, 0}, {0x268, 0}, {0x269, 0}}));
+              (RegisterWords{{0x22A, 0}, {0x22B, 0}, {0x41C, 0}, {0x267, 0}, {0x268, 0}, {0x269, 0}}));
 
     const Settings& a = model->activeConfig;
     const Settings& p = model->pendingConfig;
@@ -369,7 +368,7 @@ TEST_F(FamilyTwoDefaults, SpruceFXSetsItsLineModeAndWritesSixteenChannelsInTwoPa
     EXPECT_TRUE(h->ResetConfigToDefault(true));
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(BlockWords(requests[0]), (Writes{{0x142A, 0}}));
+    EXPECT_EQ(BlockWords(requests[0]), (RegisterWords{{0x142A, 0}}));
     EXPECT_EQ(h.pending->lineMode, 0);
 }
 

@@ -26,10 +26,6 @@ constexpr int kFec = Reg::kFecMode, kMask = Reg::kFecLinkMask, kModeReg = Reg::k
 const auto kEveryFecMode =
     Words({{FWOPT_FEC_AVAILABLE, 1}, {31, kAllBits}, {32, kAllBits}, {33, kAllBits}, {34, kAllBits}});
 
-Pauses Join(Pauses a, const Pauses& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 // A long wait on an instrument that never reports ready: the pause before, then 125 seconds.
 Pauses NeverReady(std::chrono::microseconds before) { return Join({before}, Pauses(125, 1s)); }
 

@@ -22,6 +22,7 @@ namespace {
 
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
+using zttest::Join;
 using zttest::Pauses;
 using zttest::Subject;
 
@@ -34,10 +35,6 @@ Pauses Seconds(std::initializer_list<int> seconds) {
     Pauses pauses;
     for (int s : seconds) pauses.push_back(std::chrono::seconds(s));
     return pauses;
-}
-Pauses Join(Pauses a, const Pauses& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 const Pauses kLongWaitNeverReady = Pauses(125, 1s);
 

@@ -137,7 +137,7 @@ TEST_F(FamilyTwoModes, AModeRegisterThatCannotBeReadEndsTheSetterAtOnce) {
             SCOPED_TRACE(std::string(model.name) + " " + change.name);
             Subject s = Make(model, kEverything);
             *s.errorStatus = kEarlier;
-            const int fault = FailRequestAt(Reg::kModeRegister);
+            const int fault = NoReplyAt(Reg::kModeRegister);
             EXPECT_FALSE(change.run(s, true));
             EXPECT_EQ(Sim().FaultFired(fault), 1);
             EXPECT_TRUE(ModeWrites().empty());
@@ -315,7 +315,7 @@ TEST_F(FamilyTwoModes, ClockModePausesAfterAFailedWriteToo) {
     for (const char* name : {"BirchE", "Cedar"}) {
         SCOPED_TRACE(name);
         Subject s = Make(ModelNamed(name), Words({{FWOPT_CLOCK_MODES, 0x1}}));
-        const int fault = FailRequestAt(Reg::kClockMode);
+        const int fault = NoReplyAt(Reg::kClockMode);
         EXPECT_FALSE(s->SetClockMode(IBERT_CLOCKMODE::REFCLK, false));
         EXPECT_EQ(Sim().FaultFired(fault), 1);
         EXPECT_EQ(s.pending->clockMode, IBERT_CLOCKMODE::REFCLK);

@@ -104,7 +104,6 @@ protected:
         return r;
     }
 
-    std::vector<ztsim::RegisterRequest> Writes() { return WriteRequests(Requests()); }
     std::vector<int> ChannelRegisters(int channel) { return zttest::ChannelRegisters(Accesses(), channel); }
     std::vector<std::vector<int>> ChannelSends() { return zttest::ChannelSends(Requests()); }
 };

@@ -167,7 +167,7 @@ TEST_F(FecModes, UnreadableCapabilitiesRefuse) {
     profile.capabilityWords[FWOPT_FEC_AVAILABLE] = 1;
     Sim().SetProfile(profile);
     AlderB device(Connection());
-    const int fault = FailRequestAt(0x1200);
+    const int fault = NoReplyAt(0x1200);
     EXPECT_FALSE(device.SetFECMode(FEC_DISABLED, FEC_Idle, false));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_EQ(device.GetErrorStatus(), kStatusNotSupported);
@@ -261,7 +261,7 @@ TEST_F(FecModes, AFailedFecRequestStopsBeforeTheModeRegister) {
     for (const ModelCase& model : ModelCases()) {
         SCOPED_TRACE(model.name);
         Subject s = WithActive(model, Words({{FWOPT_FEC_AVAILABLE, 1}, {32, kAllBits}, {34, kAllBits}}), 25.0, PAM4);
-        const int fault = FailRequestAt(Reg::kFecMode);
+        const int fault = NoReplyAt(Reg::kFecMode);
         EXPECT_FALSE(s->SetFECMode(IBERT_FECMODE(AcceptedMode(model.id)), FEC_Idle, true));
         EXPECT_EQ(Sim().FaultFired(fault), 1);
         EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
@@ -276,7 +276,7 @@ TEST_F(FecModes, AFailedFecRequestStopsBeforeTheModeRegister) {
 
 TEST_F(FecModes, AFailedModeRegisterReadSendsNothing) {
     Subject s = WithActive(ModelNamed("AlderB"), Words({{FWOPT_FEC_AVAILABLE, 1}, {34, kAllBits}}), 25.0, PAM4);
-    FailRequestAt(Reg::kModeRegister);
+    NoReplyAt(Reg::kModeRegister);
     EXPECT_FALSE(s->SetFECMode(IBERT_FECMODE(40), FEC_Idle, false));
     EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
     EXPECT_EQ(Sim().CountWrites(Reg::kFecMode), 0);

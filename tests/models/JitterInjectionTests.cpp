@@ -56,14 +56,6 @@ protected:
         EXPECT_FALSE(s->EnableNoise(99, true, false));
         ASSERT_EQ(s->GetErrorStatus(), 4);
     }
-
-    std::vector<ztsim::RegisterRequest> Writes() {
-        std::vector<ztsim::RegisterRequest> writes;
-        for (const auto& r : Requests()) {
-            if (r.write) writes.push_back(r);
-        }
-        return writes;
-    }
 };
 
 // ---- Setters of one register -------------------------------------------------------------------

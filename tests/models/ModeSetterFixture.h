@@ -248,17 +248,10 @@ protected:
         return writes;
     }
 
-    // A request that carries a block at `address` gets no answer (once).
-    int FailRequestAt(uint32_t address) {
-        ztsim::FaultRule rule;
-        rule.fault = ztsim::Fault::NoReply;
-        rule.onBlockAddress = address;
-        return Sim().AddFault(rule);
-    }
     // The first exchange of every re-application is the clock-mode write; failing it fails the
     // re-application on every route.
     int FailReApply() {
-        return FailRequestAt(zb::Reg::kClockMode);
+        return NoReplyAt(zb::Reg::kClockMode);
     }
 };
 

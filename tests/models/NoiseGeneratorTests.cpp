@@ -195,14 +195,6 @@ void ExpectReApplyAfter(const std::vector<ztsim::RegisterRequest>& writes, size_
     }
 }
 
-std::vector<ztsim::RegisterRequest> WritesOf(const std::vector<ztsim::RegisterRequest>& requests) {
-    std::vector<ztsim::RegisterRequest> writes;
-    for (const auto& r : requests) {
-        if (r.write) writes.push_back(r);
-    }
-    return writes;
-}
-
 TEST_F(NoiseGenerator, NoiseLinerateSetsTheRateBitStrobesWritesTheRateAndReApplies) {
     struct Row {
         const char* name;
@@ -229,7 +221,7 @@ TEST_F(NoiseGenerator, NoiseLinerateSetsTheRateBitStrobesWritesTheRateAndReAppli
         ASSERT_GE(requests.size(), 3u) << row.name;
         EXPECT_FALSE(requests[0].write) << row.name;
         EXPECT_TRUE(requests[0].Has(NoiseMode)) << row.name;
-        const auto writes = WritesOf(requests);
+        const auto writes = zttest::WriteRequests(requests);
         ASSERT_GE(writes.size(), 2u) << row.name;
         ASSERT_EQ(writes[0].blocks.size(), 2u) << row.name;
         EXPECT_EQ(writes[0].blocks[0].registerNumber, NoiseMode) << row.name;
@@ -255,7 +247,7 @@ TEST_F(NoiseGenerator, NoiseLinerateRateImageOnTheWire) {
     Fresh();
     double rate = 1.0;
     ASSERT_TRUE(En().SetNoiseLinerate(&rate, false));
-    const auto writes = WritesOf(Requests());
+    const auto writes = Writes();
     ASSERT_GE(writes.size(), 2u);
     const auto* image = writes[1].Find(NoiseLineRate);
     ASSERT_NE(image, nullptr);
@@ -285,7 +277,7 @@ TEST_F(NoiseGenerator, NoiseLinerateFailuresKeepTheActiveRate) {
         EXPECT_FALSE(En().SetNoiseLinerate(&rate, true)) << row.name;
         EXPECT_EQ(Sim().FaultFired(fault), 1) << row.name;
         EXPECT_EQ(En().GetErrorStatus(), 1) << row.name;
-        EXPECT_EQ(WritesOf(Requests()).size(), row.writes) << row.name;
+        EXPECT_EQ(Writes().size(), row.writes) << row.name;
         EXPECT_EQ(pacing_.Pauses(), row.pauses) << row.name;
         EXPECT_EQ(Pending().noiseLineRate, 53.125) << row.name;
         EXPECT_EQ(Active().noiseLineRate, 12.5) << row.name;
@@ -313,7 +305,7 @@ TEST_F(NoiseGenerator, NoiseEyeModeSetsBitZeroStrobesAndReApplies) {
         Fresh();
         ASSERT_TRUE(En().SetNoiseEyeMode(row.mode, false)) << row.name;
         EXPECT_EQ(Sim().Word(NoiseMode), row.after) << row.name;
-        const auto writes = WritesOf(Requests());
+        const auto writes = Writes();
         ASSERT_FALSE(writes.empty()) << row.name;
         ASSERT_EQ(writes[0].blocks.size(), 2u) << row.name;
         EXPECT_EQ(writes[0].blocks[0].Value(), row.after) << row.name;
@@ -776,7 +768,7 @@ TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
             s.active->noiseEyeMode = PAM4;
             ASSERT_TRUE(s->SetNoiseEyeMode(NRZ, false));
             EXPECT_EQ(Sim().Word(NoiseMode), 0x0003);
-            const auto writes = WritesOf(Requests());
+            const auto writes = Writes();
             ASSERT_EQ(writes.size(), 1u);
             ASSERT_EQ(BlockAddresses(writes[0]), (std::vector<int>{NoiseMode, NoiseStrobe}));
             EXPECT_EQ(writes[0].blocks[0].Value(), 0x0003);
@@ -823,7 +815,7 @@ TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
             EXPECT_TRUE(s->SetNoiseLinerate(nullptr, false));
             continue;
         }
-        const auto writes = WritesOf(Requests());
+        const auto writes = Writes();
         ASSERT_EQ(writes.size(), 2u);
         EXPECT_EQ(BlockAddresses(writes[0]), (std::vector<int>{NoiseMode, NoiseStrobe}));
         EXPECT_EQ(writes[1].blocks[0].words, DoubleWords(row.rate));

@@ -65,14 +65,6 @@ protected:
         return h;
     }
 
-    std::vector<ztsim::RegisterRequest> Writes() {
-        std::vector<ztsim::RegisterRequest> writes;
-        for (auto& request : Requests()) {
-            if (request.write) writes.push_back(request);
-        }
-        return writes;
-    }
-
     // The per-channel registers of `channel` in the order they went out.
     std::vector<int> ChannelRegisters(int channel) {
         std::vector<int> registers;

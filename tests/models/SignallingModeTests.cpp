@@ -82,7 +82,7 @@ TEST_F(SignallingModes, EveryModelReportsATransportFailureAsFailed) {
         EXPECT_FALSE(s->SetEyeMode(NRZ, false)); // leaves 8 behind
         ASSERT_EQ(s->GetErrorStatus(), kStatusNotSupported);
         s.pending->eyeMode = NRZ;
-        const int fault = FailRequestAt(Reg::kModeRegister);
+        const int fault = NoReplyAt(Reg::kModeRegister);
         EXPECT_FALSE(s->SetEyeMode(PAM4, false));
         EXPECT_EQ(Sim().FaultFired(fault), 1);
         EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
@@ -281,7 +281,7 @@ TEST_F(SignallingModes, GrayCodingReadsTheInstrumentsBitThree) {
     EXPECT_FALSE(on);
     EXPECT_TRUE(ModeWrites().empty());
 
-    FailRequestAt(Reg::kModeRegister);
+    NoReplyAt(Reg::kModeRegister);
     on = true;
     EXPECT_FALSE(s->GetGrayCoding(&on));
     EXPECT_TRUE(on); // left alone
@@ -319,7 +319,7 @@ TEST_F(SignallingModes, TapsModeSetsBitNineForEveryModeButThreeTaps) {
 
 TEST_F(SignallingModes, TapsModeIsStoredBeforeTheRegisterIsRead) {
     Subject s = Make(ModelNamed("BirchB"), Words({}));
-    FailRequestAt(Reg::kModeRegister);
+    NoReplyAt(Reg::kModeRegister);
     EXPECT_FALSE(s->SetTapsMode(_21TAPS, false));
     EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
     EXPECT_EQ(s.pending->tapsMode, _21TAPS);
@@ -356,7 +356,7 @@ TEST_F(SignallingModes, AfeTrimIsRealOnlyOnTheDModels) {
 
 TEST_F(SignallingModes, AfeTrimLeavesThePendingCopyWhenTheRegisterCannotBeRead) {
     Subject s = Make(ModelNamed("AlderD"), Words({}));
-    FailRequestAt(Reg::kModeRegister);
+    NoReplyAt(Reg::kModeRegister);
     EXPECT_FALSE(s->SetAFETrim(IBERT_AFETRIM_OPT(2), true));
     EXPECT_EQ(s.pending->afeTrim, 0);
     EXPECT_TRUE(s.reApplies->empty());
@@ -487,7 +487,7 @@ TEST_F(SignallingModes, DspModeChannelsAndFailedRequests) {
     // A channel past the model's count but inside the record is written as asked.
     EXPECT_TRUE(s->SetDSPmode(15, IBERT_DSPMODE(1), false));
 
-    FailRequestAt(ZT::BertAcquisitionManager::Reg::kApplyStrobe);
+    NoReplyAt(ZT::BertAcquisitionManager::Reg::kApplyStrobe);
     EXPECT_FALSE(s->SetDSPmode(2, IBERT_DSPMODE(1), true));
     EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
     EXPECT_EQ(s.pending->dspMode[2], 1);
@@ -519,7 +519,7 @@ TEST_F(SignallingModes, CtleOnTheBModelsOnly) {
 
         EXPECT_FALSE(s->SetCTLE(16, 1, false));
         EXPECT_EQ(s->GetErrorStatus(), kStatusOutOfRange);
-        FailRequestAt(ZT::BertAcquisitionManager::ConfigBlock::Address(Reg::kCtle, 2));
+        NoReplyAt(ZT::BertAcquisitionManager::ConfigBlock::Address(Reg::kCtle, 2));
         EXPECT_FALSE(s->SetCTLE(2, 7, false));
         EXPECT_EQ(s.pending->ctle[2], 7);
         EXPECT_EQ(s.active->ctle[2], 0);

@@ -20,6 +20,13 @@ using ZT::BertAcquisitionManager::IBERT_DSPMODE;
 using ZT::BertAcquisitionManager::PatternConfig;
 using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
 
+// The words, separated by single spaces.
+inline std::string Join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 // The calls and pauses of one run, in order, as words like "tx0" or "~200".
 struct CallTrace : ZT::PauseHandler {
     CallTrace() { previous = ZT::SetPauseHandler(this); }
@@ -27,11 +34,7 @@ struct CallTrace : ZT::PauseHandler {
     void OnPause(std::chrono::microseconds duration) override {
         words.push_back("~" + std::to_string(duration.count() / 1000));
     }
-    std::string Text() const {
-        std::string text;
-        for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
-        return text;
-    }
+    std::string Text() const { return Join(words); }
 
     std::vector<std::string> words;
     std::string failCall; // the call that fails, e.g. "amp1"
@@ -127,12 +130,6 @@ inline std::vector<PlanWord> Expand(const char* plan, int channel) {
         words.push_back(w);
     }
     return words;
-}
-
-inline std::string Join(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
-    return text;
 }
 
 } // namespace zttest

@@ -4,6 +4,7 @@
 #include "core/ConfigurationSettings.h"
 #include "sim/SimRegisterLog.h"
 #include "tests/support/OpenModel.h"
+#include "tests/support/RegisterTraffic.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ protected:
     // The stream requests since the last ClearLog, decoded as registers.
     std::vector<ztsim::RegisterRequest> Requests() { return ztsim::RegisterRequests(Sim().Log()); }
     std::vector<ztsim::RegisterAccess> Accesses() { return ztsim::RegisterAccesses(Sim().Log()); }
+    // The write requests among them.
+    std::vector<ztsim::RegisterRequest> Writes() { return WriteRequests(Requests()); }
 
     // The requests after the last one that carried Si5346 values (the end of a synthesizer
     // program); all of them when none did.

@@ -71,6 +71,12 @@ private:
 // The pauses a PacingRecorder hands back, as the tests write what they expect.
 using Pauses = std::vector<std::chrono::microseconds>;
 
+// The pauses of `a`, then those of `b`.
+inline Pauses Join(Pauses a, const Pauses& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 } // namespace zttest
 
 #endif
