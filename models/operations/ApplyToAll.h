@@ -58,7 +58,7 @@ struct PlanStep {
 // What follows the last channel.
 enum class ClosingKind : int32_t {
     None,
-    TxEnableLoop,       // TxEnable on every visited channel, each followed by the pause; the last answer counts
+    TxEnableLoop,       // TxEnable on every visited channel, each followed by the pause; a refused one ends it
     StrobeThenReApply,  // the apply strobe (or an empty request), the pause, then the re-application
 };
 
