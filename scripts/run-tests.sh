@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build (warnings are errors) with the whole suite, an
-# AddressSanitizer + UndefinedBehaviorSanitizer build with the whole suite, a ThreadSanitizer
-# build with the concurrency tests, and a bounded libFuzzer run of every fuzz target over its
-# corpus. Each sanitizer stage builds only what it runs.
+# Builds and runs every test: a Release build (GCC at -O3, where its flow warnings show) with the
+# whole suite, an AddressSanitizer + UndefinedBehaviorSanitizer build with the whole suite, a
+# ThreadSanitizer build with the concurrency tests, and a clang build of everything (the tests
+# compiled, not run again) with a bounded libFuzzer run of every fuzz target over its corpus.
+# Warnings are errors in every stage. Each sanitizer stage builds only what it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -12,7 +13,7 @@ ctest_jobs=$((jobs * 2))
 
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_WERROR=ON "$@" >/dev/null
 }
 
 # Sanitizer builds: the library optimised as sanitizers are usually run, the test code not
@@ -23,8 +24,8 @@ sanitized=(-DZT_BUILD_BENCH=OFF
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   -DZT_TEST_COMPILE_OPTIONS=-O0)
 
-echo "== normal build"
-configure build
+echo "== Release build"
+configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$ctest_jobs" --output-on-failure
 
@@ -41,10 +42,11 @@ cmake --build build-tsan -j "$jobs" --target zt_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L concurrency --no-tests=ignore
 
-echo "== libFuzzer targets (clang), about 60 s each, one per core at a time"
+echo "== clang: everything built, then the libFuzzer targets, about 60 s each, one per core at a time"
+# The test code unoptimised: clang's warnings come from its front end, which sees it all at -O0.
 configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZT_BUILD_FUZZERS=ON \
-  -DZT_BUILD_TESTS=OFF -DZT_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzzers
+  -DZT_TEST_COMPILE_OPTIONS=-O0
+cmake --build build-fuzz -j "$jobs"
 mkdir -p build-fuzz/fuzz-artifacts build-fuzz/fuzz-logs
 # Runs one target into its own log and notes how it ended.
 fuzz() {

@@ -8,9 +8,9 @@
 
 #include "link/ConfigBlock.h"
 #include "models/ModelView.h"
+#include "models/ShortList.h"
 
 #include <functional>
-#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -21,7 +21,7 @@ constexpr int kToChannelCount = -1;
 struct ChannelPass {
     int first = 0;
     int end = kToChannelCount;   // one past the last channel, never beyond the records' 16
-    std::vector<int> splitAfter; // the queue goes out and is emptied after these channels, when more follow
+    ShortList<int, 4> splitAfter; // the queue goes out and is emptied after these channels, when more follow
     bool sendEachChannel = false; // every channel goes out; the queue is emptied only at the splits
     long pauseEachChannelMs = 0;  // once a channel's writes are queued
     long pauseBeforeSendMs = 0;   // before every send

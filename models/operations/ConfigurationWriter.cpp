@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -43,14 +42,16 @@ struct NoiseApply {
     bool precoders;    // the precoders and the extended reach follow the noise
 };
 
+using Passes = ShortList<ChannelPass, 2>;
+
 // What the whole apply does differently per model.
 struct ApplyRow {
     ModelId model;
     Synthesizer synthesizer;
     GlobalStage stage;
     bool threeTapsAsRun; // taps mode 0 as one write of three words at the pre-emphasis register
-    std::vector<ChannelPass> firstPasses;  // patterns, enables, taps, levels, amplitude
-    std::vector<ChannelPass> secondPasses; // error insertion and noise; none: they close the first
+    Passes firstPasses;  // patterns, enables, taps, levels, amplitude
+    Passes secondPasses; // error insertion and noise; none: they close the first
     NoiseApply noise;
     CalibratedModeRule calibration;
     // Whatever became of the record, the instrument-wide request goes out once more, after a
@@ -58,22 +59,22 @@ struct ApplyRow {
     bool closingClockMode = false;
 };
 
-ChannelPass Pass(int first, int end, std::vector<int> splitAfter = {}) {
+constexpr ChannelPass Pass(int first, int end, ShortList<int, 4> splitAfter = {}) {
     ChannelPass pass;
     pass.first = first;
     pass.end = end;
-    pass.splitAfter = std::move(splitAfter);
+    pass.splitAfter = splitAfter;
     return pass;
 }
 
 // One request cannot carry eight channels' registers: the block goes out after channel 4.
-const std::vector<ChannelPass> kSplitAtFour = {Pass(0, kToChannelCount, {4})};
-const std::vector<ChannelPass> kWholePass = {Pass(0, kToChannelCount)};
-const std::vector<ChannelPass> kNoPass = {};
+constexpr Passes kSplitAtFour = {Pass(0, kToChannelCount, {4})};
+constexpr Passes kWholePass = {Pass(0, kToChannelCount)};
+constexpr Passes kNoPass = {};
 
-const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
-const GlobalStage kLmxStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true};
-const GlobalStage kFamilyThreeStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true, false};
+constexpr GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
+constexpr GlobalStage kLmxStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true};
+constexpr GlobalStage kFamilyThreeStage{false, true, {Reg::kClockSourceLmx}, false, false, 0, true, false};
 
 constexpr NoiseApply kNoNoise{false, NoiseOrder::LevelFirst, false, false};
 constexpr NoiseApply kEveryNoiseRegister{true, NoiseOrder::LevelFirst, false, false};
@@ -85,7 +86,7 @@ constexpr CalibratedModeRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
 constexpr bool kOneEach = false;
 constexpr bool kOneBlock = true;
 
-const ApplyRow kApplyRows[] = {
+constexpr ApplyRow kApplyRows[] = {
     // model, synthesizer, instrument-wide stage, three-tap writes, first passes, second passes,
     // noise registers, calibration rule
     {ModelId::AlderB, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
@@ -279,7 +280,7 @@ void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
 }
 
 // Runs the passes in order on `block`; false at the first that fails.
-bool WritePasses(const ModelView& m, ConfigBlock& block, const std::vector<ChannelPass>& passes,
+bool WritePasses(const ModelView& m, ConfigBlock& block, const Passes& passes,
                  const QueueChannel& queue, const ChannelsAccepted& accepted) {
     for (const ChannelPass& pass : passes) {
         if (!WriteChannelPass(m, block, pass, queue, accepted)) {

@@ -9,9 +9,9 @@
 #include "link/ConfigBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "models/ModelView.h"
+#include "models/ShortList.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -53,7 +53,7 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
 struct GlobalStage {
     bool fecPattern;                       // the record's FEC pattern reaches both copies (no register)
     bool dspModes;                         // the DSP mode of every channel
-    std::vector<int> clockSourceRegisters; // each takes 1 - clockSource
+    ShortList<int, 2> clockSourceRegisters; // each takes 1 - clockSource
     bool inputFrequency;                   // the input-frequency register after the divider
     bool lineMode;                         // the line mode, by its own operation before the common request
     uint16_t extraModeBits;                // set in the mode word beside the record's

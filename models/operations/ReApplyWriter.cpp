@@ -45,13 +45,13 @@ constexpr uint32_t kMonitorAndReferenceClocks = ModeBit(IBERT_CLOCKMODE::MONITOR
                                                 ModeBit(IBERT_CLOCKMODE::MONITORCLK_CH4toCH7);
 constexpr uint32_t kWithCleanClock = kMonitorAndReferenceClocks | ModeBit(IBERT_CLOCKMODE::CleanCLK);
 
-// What the re-apply does differently per model.
 // Which pending jitter sources set the jitter-on word.
 enum class JitterWordFrom {
     PmOrFm,     // the sinusoidal PM and FM enables
     AnySource,  // any of the four, random jitter included, as the enables themselves decide
 };
 
+// What the re-apply does differently per model.
 struct ReApplyRow {
     ModelId model;
     // The clock group.
@@ -62,7 +62,7 @@ struct ReApplyRow {
     // The channels.
     UserPatternFrom userPattern;
     bool tapsCarriedAcross;     // after a taps-mode change, the taps are copied across the modes first
-    std::vector<ReApplyPass> passes;
+    ShortList<ReApplyPass, 2> passes;
     // The close, on every path.
     long closingPauseMs;
     int ctleChannels;           // SetCTLE with the active value, channels 0 on
@@ -70,25 +70,25 @@ struct ReApplyRow {
     JitterWordFrom jitterFrom = JitterWordFrom::PmOrFm;
 };
 
-ChannelPass Split(std::vector<int> after, long pauseEachChannelMs = 0, long pauseAfterSplitMs = 0,
+constexpr ChannelPass Split(ShortList<int, 4> after, long pauseEachChannelMs = 0, long pauseAfterSplitMs = 0,
                   int first = 0, int end = kToChannelCount) {
     ChannelPass pass;
     pass.first = first;
     pass.end = end;
-    pass.splitAfter = std::move(after);
+    pass.splitAfter = after;
     pass.pauseEachChannelMs = pauseEachChannelMs;
     pass.pauseAfterSplitMs = pauseAfterSplitMs;
     return pass;
 }
 
 // One request cannot carry eight channels' registers: the block goes out after channel 4.
-const std::vector<ReApplyPass> kPlainPass = {{Split({4}), NoiseWrites::None, false}};
-const std::vector<ReApplyPass> kNoisePass = {{Split({4}), NoiseWrites::All, false}};
+constexpr ShortList<ReApplyPass, 2> kPlainPass = {{Split({4}), NoiseWrites::None, false}};
+constexpr ShortList<ReApplyPass, 2> kNoisePass = {{Split({4}), NoiseWrites::All, false}};
 
 constexpr auto kActive = UserPatternFrom::Active;
 constexpr auto kAnyJitterSource = JitterWordFrom::AnySource;
 
-const ReApplyRow kReApplyRows[] = {
+constexpr ReApplyRow kReApplyRows[] = {
     // model, jitter word, clock modes, CleanCLK with jitter, clock source again, user pattern,
     // taps carried across, passes, closing pause, SetCTLE channels, TxEnable channels
     {ModelId::AlderB, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},

@@ -77,7 +77,8 @@ TEST(ModuleClasses, StartWithTheirLanesAddressesAndStatusOne) {
     };
     for (const auto& c : cases) {
         std::unique_ptr<ITransceiver> module(c.make());
-        SCOPED_TRACE(typeid(*module).name());
+        const ITransceiver& object = *module;
+        SCOPED_TRACE(typeid(object).name());
         EXPECT_EQ(module->LaneCount(), c.lanes);
         EXPECT_EQ(module->AddressMap(), c.addresses);
         EXPECT_EQ(module->GetErrorStatus(), 1);
@@ -123,7 +124,8 @@ TEST(ModuleClasses, PlaceholdersRefuseEveryOperationWithStatus8) {
     SFP_DD sfpDd(nullptr);
     ITransceiver base(nullptr);
     for (ITransceiver* module : {static_cast<ITransceiver*>(&qsfp), static_cast<ITransceiver*>(&sfpDd), &base}) {
-        SCOPED_TRACE(typeid(*module).name());
+        const ITransceiver& object = *module;
+        SCOPED_TRACE(typeid(object).name());
         int index = 0;
         for (const auto& operation : kEveryOperation) {
             SCOPED_TRACE(index++);
@@ -137,7 +139,8 @@ TEST(ModuleClasses, WorkingClassesFailWithStatus1WithoutAnInstrument) {
     OSFP osfp(nullptr);
     QDD qdd(nullptr);
     for (ITransceiver* module : {static_cast<ITransceiver*>(&osfp), static_cast<ITransceiver*>(&qdd)}) {
-        SCOPED_TRACE(typeid(*module).name());
+        const ITransceiver& object = *module;
+        SCOPED_TRACE(typeid(object).name());
         for (const auto& operation : kEveryOperation) {
             EXPECT_FALSE(operation(*module));
             EXPECT_EQ(module->GetErrorStatus(), 1);

@@ -62,6 +62,8 @@ public:
         return Call("err", c, apply);
     }
     bool StopErrorInsertion(int c, bool apply) override { return Call("stop", c, apply); }
+    // A model with a second user-pattern form keeps it visible beside the recorded one.
+    using Model::SetUserDefinedPattern;
     bool SetUserDefinedPattern(int c, UserDefinedPatternDefinition, bool apply) override { return Call("user", c, apply); }
     bool EnableNoise(int c, bool enable, bool apply) override { return Call(enable ? "noise+" : "noise-", c, apply); }
     bool SetNoiseLevel(int c, int, bool apply) override { return Call("level", c, apply); }
