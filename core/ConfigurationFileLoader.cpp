@@ -7,12 +7,14 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-bool LoadConfigurationFile(IBert& device, const char* path, ConfigurationSettings& config) {
+bool LoadConfigurationFile(IBert& device, const char* path, ConfigurationSettings& config, int32_t& errorStatus) {
     if (!ReadConfigurationFile(path, config)) {
         return false;
     }
-    device.SetActiveConfig(config, false);
-    return true;
+    // A file the instrument did not take is not loaded. Set first, so that an apply which does
+    // not report its own reason fails as a plain failure rather than with an earlier call's.
+    errorStatus = kStatusFailed;
+    return device.SetActiveConfig(config, false);
 }
 
 } // namespace BertAcquisitionManager

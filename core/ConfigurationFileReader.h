@@ -14,6 +14,7 @@
 #include "core/ConfigurationSettings.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -29,9 +30,10 @@ bool ReadConfigurationFile(const char* path, ConfigurationSettings& config);
 bool ReadConfigurationText(const char* text, size_t size, ConfigurationSettings& config);
 
 // The LoadConfigurationFromFile of the models that read configuration files: reads the file into
-// `config`, then hands a copy to the object's own SetActiveConfig without applying it, whose
-// answer is not this operation's. False only when the file cannot be loaded.
-bool LoadConfigurationFile(IBert& device, const char* path, ConfigurationSettings& config);
+// `config`, then hands a copy to the object's own SetActiveConfig without applying it and answers
+// what that answers. `errorStatus` is the object's: a file that cannot be loaded leaves it alone;
+// otherwise it is 1 before the apply, which may then set a reason of its own.
+bool LoadConfigurationFile(IBert& device, const char* path, ConfigurationSettings& config, int32_t& errorStatus);
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -859,7 +859,7 @@ bool TableModel::LoadConfigurationFromFile(const char* path, ConfigurationSettin
     if (!Offers(Offer::ConfigurationFile)) {
         return IBert::LoadConfigurationFromFile(path, config, apply);
     }
-    return LoadConfigurationFile(*this, path, config);
+    return LoadConfigurationFile(*this, path, config, errorStatus);
 }
 
 // ---- Receiver pattern detection and the BER firmware hand-shake

@@ -34,20 +34,32 @@ constexpr std::chrono::nanoseconds kTrainingDeadline{4999999999};
 constexpr int kResultWords = Reg::kLinkTrainingResultBytes / 2;
 constexpr int kLastReportedStatus = 8;
 
-// Polls the channel's status byte until it reports finished (true, `status` set) or the deadline
-// has passed since `start` (false).
-bool AwaitTraining(const ModelView& m, int channel, std::chrono::steady_clock::time_point start,
-                   LINK_TRAINING_STATUS& status) {
+// How a wait for the end of training ended.
+enum class TrainingWait {
+    Finished,   // the status byte reported finished; `status` holds what it reported
+    Unreadable, // a status read failed: the link is gone, or the instrument lost the request
+    TimedOut,   // the deadline passed with the byte still busy
+};
+
+// Polls the channel's status byte back to back while the instrument answers busy, until it
+// reports finished or the deadline has passed since `start`. A read that fails ends the wait at
+// once: once the connection is gone every read fails in microseconds, and polling on would spin
+// a core under the API mutex until the deadline for nothing.
+TrainingWait AwaitTraining(const ModelView& m, int channel, std::chrono::steady_clock::time_point start,
+                           LINK_TRAINING_STATUS& status) {
     while (MonotonicNow() - start <= kTrainingDeadline) {
         uint16_t byte = 0;
-        if (!ReadCommonWord(m, Reg::kLinkTrainingStatus + channel, byte, 1) || (byte >> 4) != 1) {
+        if (!ReadCommonWord(m, Reg::kLinkTrainingStatus + channel, byte, 1)) {
+            return TrainingWait::Unreadable;
+        }
+        if ((byte >> 4) != 1) {
             continue;
         }
         const int reported = byte & 0x0F;
         status = static_cast<LINK_TRAINING_STATUS>(reported <= kLastReportedStatus ? reported : LINK_TRAINING_OTHER);
-        return true;
+        return TrainingWait::Finished;
     }
-    return false;
+    return TrainingWait::TimedOut;
 }
 
 } // namespace
@@ -81,7 +93,14 @@ bool RunLinkTraining(const ModelView& m, int channel, int* results, LINK_TRAININ
     WriteChannelWord(m, Reg::kLinkTrainingStart, channel, 1);
     const auto start = MonotonicNow();
     status = LINK_TRAINING_NONE;
-    if (!AwaitTraining(m, channel, start, status)) {
+    switch (AwaitTraining(m, channel, start, status)) {
+    case TrainingWait::Finished:
+        break;
+    case TrainingWait::Unreadable:
+        // A training never seen finished has no results to read.
+        m.errorStatus = kStatusFailed;
+        return false;
+    case TrainingWait::TimedOut:
         return false;
     }
     unsigned char block[Reg::kLinkTrainingResultBytes] = {};

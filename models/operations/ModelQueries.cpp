@@ -33,7 +33,54 @@ bool WriteWords(const ModelView& m, int address, unsigned short* words, int coun
     return block.AddWriteBlock(address, words, count, 0) && block.Send();
 }
 
+namespace {
+
+struct ReceiverQueryRow {
+    ModelId model;
+    CdrLockForm cdrLock;
+    const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
+    int32_t histogramPauseMs;                    // after every read, whatever its outcome
+    bool statusOnEntry;                          // the lock and own histogram reads set 1 first
+};
+
+// Cedar keeps 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
+const std::vector<HistogramBlock> kCedarHistogram{{0, kHistogramRecordBins}, {8, 96}};
+
+const ReceiverQueryRow kReceiverQueries[] = {
+    // model, CDR lock, histogram blocks, pause after a histogram read,
+    // status 1 on entry
+    {ModelId::AlderB, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::AlderD, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::AlderE, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::AlderEN, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::BirchB, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::MapleD, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::MapleE, CdrLockForm::Byte, nullptr, 0, false},
+    {ModelId::BirchE, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
+    {ModelId::Cedar, CdrLockForm::Byte, &kCedarHistogram, 100, false},
+    {ModelId::HazelEL, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
+    {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
+    {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0, false},
+    {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
+    {ModelId::MapleEN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, true},
+    {ModelId::AlderXEN, CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true},
+};
+
+constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
+static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
+
+const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }
+
+// Whether the model's lock and histogram reads set status 1 on entry, so that a failed read
+// reports itself rather than what an earlier call left.
+bool ReadsReportOnEntry(ModelId model) { return ReceiverQueries(model).statusOnEntry; }
+
+} // namespace
+
 bool ReadCdrLock(const ModelView& m, int channel, int& lock) {
+    if (ReadsReportOnEntry(m.traits.id)) {
+        m.errorStatus = kStatusFailed;
+    }
     if (channel < 0 || channel >= kMaxChannels) {
         return false;
     }
@@ -56,49 +103,14 @@ bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked) {
     return true;
 }
 
-namespace {
-
-struct ReceiverQueryRow {
-    ModelId model;
-    CdrLockForm cdrLock;
-    const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
-    int32_t histogramPauseMs;                    // after every read, whatever its outcome
-};
-
-// Cedar keeps 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
-const std::vector<HistogramBlock> kCedarHistogram{{0, kHistogramRecordBins}, {8, 96}};
-
-const ReceiverQueryRow kReceiverQueries[] = {
-    // model, CDR lock, histogram blocks, pause after a histogram read
-    {ModelId::AlderB, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::AlderD, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::AlderE, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::AlderEN, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::BirchB, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::MapleD, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::MapleE, CdrLockForm::Byte, nullptr, 0},
-    {ModelId::BirchE, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
-    {ModelId::Cedar, CdrLockForm::Byte, &kCedarHistogram, 100},
-    {ModelId::HazelEL, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
-    {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
-    {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0},
-    {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
-    {ModelId::MapleEN, CdrLockForm::Byte, &SingleHistogramBlock(), 0},
-    {ModelId::AlderXEN, CdrLockForm::FlagAny, &SingleHistogramBlock(), 0},
-};
-
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
-
-const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }
-
-} // namespace
-
 CdrLockForm CdrLockFormOf(ModelId model) { return ReceiverQueries(model).cdrLock; }
 
 bool HasOwnHistogram(ModelId model) { return ReceiverQueries(model).histogram != nullptr; }
 
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
+    if (ReadsReportOnEntry(m.traits.id)) {
+        m.errorStatus = kStatusFailed;
+    }
     if (!GuardChannel(m, channel)) {
         return false;
     }

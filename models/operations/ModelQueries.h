@@ -15,7 +15,8 @@ bool ReadBoardInfo(const ModelView& m, BoardInfo& info);
 // One write block in the model's raw-write framing.
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count);
 // The CDR lock byte of a channel, as the byte (0-255) or as a flag (1: locked; a byte of any other
-// value: not locked, and still an answer). Neither touches the error status.
+// value: not locked, and still an answer). Only the models whose reads report set status 1
+// first; the others leave it alone.
 bool ReadCdrLock(const ModelView& m, int channel, int& lock);
 bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked);
 
@@ -27,8 +28,9 @@ enum class CdrLockForm : int32_t {
 };
 CdrLockForm CdrLockFormOf(ModelId model);
 
-// Whether the model reads its histograms by a layout of its own, without the status the
-// instrument core's read writes; the body reads them so, then pauses where the model does.
+// Whether the model reads its histograms by a layout of its own; the body reads them so, then
+// pauses where the model does. Like the instrument core's read, the models whose reads report
+// set status 1 first; the others leave it alone.
 bool HasOwnHistogram(ModelId model);
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins);
 

@@ -43,7 +43,7 @@ public:
         return answer;
     }
     bool LoadConfigurationFromFile(const char* path, Internal& config, bool) override {
-        return bam::LoadConfigurationFile(*this, path, config);
+        return bam::LoadConfigurationFile(*this, path, config, errorStatus);
     }
     bool ApplyToAllRxChannels(bam::ConfigurationSettingForAllRXIbert& settings, bool apply) override {
         rx.push_back(settings);
@@ -501,7 +501,6 @@ TEST_F(ConfigExports, ApplyDuringAnAcquisitionDoesNothing) {
 
 TEST_F(ConfigExports, LoadAppliesTheFileOverTheActiveConfigurationAndReportsIt) {
     ConfigModel& model = OpenWith<ConfigModel>();
-    model.answer = false; // the model's refusal is not the load's result
     model.calibrationValid = true;
     model.activeConfig.fecLinkMask = 0x03;
     model.activeConfig.amplitude[5] = 650;
@@ -538,6 +537,22 @@ TEST_F(ConfigExports, LoadAppliesTheFileOverTheActiveConfigurationAndReportsIt) 
     EXPECT_EQ(host.advancedAmplitude[0].taps[12], before.advancedAmplitude[0].taps[12]);
     EXPECT_EQ(host.inputFrequency, before.inputFrequency);
     EXPECT_EQ(host.lineMode, before.lineMode);
+}
+
+// A file the instrument does not take is not loaded: the host's record stays as it was, and the
+// load fails as a plain failure, not with the status an earlier call left.
+TEST_F(ConfigExports, LoadWhoseApplyIsRefused) {
+    ConfigModel& model = OpenWith<ConfigModel>();
+    model.answer = false;
+    model.errorStatus = bam::kStatusOutOfRange;
+    const std::string path = WriteFile("<cfg><linerate>106.25</linerate></cfg>");
+    ConfigurationSettings host = HostRecord();
+    EXPECT_EQ(ztbertmgr_LoadConfigurationFromFile(instance_, path.c_str(), &host, true), BERTMGR_FAILED);
+    EXPECT_EQ(model.applied.size(), 1u);
+    EXPECT_TRUE(SameBytes(HostRecord(), host));
+    EXPECT_EQ(logs_.Messages(),
+              (Lines{"ztbertmgr_LoadConfigurationFromFile started", "LoadConfigurationFromFile started",
+                     "LoadConfigurationFromFile Finished : 0", "ztbertmgr_LoadConfigurationFromFile Finished : 0"}));
 }
 
 TEST_F(ConfigExports, LoadOfAMissingFile) {

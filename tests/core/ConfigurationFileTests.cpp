@@ -423,35 +423,62 @@ class FileModel : public zttest::ProbeBert {
 public:
     using ProbeBert::ProbeBert;
     bool LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool) override {
-        return LoadConfigurationFile(*this, path, config);
+        return LoadConfigurationFile(*this, path, config, errorStatus);
     }
     bool SetActiveConfig(ConfigurationSettings config, bool apply) override {
         received.push_back(config);
         applied.push_back(apply);
+        if (refusal != 0) errorStatus = refusal;
         return answer;
     }
     std::vector<ConfigurationSettings> received;
     std::vector<bool> applied;
     bool answer = false;
+    int32_t refusal = 0; // the status a refusing apply leaves; 0 leaves it alone
 };
 
-TEST_F(ReaderFiles, LoadingHandsTheRecordToTheModelAndIgnoresItsAnswer) {
-    FileModel model;
-    ConfigurationSettings config = Base();
+TEST_F(ReaderFiles, LoadingHandsTheRecordToTheModelAndAnswersItsApply) {
+    // The apply's answer is the load's; an apply that gives no reason of its own fails with 1,
+    // not with what an earlier call left.
+    struct Case {
+        const char* name;
+        bool answer;
+        int32_t refusal;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"taken", true, 0, kStatusFailed},
+        {"refused without a reason", false, 0, kStatusFailed},
+        {"refused with its own reason", false, kStatusNotSupported, kStatusNotSupported},
+    };
     const std::string path = Write(Root("<eyemode>NRZ</eyemode>"));
-    EXPECT_TRUE(model.LoadConfigurationFromFile(path.c_str(), config, true));
-    ConfigurationSettings expected = Base();
-    expected.eyeMode = NRZ;
-    EXPECT_TRUE(Same(expected, config));
-    ASSERT_EQ(model.received.size(), 1u);
-    EXPECT_TRUE(Same(expected, model.received[0]));
-    EXPECT_FALSE(model.applied[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileModel model;
+        model.answer = c.answer;
+        model.refusal = c.refusal;
+        model.errorStatus = kStatusOutOfRange;
+        ConfigurationSettings config = Base();
+        EXPECT_EQ(model.LoadConfigurationFromFile(path.c_str(), config, true), c.answer);
+        EXPECT_EQ(model.GetErrorStatus(), c.status);
+        ConfigurationSettings expected = Base();
+        expected.eyeMode = NRZ;
+        EXPECT_TRUE(Same(expected, config));
+        ASSERT_EQ(model.received.size(), 1u);
+        EXPECT_TRUE(Same(expected, model.received[0]));
+        EXPECT_FALSE(model.applied[0]);
+    }
 
-    // Nothing reaches the model from a file that cannot be loaded.
+    // Nothing reaches the model from a file that cannot be loaded, and its status stays.
+    FileModel model;
+    model.errorStatus = kStatusOutOfRange;
+    ConfigurationSettings config = Base();
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(model.LoadConfigurationFromFile("/nonexistent/config.xml", config, true));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error loading XML file!\n");
-    EXPECT_EQ(model.received.size(), 1u);
+    EXPECT_TRUE(model.received.empty());
+    EXPECT_EQ(model.GetErrorStatus(), kStatusOutOfRange);
+    EXPECT_TRUE(Same(Base(), config));
 
     // The generic instrument reads no files.
     zttest::ProbeBert generic;

@@ -421,10 +421,10 @@ TEST_F(Apply, MapleELoadsAConfigurationFileThroughTheApply) {
     EXPECT_EQ(h.active->tapsMode, _7TAPS);
     EXPECT_EQ(Sim().CountWrites(0x1500), 1);
 
-    // The apply's answer does not reach the caller; an unreadable file does.
+    // The apply's answer is the load's; an unreadable file sends nothing.
     Sim().ClearLog();
     const int rule = NoReplyAt(0x13005);
-    EXPECT_TRUE(h->LoadConfigurationFromFile(ZT_SAMPLE_CONFIGURATION, config, false));
+    EXPECT_FALSE(h->LoadConfigurationFromFile(ZT_SAMPLE_CONFIGURATION, config, false));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
     Sim().ClearLog();
     EXPECT_FALSE(h->LoadConfigurationFromFile("/nonexistent/configuration.xml", config, false));

@@ -1,6 +1,7 @@
 // The channel setters of MapleEN and AlderXEN against the simulated instrument: limits and the
-// refusal statuses of each model, the error rate, the user pattern, the DSP-mode plans, the taps
-// writer, the amplitude at its calibrated ends, the tap optimisation and the apply-to-all plans.
+// refusal statuses of each model, the status the lock and histogram reads leave, the error rate,
+// the user pattern, the DSP-mode plans, the taps writer, the amplitude at its calibrated ends, the
+// tap optimisation and the apply-to-all plans.
 
 #include "models/ModelView.h"
 #include "models/classes/TableModel.h"
@@ -291,6 +292,39 @@ TEST_F(FamilyThreeChannels, CdrLockForms) {
     EXPECT_TRUE(alder->GetCDRLock(1, flag, false));
     EXPECT_TRUE(flag);
     EXPECT_FALSE(alder->GetCDRLock(1, lock, false));
+}
+
+// The lock and histogram reads set 1 first, as every operation of these models does: a failed
+// read after an earlier refusal reports itself, not the refusal.
+TEST_F(FamilyThreeChannels, ReadsReportTheirOwnOutcome) {
+    struct Case {
+        const char* name;
+        ModelId model;
+        int address;
+        std::function<bool(IBert&)> read;
+    };
+    const Case cases[] = {
+        {"MapleEN lock byte", kMaple, 0x14060 + 2, [](IBert& b) { int lock = 0; return b.GetCDRLock(2, lock, false); }},
+        {"AlderXEN lock flag", kAlder, 0x14060 + 2, [](IBert& b) { bool lock = false; return b.GetCDRLock(2, lock, false); }},
+        {"MapleEN histogram", kMaple, 0x140D0 + 640 * 2,
+         [](IBert& b) { unsigned int bins[160] = {}; return b.ReadHistogramData(2, bins); }},
+        {"AlderXEN histogram", kAlder, 0x140D0 + 640 * 2,
+         [](IBert& b) { unsigned int bins[160] = {}; return b.ReadHistogramData(2, bins); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Subject s = Ready(c.model);
+        for (bool answered : {true, false}) {
+            ASSERT_FALSE(s->SetMainTap(2, 1001, false));
+            ASSERT_EQ(s.View().errorStatus, kStatusOutOfRange);
+            const int rule = answered ? -1 : NoReplyAt(c.address, ztsim::BlockDirection::Read);
+            EXPECT_EQ(c.read(*s.object), answered);
+            EXPECT_EQ(s.View().errorStatus, kStatusFailed);
+            if (!answered) {
+                EXPECT_EQ(Sim().FaultFired(rule), 1);
+            }
+        }
+    }
 }
 
 // ---- Taps, amplitude and optimisation ----------------------------------------------------------------

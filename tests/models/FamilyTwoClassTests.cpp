@@ -361,7 +361,7 @@ TEST_F(FamilyTwoClasses, ConfigurationFileLoader) {
         EXPECT_FALSE(object->LoadConfigurationFromFile(missing.c_str(), settings, false)) << model.name;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), loads ? "Error loading XML file!\n" : "") << model.name;
     }
-    // A file that loads is taken whatever the whole-configuration apply answers; AlderXF does not
+    // A file that loads is applied, and the load answers what the apply answers; AlderXF does not
     // read it at all.
     const std::string path = ::testing::TempDir() + "zt-family-two.xml";
     {

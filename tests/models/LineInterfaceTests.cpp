@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
@@ -27,6 +29,14 @@ constexpr int32_t kEarlier = kStatusInvalidCalibration;
 constexpr LINK_TRAINING_STATUS kUnset = static_cast<LINK_TRAINING_STATUS>(77);
 
 std::vector<int> Results(const int (&results)[6]) { return std::vector<int>(results, results + 6); }
+
+// The CPU time the calling thread has used so far.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 class LineInterface : public zttest::ModelTest {
 protected:
@@ -124,23 +134,105 @@ TEST_F(LineInterface, LinkTrainingDeadlineEdge) {
     }
 }
 
+// A status read that fails ends the training call at once: a training never seen finished has
+// no results, so none are read, the byte is not cleared and the call fails with 1. The busy reads
+// before it stay back to back.
+TEST_F(LineInterface, LinkTrainingEndsOnAFailedStatusRead) {
+    struct Row {
+        const char* name;
+        int failingRead; // of the status byte, 1-based
+    };
+    const Row rows[] = {{"the first read", 1}, {"after two busy reads", 3}};
+    training_->SetResults(2, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Finished at the fifth read, had the instrument answered them all.
+        training_->SetScript(2, {4, 0x03, 0x12});
+        Sim().ClearFaults();
+        ztsim::FaultRule rule;
+        rule.fault = ztsim::Fault::NoReply;
+        rule.onBlockAddress = 0x16CB1;
+        rule.onBlockDirection = ztsim::BlockDirection::Read;
+        rule.onOccurrence = row.failingRead;
+        const int fault = Sim().AddFault(rule);
+        *spruce_.errorStatus = kEarlier;
+        Sim().ClearLog();
+        int results[6] = {9, 9, 9, 9, 9, 9};
+        LINK_TRAINING_STATUS status = kUnset;
+        EXPECT_FALSE(spruce_->SetLinkTraining(2, results, status, false));
+        EXPECT_EQ(Sim().FaultFired(fault), 1);
+        EXPECT_EQ(*spruce_.errorStatus, kStatusFailed);
+        EXPECT_EQ(status, LINK_TRAINING_NONE);
+        EXPECT_EQ(Results(results), std::vector<int>(6, 9));
+        EXPECT_EQ(training_->StatusReads(2), row.failingRead);
+        // The start and the status reads up to the failed one; nothing after it.
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), static_cast<size_t>(1 + row.failingRead));
+        for (size_t k = 1; k < requests.size(); ++k) {
+            EXPECT_FALSE(requests[k].write);
+            EXPECT_EQ(BlockAddresses(requests[k]), std::vector<int>{0x16CB1});
+        }
+        EXPECT_TRUE(pacing_.Pauses().empty());
+    }
+}
+
+// Once the link is gone every status read fails at once. The call must end there rather than
+// poll a dead link until the deadline, holding the caller (and the API mutex) for 5 s of CPU.
+// The library's clock is the real one here, so a poll that went on would take the whole 5 s.
+TEST_F(LineInterface, LinkTrainingOnALostLinkEndsAtOnce) {
+    // The real clock in place of the recorder's while alive; pauses still return at once.
+    struct RealClock : ZT::PauseHandler {
+        RealClock() : recorder(ZT::SetPauseHandler(this)) {}
+        ~RealClock() override { ZT::SetPauseHandler(recorder); }
+        void OnPause(std::chrono::microseconds) override {}
+        ZT::PauseHandler* recorder;
+    };
+    struct Row {
+        const char* name;
+        ztsim::Fault fault;
+    };
+    // The instrument closes the connection; or the read is lost, and the reopen that follows is
+    // refused.
+    const Row rows[] = {{"connection closed", ztsim::Fault::CloseConnection},
+                        {"reopen refused", ztsim::Fault::NoReply}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh instrument and link for each row.
+        training_.reset();
+        spruce_.object.reset();
+        Restart(BoardProfile(8122, 8));
+        spruce_ = zttest::FamilyTwo(ModelId::SpruceFX).open(Connection());
+        training_ = std::make_unique<ztsim::SimLinkTraining>(Sim());
+        training_->SetScript(1, {-1, 0x03, 0x13});
+        ztsim::FaultRule rule;
+        rule.fault = row.fault;
+        rule.onBlockAddress = 0x16CB0;
+        rule.onBlockDirection = ztsim::BlockDirection::Read;
+        const int fault = Sim().AddFault(rule);
+        const RealClock real;
+        // The first call loses the link at its first status read; the second finds it gone.
+        for (int call = 0; call < 2; ++call) {
+            *spruce_.errorStatus = kEarlier;
+            int results[6] = {9, 9, 9, 9, 9, 9};
+            LINK_TRAINING_STATUS status = kUnset;
+            const double cpuBefore = ThreadCpuSeconds();
+            EXPECT_FALSE(spruce_->SetLinkTraining(1, results, status, false));
+            EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 1.0) << "call " << call;
+            EXPECT_EQ(*spruce_.errorStatus, kStatusFailed);
+            EXPECT_EQ(status, LINK_TRAINING_NONE);
+            EXPECT_EQ(Results(results), std::vector<int>(6, 9));
+            if (call == 0) {
+                EXPECT_EQ(Sim().FaultFired(fault), 1);
+                ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, false));
+            }
+        }
+        ASSERT_TRUE(Server().SetListening(ztsim::kBlockStreamPort, true));
+        EXPECT_EQ(training_->StatusReads(1), 1);
+    }
+}
+
 TEST_F(LineInterface, LinkTrainingFailures) {
     training_->SetResults(2, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6});
-    // A status read that fails is not a finished training: the poll goes on.
-    {
-        training_->SetScript(2, {1, 0x03, 0x12});
-        const int rule = NoReplyAt(0x16CB1, ztsim::BlockDirection::Read);
-        Sim().ClearLog();
-        int results[6] = {};
-        LINK_TRAINING_STATUS status = kUnset;
-        EXPECT_TRUE(spruce_->SetLinkTraining(2, results, status, false));
-        EXPECT_EQ(Sim().FaultFired(rule), 1);
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(training_->StatusReads(2), 2);
-        EXPECT_EQ(Results(results), std::vector<int>({1, 2, 3, 4, 5, 6}));
-        // Start, failed read, finishing read, results, clear.
-        EXPECT_EQ(Requests().size(), 5u);
-    }
     // The results cannot be read: false with the status reported and the results untouched.
     {
         training_->SetScript(2, {0, 0x03, 0x14});
