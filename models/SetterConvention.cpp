@@ -19,6 +19,11 @@ bool GuardChannel(const ModelView& m, int channel) {
     return true;
 }
 
+bool ClockFailed(const ModelView& m) {
+    m.errorStatus = kStatusClockFailed;
+    return false;
+}
+
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
     return FetchOptionWords(m, words, m.traits.rules.options);
 }

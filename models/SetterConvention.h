@@ -19,6 +19,11 @@ namespace BertAcquisitionManager {
 // A channel outside the 16 entries of the configuration records: status 4, false.
 bool GuardChannel(const ModelView& m, int channel);
 
+// A clock synthesizer program that did not go through: status 9 on every model, also where a
+// family leaves its other failures' status alone, since the clock the operation was to set is not
+// running. Returns false for the caller to answer.
+bool ClockFailed(const ModelView& m);
+
 // The capability words by the model's source: read from the instrument on first use and cached
 // by the object (false with status 8 when they cannot be read: a capability that cannot be
 // confirmed is absent), or the cached words as they are.

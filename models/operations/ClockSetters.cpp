@@ -233,7 +233,40 @@ bool ProgramCleanClock(const ModelView& m) {
     return TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
 }
 
+constexpr uint16_t kExternalWord = 1;
+constexpr uint16_t kInternalWord = 0;
+
+// EXTERNAL needs bit 0 of the clock-source word; INTERNAL needs nothing.
+bool ExternalOffered(const ModelView& m, IBERT_CLOCKSOURCE source) {
+    return source != IBERT_CLOCKSOURCE::EXTERNAL || RequireOption(m, FWOPT_CLOCK_SOURCES, 0, kStatusNotSupported);
+}
+
+// A value outside the enumeration is refused with 4 by every family.
+bool KnownClockSource(const ModelView& m, IBERT_CLOCKSOURCE source) {
+    if (!IsClockSource(source)) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsClockSource(IBERT_CLOCKSOURCE source) {
+    return source == IBERT_CLOCKSOURCE::EXTERNAL || source == IBERT_CLOCKSOURCE::INTERNAL;
+}
+
+uint16_t ClockSourceWord(IBERT_CLOCKSOURCE source) {
+    return source == IBERT_CLOCKSOURCE::EXTERNAL ? kExternalWord : kInternalWord;
+}
+
+IBERT_CLOCKSOURCE ClockSourceOfWord(uint16_t word) {
+    return word == kExternalWord ? IBERT_CLOCKSOURCE::EXTERNAL : IBERT_CLOCKSOURCE::INTERNAL;
+}
+
+bool ClockSourceApplicable(const ModelView& m, IBERT_CLOCKSOURCE source) {
+    return KnownClockSource(m, source) && ExternalOffered(m, source);
+}
 
 uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode) {
     const ClockModeRow* row = ClockModeRowOf(model);
@@ -262,12 +295,12 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
         m.Report(kStatusNotSupported);
         return false;
     }
-    const bool external = source == IBERT_CLOCKSOURCE::EXTERNAL;
-    if (external && !RequireOption(m, FWOPT_CLOCK_SOURCES, 0, kStatusNotSupported)) {
+    if (!ClockSourceApplicable(m, source)) {
         return false;
     }
+    const bool external = source == IBERT_CLOCKSOURCE::EXTERNAL;
     m.pending.clockSource = source;
-    const auto word = static_cast<unsigned short>((1 - static_cast<int32_t>(source)) & 0xFFFF);
+    const uint16_t word = ClockSourceWord(source);
     const auto commit = [&] { m.active.clockSource = m.pending.clockSource; };
     ConfigCommonBlock block(m.connection);
     bool queued = true;

@@ -13,6 +13,20 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
+// Pure: whether `source` is one of the two clock sources, EXTERNAL or INTERNAL.
+bool IsClockSource(IBERT_CLOCKSOURCE source);
+// Pure: the clock-source register's word: 1 for EXTERNAL, 0 for INTERNAL. Callers refuse every
+// other value before this; one that got into a configuration copy anyway goes out as INTERNAL,
+// the board's own reference, never as an external one it may not have.
+uint16_t ClockSourceWord(IBERT_CLOCKSOURCE source);
+// Pure: the clock source a clock-source register holds: 1 EXTERNAL, 0 INTERNAL; any other word
+// reads as one that is not set, INTERNAL, so that a read-back record can be applied again.
+IBERT_CLOCKSOURCE ClockSourceOfWord(uint16_t word);
+// The whole-configuration apply's check of a record's clock source, before any traffic: a value
+// outside the two is refused with 4, EXTERNAL without its capability bit as the clock-source
+// setter refuses it.
+bool ClockSourceApplicable(const ModelView& m, IBERT_CLOCKSOURCE source);
+
 // Pure: the capability bits of a clock mode in the clock-mode word on the model; 0 for a mode
 // the model never accepts (EXTERNAL, and every value outside its table).
 uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode);

@@ -8,6 +8,7 @@
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/ErrorInsertionCodec.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/NoisePatternCode.h"
@@ -303,7 +304,7 @@ bool ProgramSynthesizer(const ModelView& m, const ApplyRow& row, const Configura
         CommonBlock block(m.connection);
         const ClockOutProgram program = ProgramClockOut(m, block);
         if (program == ClockOutProgram::Refused) {
-            m.Report(kStatusClockFailed);
+            return ClockFailed(m);
         }
         return program == ClockOutProgram::Programmed;
     }
@@ -446,7 +447,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
     }
 
     for (int reg : stage.clockSourceRegisters) {
-        block.AddWriteWord(reg, Low16(1 - static_cast<int32_t>(p.clockSource)));
+        block.AddWriteWord(reg, ClockSourceWord(p.clockSource));
     }
     block.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(p.clockMode)));
     block.AddWriteWord(Reg::kDivider, Low16(p.divider));
@@ -487,6 +488,10 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     if (row.stage.inputFrequency &&
         !(record.inputFrequency >= 0.0 && record.inputFrequency <= kLargestInputFrequency)) {
         m.errorStatus = kStatusFailed;
+        return false;
+    }
+    // The record's clock source passes the setter's checks before anything is sent.
+    if (!ClockSourceApplicable(m, record.clockSource)) {
         return false;
     }
     m.pending.lineRate = record.lineRate;

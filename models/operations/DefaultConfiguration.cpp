@@ -2,6 +2,7 @@
 
 #include "core/Pacing.h"
 #include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "models/operations/ErrorInsertionCodec.h"
@@ -424,6 +425,9 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     case ClockProgram::Lmx2582: {
         double output = kSynthesizerReferenceMHz * plan.lmxOutputFactor;
         programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.pending.lineRate);
+        if (!programmed) {
+            ClockFailed(m); // the run's traffic ends here, as at any failed step
+        }
         break;
     }
     case ClockProgram::LineMode:

@@ -53,9 +53,9 @@ const FecModeRow kFecModes[] = {
      FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord, kTwoSeconds, kOnlyWithApply},
     {ModelId::SpruceFX, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
      FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways},
-    {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrNothing, false,
+    {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
      FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kReAppliedAlways},
-    {ModelId::MapleEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrNothing, false,
+    {ModelId::MapleEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
      FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
     {ModelId::AlderXEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
      FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kOnlyWithApply},
@@ -179,8 +179,10 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
         m.Report(m.traits.capabilityRefusal);
         return false;
     } else if (m.active.eyeMode != PAM4 && row->eyeRule != FecEyeRule::Any) {
-        if (row->eyeRule == FecEyeRule::Pam4OrNothing) {
-            return true;
+        if (row->eyeRule == FecEyeRule::Pam4OrRefused) {
+            // The request cannot be carried out: never an answer of success that changed nothing.
+            m.errorStatus = kStatusNotSupported;
+            return false;
         }
         m.Report(m.traits.capabilityRefusal);
         return false;
@@ -192,7 +194,9 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
     }
     if (row->programsSi5346) {
         CommonBlock synthesizer(m.connection);
-        synthesizer.SetSilab(m.pending.lineRate); // its outcome decides nothing
+        if (!synthesizer.SetSilab(m.pending.lineRate)) {
+            return ClockFailed(m);
+        }
     }
     uint16_t modeWord = 0;
     if (!ReadCommonWord(m, Reg::kModeRegister, modeWord)) {

@@ -23,8 +23,8 @@ enum class FecLinkRate {
 // What a FEC mode asks of the active eye mode.
 enum class FecEyeRule {
     Any,
-    Pam4Only,      // refused outside PAM4
-    Pam4OrNothing, // outside PAM4 the request is answered true and nothing happens
+    Pam4Only,      // refused outside PAM4, with the model's capability refusal
+    Pam4OrRefused, // refused outside PAM4 with status 8 (not supported), whatever the family reports
 };
 
 // What follows a FEC mode byte and link mask the instrument did not take.

@@ -2,6 +2,7 @@
 
 #include "link/ConfigCommonBlock.h"
 #include "models/RegisterMap.h"
+#include "models/SetterConvention.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"
 #include "models/operations/SynthesizerTransfer.h"
@@ -131,8 +132,21 @@ const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, En
     return nullptr;
 }
 
-bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value) {
-    m.Report(kStatusFailed);
+namespace {
+
+// The use of the line-rate tables the row's synthesizer is programmed from.
+ClockUse SynthesizerUse(const JitterEnableRow& row) {
+    return row.synthesizer == JitterSynthesizer::TableOutput ? ClockUse::Jitter : ClockUse::LineRate;
+}
+
+// How an enable went: its jitter request, and the synthesizer programs it made (true where it made
+// none).
+struct EnableOutcome {
+    bool accepted;
+    bool programmed;
+};
+
+EnableOutcome RunEnable(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value) {
     const SourceRegisters& source = RegistersOf(row.source);
     m.pending.*source.enable = enable != 0;
     bool othersOn = m.pending.*source.otherEnable;
@@ -159,14 +173,16 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
             (void)block.Send();
         }
     }
+    bool programmed = true;
+    // The injection goes off whatever the synthesizer says; the answer tells of both.
     const bool synthesizer = row.synthesizer == JitterSynthesizer::TableOutput;
     if (synthesizer && enable == 0) {
-        (void)RetunePendingOutput(m, ClockUse::Jitter, 1.0); // the injection goes off whatever the synthesizer says
+        programmed = RetunePendingOutput(m, ClockUse::Jitter, 1.0);
     }
     // The line rate's synthesizer leaves ten times its output only once no source is left on.
     const bool followsLineRate = row.synthesizer == JitterSynthesizer::LineRateOutput && !othersOn;
     if (followsLineRate && enable == 0) {
-        (void)SetTIBody(m, false);
+        programmed = SetTIBody(m, false);
     }
 
     const unsigned short jitterOn = sourceOn ? 1 : 0;
@@ -181,20 +197,41 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     }
     const unsigned short word = row.value == ValueWord::Argument ? value : (m.pending.*source.enable ? 1 : 0);
     queued = queued && block.AddWriteWord(source.valueRegister, word);
-    bool accepted = queued && block.Send();
+    const bool accepted = queued && block.Send();
 
+    // Retuned whatever the jitter request's answer.
     if (synthesizer && enable == 1) {
-        // Retuned whatever the jitter request's answer; both must have gone through.
-        const bool retuned = RetunePendingOutput(m, ClockUse::Jitter, kTimesTen);
-        accepted = accepted && retuned;
+        programmed = RetunePendingOutput(m, ClockUse::Jitter, kTimesTen);
     }
     if (followsLineRate && enable == 1) {
-        (void)SetTIBody(m, true); // retuned whatever the jitter request's answer
+        programmed = SetTIBody(m, true);
     }
-    if (accepted) {
+    // A source that went off is off, retuned or not; one that came on counts only once the
+    // synthesizer followed it.
+    if (accepted && (programmed || enable == 0)) {
         m.active.*source.enable = m.pending.*source.enable;
     }
-    return accepted;
+    return {accepted, programmed};
+}
+
+} // namespace
+
+bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value) {
+    m.Report(kStatusFailed);
+    // Switching a source on takes the synthesizer to ten times the pending line rate's output:
+    // without a rate that has one there is nothing to take it to, and nothing is sent.
+    PlannedOutput output;
+    if (enable == 1 && row.synthesizer != JitterSynthesizer::None &&
+        !PlanOutput(m.traits.id, SynthesizerUse(row), m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
+                    output)) {
+        m.errorStatus = kStatusOutOfRange;
+        return false;
+    }
+    const EnableOutcome outcome = RunEnable(m, row, enable, value);
+    if (!outcome.programmed) {
+        return ClockFailed(m);
+    }
+    return outcome.accepted;
 }
 
 namespace {
@@ -213,19 +250,21 @@ bool SwitchJitterOff(const ModelView& m) {
         any = any || SwitchOffRow(m.traits.id, source) != nullptr;
     }
     if (!any) {
-        return false;
+        return true;
     }
     m.pending.pmEnable = false;
     m.pending.pmRjEnable = false;
     m.pending.fmEnable = false;
     m.pending.fmRjEnable = false;
+    bool programmed = true;
     for (JitterSource source : kSwitchOffOrder) {
         const JitterEnableRow* row = SwitchOffRow(m.traits.id, source);
         if (row != nullptr) {
-            (void)EnableJitterBody(m, *row, 0, 0);
+            m.Report(kStatusFailed);
+            programmed = RunEnable(m, *row, 0, 0).programmed && programmed;
         }
     }
-    return true;
+    return programmed;
 }
 
 } // namespace BertAcquisitionManager

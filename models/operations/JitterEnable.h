@@ -77,13 +77,17 @@ struct JitterEnableRow {
 // The row of a model's enable; null where the model has none.
 const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, EnableForm form);
 
-// The enable by `row`: pending enable := enable != 0; the clock-mode request; the jitter request;
-// the active enable once the answer that decides was true. With the table-output synthesizer and
-// enable 1 that answer is the synthesizer transfer's, and a refused jitter request makes it false.
+// The enable by `row`: pending enable := enable != 0; the clock-mode request; the jitter request
+// with the synthesizer programs around it; true once both went through, and then the active
+// enable follows. A synthesizer program that did not go through answers false with status 9; a
+// source switched off is still off (and so recorded) once its jitter request went through. A
+// source cannot be switched on (enable 1) where a synthesizer follows it and the pending line rate
+// gives it no output: status 4, nothing changed or sent.
 bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value);
 
-// Every jitter source off, by the model's own enables (its own-form one where it has one); their
-// answers are not used. False, with nothing changed, for a model without enables.
+// Every jitter source off (the pending enables first), by the model's own enables (its own-form
+// one where it has one); their requests' answers are not used. False when a synthesizer program
+// they made did not go through; true, with nothing changed, for a model without enables.
 bool SwitchJitterOff(const ModelView& m);
 
 } // namespace BertAcquisitionManager

@@ -7,10 +7,12 @@
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/JitterEnable.h"
 #include "models/operations/SynthesizerTransfer.h"
 
 #include <cmath>
+#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -125,25 +127,28 @@ void TakeReference(const ModelView& m, ReferenceRule rule) {
 }
 
 // The LMX2582 for the planned output and, on the boards that have it, the clean-clock synthesizer
-// at the divider's multiple; their outcomes are not used.
-void ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double output) {
+// at the divider's multiple. False, at once, when either program did not go through.
+bool ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double output) {
     const bool jitter = m.pending.pmEnable || m.pending.fmEnable;
     if (steps.timesTen == TimesTen::Always || (steps.timesTen == TimesTen::WithPendingJitter && jitter)) {
         output *= 10.0;
     }
     const uint16_t revision = steps.secondSynthesizer ? m.self.GetBoardInformation().hardwareRevision : 0;
-    const bool accepted = TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate);
-    if (accepted || !steps.lmxPauseWhenAccepted) {
-        PauseIfAny(steps.lmxPauseMs);
+    if (!TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate)) {
+        return false;
     }
+    PauseIfAny(steps.lmxPauseMs);
     if (!steps.secondSynthesizer) {
-        return;
+        return true;
     }
     if (revision == kCleanClockRevision && m.pending.clockMode == IBERT_CLOCKMODE::CleanCLK) {
         double clean = m.active.divider * output;
-        TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
+        if (!TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second)) {
+            return false;
+        }
     }
     PauseMilliseconds(1000);
+    return true;
 }
 
 bool WriteLineRateRegister(const ModelView& m) {
@@ -227,20 +232,24 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
         WriteCommonWords(m, {{Reg::kReferenceBypass, static_cast<unsigned short>(bypass ? 1 : 0)}});
     }
     TakeReference(m, steps.reference);
-    if (steps.lmx) {
-        ProgramSynthesizers(m, steps, plan.output.mhz);
+    // A synthesizer that was not programmed ends the change there: the rate does not become active.
+    if (steps.lmx && !ProgramSynthesizers(m, steps, plan.output.mhz)) {
+        return ClockFailed(m);
     }
     if (steps.jitterSourcesOff) {
-        (void)SwitchJitterOff(m); // the enables' answers decide nothing
+        // The enables' other answers decide nothing; their programs of the same synthesizer do.
+        if (!SwitchJitterOff(m)) {
+            return ClockFailed(m);
+        }
         PauseIfAny(steps.jitterOffPauseMs);
     }
     CommonBlock block(m.connection);
+    // The band was checked above: only the program can fail here.
     if (steps.si5346 == Si5346Step::TableFrequency && ProgramClockOut(m, block) != ClockOutProgram::Programmed) {
-        m.Report(kStatusClockFailed); // the band was checked above: only the program can fail here
-        return false;
+        return ClockFailed(m);
     }
-    if (steps.si5346 == Si5346Step::RateUnused) {
-        block.SetSilab(m.pending.lineRate);
+    if (steps.si5346 == Si5346Step::LineRateItself && !block.SetSilab(m.pending.lineRate)) {
+        return ClockFailed(m);
     }
 
     const auto code = static_cast<unsigned short>(plan.code & 0xFFFF);
@@ -323,14 +332,22 @@ bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
         m.errorStatus = kStatusOutOfRange;
         return false;
     }
-    m.synthesizerReference = frequency;
+    // The program first: a reference the synthesizer cannot run from is refused before anything is
+    // sent, and a refused one is never kept for later line rates.
+    double mhz = output.mhz;
+    const std::vector<int> image = PlanLmx2582(frequency, mhz);
+    if (image.empty()) {
+        return ClockFailed(m);
+    }
     ConfigCommonBlock block(m.connection);
-    const auto source = static_cast<unsigned short>((1 - static_cast<int32_t>(m.pending.clockSource)) & 0xFFFF);
-    const bool added = block.AddWriteWord(Reg::kClockSourceLmx, source, 0);
+    const bool added = block.AddWriteWord(Reg::kClockSourceLmx, ClockSourceWord(m.pending.clockSource), 0);
     if (added) {
         block.Send();
     }
-    TransferLmx2582(m, m.synthesizerReference, output.mhz, rate);
+    if (!SendLmx2582(m, image, rate)) {
+        return ClockFailed(m);
+    }
+    m.synthesizerReference = frequency;
     PauseMilliseconds(1000);
     return StrobeAndSettle(m, block, row->inputStrobes, true) && added && ReApplyNow(m);
 }

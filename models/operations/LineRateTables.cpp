@@ -307,7 +307,7 @@ std::vector<LineRateRow> BuildRows() {
         row.lineRateTable = {kBirchEBands, kRestAtThreshold};
         row.codes = {CodeBands::LineRateTable, {}, CodeFallback::NearestKey, kNoCode, kBirchEGapEnds};
         row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Always, 1000);
-        row.steps.si5346 = Si5346Step::RateUnused;
+        row.steps.si5346 = Si5346Step::LineRateItself;
         row.steps.strobes = Triple({2000, kLongWaitCalls, 0});
         row.clockOut = ClockOutForm::None;
         rows.push_back(row);
@@ -316,7 +316,7 @@ std::vector<LineRateRow> BuildRows() {
         LineRateRow row(ModelId::Cedar);
         row.codes = {CodeBands::Own, kCedarCodeBands, CodeFallback::NearestKey, kNoCode, kCedarGapEnds};
         row.steps = FamilyTwoSteps();
-        row.steps.si5346 = Si5346Step::RateUnused;
+        row.steps.si5346 = Si5346Step::LineRateItself;
         row.steps.strobes = {StrobePattern::Single, When::Always, false, {3000, kLongWaitCalls, 2000}};
         row.steps.closingPauseMs = 3000;
         row.clockOut = ClockOutForm::None;
@@ -398,11 +398,9 @@ std::vector<LineRateRow> BuildRows() {
                              {0, kLongWaitCalls, 0}};
     }
     {
-        // The LMX2582 at the table itself, its pause only once accepted; the long poll comes
-        // before the last strobe.
+        // The LMX2582 at the table itself; the long poll comes before the last strobe.
         LineRateRow& row = familyThree(ModelId::AlderXEN, kBirchEBands);
         row.clockOut = ClockOutForm::Query;
-        row.steps.lmxPauseWhenAccepted = true;
         row.steps.jitterOffPauseMs = 1000;
         row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kLongWaitCalls, 0}};
     }

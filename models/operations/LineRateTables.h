@@ -169,7 +169,7 @@ enum class TimesTen {
 enum class Si5346Step {
     None,
     TableFrequency, // programmed for the table's output; a failure is status 9 and false
-    RateUnused,     // programmed with the line rate itself; its outcome is not used
+    LineRateItself, // programmed with the line rate itself; a failure is status 9 and false
 };
 
 // How the rate-band code reaches its register.
@@ -206,9 +206,8 @@ struct LineRateSteps {
     CodeWrite codeWrite = CodeWrite::None;
     bool dRateRule = false;                    // clears mode bits 1-2; below the threshold PAM4 becomes NRZ
     bool clearsJitter = false;                 // the jitter enable := 0, with its pause, before the mode word
-    // The family-three order: the LMX2582's pause only when its transfer went through, then every
-    // jitter source switched off through the enables, then a pause.
-    bool lmxPauseWhenAccepted = false;
+    // The family-three order: every jitter source switched off through the enables after the
+    // LMX2582, then a pause.
     bool jitterSourcesOff = false;
     int32_t jitterOffPauseMs = 0;
     StrobePlan strobes{StrobePattern::Single, When::WithApply, false, kNoSettle};

@@ -7,6 +7,7 @@
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ChannelPatterns.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/NoisePatternCode.h"
 #include "models/operations/PatternCodes.h"
 
@@ -156,7 +157,7 @@ bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
         return true;
     }
     // The second request repeats the first, with the clock source after it.
-    writes.push_back({Reg::kClockSourceLmx, static_cast<unsigned short>((1 - static_cast<int>(a.clockSource)) & 0xFFFF)});
+    writes.push_back({Reg::kClockSourceLmx, ClockSourceWord(a.clockSource)});
     return WriteCommonWords(m, writes);
 }
 

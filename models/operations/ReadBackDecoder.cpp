@@ -8,6 +8,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ChannelPatterns.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/ErrorInsertionCodec.h"
 #include "models/operations/JitterSettings.h"
 #include "models/operations/NoisePatternCode.h"
@@ -457,8 +458,7 @@ void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
     ConfigurationSettings& a = m.active;
     a.lineRate = f.Double(Reg::kLineRate);
 
-    const uint16_t source = f.Word(row.clockSourceRegister);
-    a.clockSource = IsNotSet(source) ? IBERT_CLOCKSOURCE::INTERNAL : static_cast<IBERT_CLOCKSOURCE>(1 - source);
+    a.clockSource = ClockSourceOfWord(f.Word(row.clockSourceRegister));
     DecodeModeRegister(row, f, a);
     if (f.Has(Reg::kNoiseModeRegister)) {
         // Bit 0, where the noise eye-mode setter writes it.

@@ -8,15 +8,22 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-bool TransferLmx2582(const ModelView& m, double referenceMHz, double& outputMHz, double rate,
-                     Synthesizer synthesizer) {
+std::vector<int> PlanLmx2582(double referenceMHz, double& outputMHz) {
     // A synthesizer is never asked for nothing: no plan for an output that is not above 0.
     if (!(outputMHz > 0.0)) {
-        return false;
+        return {};
     }
     LMX2582 planner;
-    const std::vector<int> values =
-        planner.CalculateOutput(&referenceMHz, &outputMHz, static_cast<LMX2582::Bandwidth>(kSynthesizerBandwidthIndex));
+    return planner.CalculateOutput(&referenceMHz, &outputMHz,
+                                   static_cast<LMX2582::Bandwidth>(kSynthesizerBandwidthIndex));
+}
+
+bool TransferLmx2582(const ModelView& m, double referenceMHz, double& outputMHz, double rate,
+                     Synthesizer synthesizer) {
+    return SendLmx2582(m, PlanLmx2582(referenceMHz, outputMHz), rate, synthesizer);
+}
+
+bool SendLmx2582(const ModelView& m, const std::vector<int>& values, double rate, Synthesizer synthesizer) {
     if (values.empty()) {
         return false;
     }

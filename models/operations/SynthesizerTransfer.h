@@ -7,6 +7,7 @@
 #include "models/ModelView.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -19,6 +20,15 @@ constexpr int kSynthesizerBandwidthIndex = 4;
 enum class Synthesizer { First, Second };
 // The hardware revision of the boards that carry the second synthesizer.
 constexpr uint16_t kCleanClockRevision = 0x0201;
+
+// The register image that brings the LMX2582 from `referenceMHz` to `outputMHz`, computed without
+// sending anything; `outputMHz` then holds the frequency the plan reaches. Empty for an output that
+// is not above 0 and when the numbers give no image.
+std::vector<int> PlanLmx2582(double referenceMHz, double& outputMHz);
+// Sends an image PlanLmx2582 computed to `synthesizer`; false when it is empty or the transfer
+// failed.
+bool SendLmx2582(const ModelView& m, const std::vector<int>& values, double rate,
+                 Synthesizer synthesizer = Synthesizer::First);
 
 // Computes the image that brings `synthesizer` from `referenceMHz` to `outputMHz` and sends it;
 // `outputMHz` then holds the frequency the plan reaches. `rate` travels with the program as the

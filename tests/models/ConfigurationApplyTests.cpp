@@ -3,6 +3,7 @@
 // two configuration copies, the calibration decision, and the configuration-file loader on it.
 
 #include "tests/models/ConfigurationFixture.h"
+#include "core/FWOptions.h"
 #include "models/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "tests/support/FamilyOneModels.h"
@@ -71,7 +72,12 @@ TEST_F(Apply, RequestsInOrderWithTheirValues) {
         const FamilyOneModel& kind = FamilyOne(model);
         SCOPED_TRACE(kind.name);
         for (const bool flag : {false, true}) {
-            ModelHandle h = Start(model);
+            // A board with an external reference input, which the record asks for.
+            ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
+            profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
+            Restart(profile);
+            ModelHandle h = kind.open(Connection());
+            Sim().ClearLog();
             Settings r = Record(model);
             r.clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
             r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;

@@ -38,6 +38,10 @@ protected:
         Sim().ClearFaults();
         ModelHandle h = kind.open(Connection());
         if (boardInformation) h->GetBoardInformation();
+        // The capability words, as the host's initialisation reads them: the apply's external
+        // clock source needs its bit.
+        unsigned long words[kFWOptionWordCount] = {};
+        EXPECT_TRUE(h->ReadFWOptions(words, true));
         *h.errorStatus = kStatusInvalidCalibration;
         Sim().ClearLog();
         pacing_.Clear();

@@ -170,8 +170,8 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
          {kStatusFailed, kStatusNotSupported}},
         {"FEC mode not in the regime word", Words({{FWOPT_FEC_AVAILABLE, 1}, {FWOPT_FEC_MODES_PAM4_LOW, ~8ull}}),
          PAM4, fec(3), {false, false}, {kStatusFailed, kStatusNotSupported}},
-        // MapleEN takes a FEC mode in NRZ as done; AlderXEN refuses it.
-        {"FEC mode in NRZ", kEverything, NRZ, fec(3), {true, false}, {kStatusFailed, kStatusNotSupported}},
+        // Neither can carry out a FEC mode in NRZ: both refuse it as not supported.
+        {"FEC mode in NRZ", kEverything, NRZ, fec(3), {false, false}, {kStatusNotSupported, kStatusNotSupported}},
         {"clock mode 6", Words({{FWOPT_CLOCK_MODES, 0x04}}), PAM4,
          [](Subject& s) { return s->SetClockMode(static_cast<IBERT_CLOCKMODE>(6), true); }, {false, false},
          {kStatusFailed, kStatusNotSupported}},

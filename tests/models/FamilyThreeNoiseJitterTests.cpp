@@ -278,7 +278,8 @@ TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(Traits(id).name) + " " + row.name);
             Subject s = Start(id);
-            s.active->lineRate = 25.0;
+            // AlderXEN's RJ enable retunes for the pending rate.
+            s.active->lineRate = s.pending->lineRate = 25.0;
             EXPECT_TRUE(row.call(*s.device));
             EXPECT_EQ(*s.errorStatus, row.status);
         }

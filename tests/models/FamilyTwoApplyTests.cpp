@@ -4,6 +4,7 @@
 // the calibration-mode decision.
 
 #include "tests/models/ConfigurationFixture.h"
+#include "core/FWOptions.h"
 #include "models/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "sim/SimSi5346.h"
@@ -55,16 +56,38 @@ public:
     std::function<void()> onLineMode;
 };
 
-class FamilyTwoApply : public ModelTest {
+// The boards have an external reference input, which the record asks for, and the objects have
+// read their capability words as the host's initialisation has them do.
+class ExternalReferenceTest : public ModelTest {
+protected:
+    void RestartWithExternalReference(const FamilyOneModel& kind) {
+        ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
+        profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
+        Restart(profile);
+    }
+    void ReadCapabilities(IBert& device) {
+        unsigned long words[kFWOptionWordCount] = {};
+        EXPECT_TRUE(device.ReadFWOptions(words, true));
+        Sim().ClearLog();
+        pacing_.Clear();
+    }
+};
+
+class FamilyTwoApply : public ExternalReferenceTest {
 protected:
     template <typename Model>
     std::unique_ptr<LineModeRecorder<Model>> MakeModel(ModelId model) {
-        auto made = MakeOnBoard<LineModeRecorder<Model>>(FamilyTwo(model));
+        RestartWithExternalReference(FamilyTwo(model));
+        auto made = std::make_unique<LineModeRecorder<Model>>(Connection());
+        ReadCapabilities(*made);
         made->errorStatus = kEarlier;
         return made;
     }
     ModelHandle Start(ModelId model) {
-        ModelHandle h = OpenOnBoard(FamilyTwo(model));
+        const FamilyOneModel& kind = FamilyTwo(model);
+        RestartWithExternalReference(kind);
+        ModelHandle h = kind.open(Connection());
+        ReadCapabilities(*h);
         *h.errorStatus = kEarlier;
         return h;
     }
@@ -536,15 +559,16 @@ TEST_F(FamilyTwoApply, CalibrationModeConditionsByModel) {
     }
 }
 
-class FamilyTwoRoundTrip : public ModelTest {};
+class FamilyTwoRoundTrip : public ExternalReferenceTest {};
 
 // What a whole apply writes, the read-back finds again where each model keeps it: BirchE's clock
 // source in 0x1418, SpruceFX's input frequency, AlderXF's taps mode.
 TEST_F(FamilyTwoRoundTrip, WhatIsAppliedReadsBack) {
     for (const FamilyOneModel& kind : FamilyTwoModels()) {
         SCOPED_TRACE(kind.name);
-        Restart(BoardProfile(kind.board, kind.channels));
+        RestartWithExternalReference(kind);
         ModelHandle h = kind.open(Connection());
+        ReadCapabilities(*h);
         h->GetBoardInformation();
         Settings r = Record();
         r.tapsMode = _7TAPS;

@@ -228,7 +228,8 @@ TEST_F(FamilyTwoDefaults, MapleELNFailures) {
         const int rule = NoReplyAt(c.address, ztsim::BlockDirection::Write);
         EXPECT_FALSE(model->ResetConfigToDefault(false));
         EXPECT_EQ(Sim().FaultFired(rule), 1);
-        EXPECT_EQ(model->errorStatus, kEarlier);
+        // A synthesizer that was not programmed says so; other failures leave the status alone.
+        EXPECT_EQ(model->errorStatus, c.address == 0x1092 ? kStatusClockFailed : kEarlier);
         EXPECT_EQ(pacing_.Pauses(), c.pauses);
         const Settings& a = model->activeConfig;
         const Settings& p = model->pendingConfig;

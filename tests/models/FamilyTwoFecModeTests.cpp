@@ -91,14 +91,15 @@ TEST_F(FamilyTwoFec, ModesOutsideMinusOneToElevenAndMissingAvailabilityAreRefuse
 }
 
 TEST_F(FamilyTwoFec, EyeModeRuleByModel) {
-    enum Outcome { kRefused, kWritten, kTrueWithoutTraffic };
+    enum Outcome { kRefused, kWritten, kNotSupported };
     const struct {
         IBERT_EYEMODE_POPLAR eye;
         Outcome outcome[6]; // BirchE, Cedar, HazelEL, MapleELN, SpruceFX, AlderXF
     } rows[] = {
         {PAM4, {kWritten, kWritten, kWritten, kWritten, kWritten, kWritten}},
-        {NRZ, {kRefused, kRefused, kWritten, kWritten, kWritten, kTrueWithoutTraffic}},
-        {IBERT_EYEMODE_POPLAR(2), {kRefused, kRefused, kWritten, kWritten, kWritten, kTrueWithoutTraffic}},
+        // AlderXF cannot carry a FEC mode outside PAM4 and says so.
+        {NRZ, {kRefused, kRefused, kWritten, kWritten, kWritten, kNotSupported}},
+        {IBERT_EYEMODE_POPLAR(2), {kRefused, kRefused, kWritten, kWritten, kWritten, kNotSupported}},
         // Its regime words would lie outside the 65: refused by every model.
         {IBERT_EYEMODE_POPLAR(40), {kRefused, kRefused, kRefused, kRefused, kRefused, kRefused}},
         {IBERT_EYEMODE_POPLAR(-1), {kRefused, kRefused, kRefused, kRefused, kRefused, kRefused}},
@@ -111,7 +112,10 @@ TEST_F(FamilyTwoFec, EyeModeRuleByModel) {
             words[30] = kAllBits; // the low word of eye mode 2
             Subject s = WithActive(cases[m], words, 25.0, row.eye);
             const Outcome outcome = row.outcome[m];
-            EXPECT_EQ(s->SetFECMode(IBERT_FECMODE(kMode), FEC_Idle, true), outcome != kRefused);
+            EXPECT_EQ(s->SetFECMode(IBERT_FECMODE(kMode), FEC_Idle, true), outcome == kWritten);
+            if (outcome == kNotSupported) {
+                EXPECT_EQ(*s.errorStatus, kStatusNotSupported);
+            }
             EXPECT_EQ(s.pending->fecMode, outcome == kWritten ? kMode : FEC_DISABLED);
             EXPECT_EQ(s.active->fecMode, outcome == kWritten ? kMode : FEC_DISABLED);
             EXPECT_EQ(Requests().empty(), outcome != kWritten);
@@ -220,11 +224,13 @@ TEST_F(FamilyTwoFec, BirchEProgramsItsSi5346ForThePendingRateFirst) {
     // The noise strobe's request is sent once more with the deciding strobe.
     EXPECT_EQ(Sim().CountWrites(kNoise), 2);
 
-    // A program the instrument refuses decides nothing; the others program no Si5346.
+    // A program the instrument refuses ends it with status 9 (the FEC synthesizer failures are
+    // tabled with the others); the other models program no Si5346.
     Subject refused = WithActive(model, kEveryFecMode, 25.0, PAM4);
     const int fault = NoReplyAt(ztsim::SimSi5346::kValueBlock, ztsim::BlockDirection::Write);
-    EXPECT_TRUE(refused->SetFECMode(IBERT_FECMODE(kMode), FEC_Idle, false));
+    EXPECT_FALSE(refused->SetFECMode(IBERT_FECMODE(kMode), FEC_Idle, false));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
+    EXPECT_EQ(*refused.errorStatus, kStatusClockFailed);
     for (const ModelCase& other : FamilyTwoCases()) {
         if (other.id == ModelId::BirchE) continue;
         Subject o = WithActive(other, kEveryFecMode, 25.0, PAM4);

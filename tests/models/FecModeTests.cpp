@@ -61,7 +61,9 @@ protected:
     Subject WithActive(const ModelCase& model, const std::array<uint64_t, 65>& words, double rate,
                        IBERT_EYEMODE_POPLAR eye) {
         Subject s = Make(model, words);
-        s.active->lineRate = rate;
+        // The pending rate is the active one, as after the host's initialisation read it back:
+        // BirchE programs its Si5346 from it.
+        s.active->lineRate = s.pending->lineRate = rate;
         s.active->eyeMode = eye;
         return s;
     }

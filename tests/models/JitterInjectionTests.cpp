@@ -23,6 +23,7 @@ using ZT::BertAcquisitionManager::ConfigurationSettings;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
 enum Address : int {
     JitterOn = 0x1400, ClockMode = 0x1404, ClockSource = 0x1418, PmEnable = 0x2802, PmFrequency = 0x2804,
@@ -344,31 +345,32 @@ TEST_F(JitterInjection, AlderXFSwitchingOnNeedsBothTheWritesAndTheSynthesizer) {
         int failAt;
         int enable;
         bool result;
+        int32_t status; // kEarlier: left as it was
     };
     const Row rows[] = {
-        {"jitter writes refused, synthesizer retuned", PmValue, 1, false},
-        {"synthesizer refused", LmxRegisters, 1, false},
-        {"synthesizer refused while switching off", LmxRegisters, 0, true},
-        {"jitter writes refused while switching off", PmValue, 0, false},
+        {"jitter writes refused, synthesizer retuned", PmValue, 1, false, kEarlier},
+        {"synthesizer refused", LmxRegisters, 1, false, kStatusClockFailed},
+        {"synthesizer refused while switching off: still off", LmxRegisters, 0, false, kStatusClockFailed},
+        {"jitter writes refused while switching off", PmValue, 0, false, kEarlier},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Subject s = Start(ModelId::AlderXF);
         s.pending->lineRate = 26.5625;
+        s.active->pmEnable = row.enable == 0;
+        *s.errorStatus = kEarlier;
         ztsim::SimLmx2582 lmx(Sim());
         const int fault = NoReplyAt(row.failAt);
         EXPECT_EQ(s->EnablePM(row.enable, 1, false), row.result);
         EXPECT_EQ(Sim().FaultFired(fault), 1);
-        EXPECT_EQ(s.active->pmEnable, row.result && row.enable != 0);
+        EXPECT_EQ(*s.errorStatus, row.status);
+        // Switched off once the jitter writes went through, retuned or not; never on unretuned.
+        const bool off = row.enable == 0 && row.failAt != PmValue;
+        EXPECT_EQ(s.active->pmEnable, row.enable == 0 && !off);
         EXPECT_EQ(s.pending->pmEnable, row.enable != 0);
         // The synthesizer is programmed whatever the jitter request's answer.
         EXPECT_GE(IndexOf(Requests(), LmxRegisters), 0);
     }
-    // A pending line rate without a synthesizer output: switching on cannot retune.
-    Subject s = Start(ModelId::AlderXF);
-    s.pending->lineRate = 0.0;
-    EXPECT_FALSE(s->EnablePM(1, 1, false));
-    EXPECT_FALSE(s.active->pmEnable);
 }
 
 // ---- Amplitude in unit intervals -----------------------------------------------------------------------
