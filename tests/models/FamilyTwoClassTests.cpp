@@ -366,7 +366,9 @@ TEST_F(FamilyTwoClasses, ConfigurationFileLoader) {
     const std::string path = ::testing::TempDir() + "zt-family-two.xml";
     {
         std::ofstream file(path);
-        file << "<configuration><linerate>53.125</linerate></configuration>\n";
+        // The internal reference: a record without one asks for the external reference, which
+        // these boards do not offer.
+        file << "<configuration><linerate>53.125</linerate><clockSource>INTERNAL</clockSource></configuration>\n";
     }
     for (ModelId id : {ModelId::MapleELN, ModelId::SpruceFX, ModelId::AlderXF}) {
         auto object = Make(id);
