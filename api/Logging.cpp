@@ -70,24 +70,6 @@ std::shared_ptr<el::base::Storage> GetStorage() {
 
 std::shared_ptr<el::base::Storage> storage = GetStorage();
 
-namespace {
-
-// Writes out what the log streams still hold when the process ends or the library is unloaded:
-// the storage is never destroyed, so nothing else would. Its end comes after the stop of every
-// capture at exit, which the first instance record arranges later.
-class FlushAtEnd {
-public:
-    ~FlushAtEnd() {
-        try {
-            el::Loggers::flushAll();
-        } catch (...) {
-        }
-    }
-};
-FlushAtEnd flushAtEnd;
-
-} // namespace
-
 namespace ZT {
 namespace api {
 namespace detail {
@@ -99,6 +81,23 @@ el::Logger* DefaultLogger() {
     static el::Logger* const logger = el::Loggers::getLogger(kLogger);
     return logger;
 }
+
+// Writes out what the logger's streams still hold when the process ends: the storage is never
+// destroyed, so nothing else would. Its end comes after the stop of every capture at exit, which
+// the first instance record arranges later. The logger's own flush waits for a record being
+// written; flushing every stream of the storage at once would not.
+class FlushAtEnd {
+public:
+    ~FlushAtEnd() {
+        try {
+            if (el::Logger* logger = DefaultLogger()) {
+                logger->flush();
+            }
+        } catch (...) {
+        }
+    }
+};
+FlushAtEnd flushAtEnd;
 
 std::ostringstream& Buffer() {
     thread_local std::ostringstream buffer;

@@ -19,7 +19,13 @@ extern char** environ;
 
 namespace {
 
+// Without the stop at exit about half the runs of each mode died; a sanitized child costs
+// several times more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRuns = 10;
+#else
 constexpr int kRuns = 20;
+#endif
 // Children at a time: most of a run is spent connecting, so runs overlap well.
 constexpr int kAtOnce = 5;
 

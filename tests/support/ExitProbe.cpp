@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
     if (instance == nullptr || ztbertmgr_openConnection(instance, argv[1]) != BERTMGR_SUCCESS) {
         return 101;
     }
-    // Never freed: the process ends while they are in use.
-    auto* buffer = new std::vector<MeasurementsData>(1024);
-    auto* second = new std::vector<MeasurementsData>(1024);
+    // Never freed, and reachable to the end: the process ends while it is in use.
+    static auto* const buffer = new std::vector<MeasurementsData>(1024);
 
     if (std::strcmp(mode, "direct") == 0) {
         std::thread([instance] { ztbertmgr_startBERCaptureLoopDataManager(instance, 0x0001, true); }).detach();
@@ -70,8 +69,8 @@ int main(int argc, char** argv) {
     if (consumer) {
         static std::atomic<int> collected{0};
         static std::atomic<bool> ended{false};
-        std::thread([instance, second] {
-            while (AwaitSnapshot(instance, *second)) {
+        std::thread([instance] {
+            while (AwaitSnapshot(instance, *buffer)) {
                 ++collected;
             }
             ended = true;
