@@ -3,6 +3,7 @@
 
 #include "api/CallFrame.h"
 #include "api/Capture.h"
+#include "api/InstanceRegistry.h"
 #include "api/ModelTable.h"
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
@@ -10,6 +11,7 @@
 #include "modules/ITransceiverFactory.h"
 
 #include <chrono>
+#include <memory>
 #include <set>
 
 using namespace ZT::BertAcquisitionManager;
@@ -222,9 +224,11 @@ extern "C" {
 ztbertmgr* ztbertmgr_createInstance() {
     const CallSite site = ZT_SITE();
     return ZT::api::Barrier<ztbertmgr*>(site, __func__, nullptr, [&]() -> ztbertmgr* {
-        ztbertmgr* instance = new ztbertmgr();
+        auto instance = std::make_unique<ztbertmgr>();
         LogInfo(site, "ztbertmgr_createInstance Success");
-        return instance;
+        // Last: nothing may throw once the record is known, or it would be freed while known.
+        ZT::api::InstanceRegistry::Add(instance.get());
+        return instance.release();
     });
 }
 
@@ -238,6 +242,7 @@ void ztbertmgr_destroyInstance(ztbertmgr* instance) {
                 ReleaseConnection(*instance, site); // a lone transport handle from a failed connect
             }
             ZT::api::JoinCaptureThread(*instance);
+            ZT::api::InstanceRegistry::Remove(instance);
             delete instance;
         }
         LogInfo(site, "ztbertmgr_destroyInstance finished");

@@ -2,6 +2,7 @@
 #include "api/Capture.h"
 
 #include "api/CallFrame.h"
+#include "api/InstanceRegistry.h"
 #include "api/MeasurementRecord.h"
 #include "core/BERAccumulator.h"
 #include "core/FECAccumulator.h"
@@ -12,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace ZT::BertAcquisitionManager;
@@ -42,6 +45,14 @@ thread_local Launch tLaunch = Launch::Direct;
 
 std::atomic<ZT::api::CaptureThreadHook> gCaptureThreadHook{nullptr};
 std::atomic<ZT::api::HandOffHook> gHandOffHook{nullptr};
+std::atomic<ZT::api::CaptureThreadStarter> gCaptureThreadStarter{nullptr};
+
+std::thread StartCaptureThread(std::function<void()> body) {
+    if (const ZT::api::CaptureThreadStarter starter = gCaptureThreadStarter.load()) {
+        return starter(std::move(body));
+    }
+    return std::thread(std::move(body));
+}
 
 // Runs `action` on the instrument object under the API mutex; false when the record has none
 // (closing deletes it under that mutex).
@@ -84,12 +95,7 @@ void GiveBackBatches(ztbertmgr& record, std::vector<std::vector<Snapshot>>& batc
     }
 }
 
-// Sets the stop request and wakes every waiter, under the queue mutex so no wake-up is lost.
-void RequestStop(ztbertmgr& instance) {
-    std::lock_guard<std::mutex> queue(instance.queueMutex);
-    instance.stopRequested = true;
-    instance.queueCondition.notify_all();
-}
+using ZT::api::RequestStop;
 
 // Ends the announcement of a waiting consumer when the consumer's call returns without having
 // ended it, under the queue mutex: the capture thread may be waiting for that consumer.
@@ -115,14 +121,15 @@ private:
     ztbertmgr& record_;
 };
 
-// The end of a capture run that every way out takes, an exception included: the instrument
-// object the run armed stops consulting the run's stop flag, and the stop request wakes every
-// consumer, who then learns that no further snapshots come. The normal end takes it in its place.
+// The end of a capture run that every way out takes once the run has marked the capture started,
+// an exception included: the instrument object the run armed stops consulting the run's stop
+// flag, and the stop request wakes every consumer, who then learns that no further snapshots
+// come. The normal end takes it in its place.
 class RunEnd {
 public:
     explicit RunEnd(ztbertmgr& record) : record_(record) {}
     ~RunEnd() {
-        if (finished_) {
+        if (!engaged_) {
             return;
         }
         try {
@@ -139,6 +146,8 @@ public:
     RunEnd(const RunEnd&) = delete;
     RunEnd& operator=(const RunEnd&) = delete;
 
+    // From the moment the capture counts as started: a consumer may be waiting for its end.
+    void Engage() { engaged_ = true; }
     // With the API mutex held: the run's stop flag now reaches `device` while it captures.
     void ArmLocked(IBert& device) {
         device.SetCaptureAbort(&record_.stopRequested);
@@ -153,14 +162,40 @@ public:
         armed_ = nullptr;
     }
     void Finish() {
-        finished_ = true;
+        engaged_ = false;
         RequestStop(record_);
     }
 
 private:
     ztbertmgr& record_;
     IBert* armed_ = nullptr;
-    bool finished_ = false;
+    bool engaged_ = false;
+};
+
+// Leaves a record whose capture was marked started as a stopped capture leaves it, unless its
+// thread got under way: a thread that cannot start (or a start refused because the process is
+// ending) must not leave a consumer waiting for snapshots that never come.
+class StopUnlessStarted {
+public:
+    explicit StopUnlessStarted(ztbertmgr& record) : record_(record) {}
+    ~StopUnlessStarted() {
+        if (started_) {
+            return;
+        }
+        try {
+            RequestStop(record_);
+        } catch (...) {
+            record_.stopRequested = true;
+        }
+    }
+    StopUnlessStarted(const StopUnlessStarted&) = delete;
+    StopUnlessStarted& operator=(const StopUnlessStarted&) = delete;
+
+    void Started() { started_ = true; }
+
+private:
+    ztbertmgr& record_;
+    bool started_ = false;
 };
 
 } // namespace
@@ -187,6 +222,25 @@ CaptureThreadHook SetCaptureThreadHook(CaptureThreadHook hook) {
     return gCaptureThreadHook.exchange(hook);
 }
 
+CaptureThreadStarter SetCaptureThreadStarter(CaptureThreadStarter starter) {
+    return gCaptureThreadStarter.exchange(starter);
+}
+
+void RequestStop(ztbertmgr& instance) {
+    std::lock_guard<std::mutex> queue(instance.queueMutex);
+    instance.stopRequested = true;
+    instance.queueCondition.notify_all();
+}
+
+void EndCaptureForGood(ztbertmgr& instance) {
+    // Under threadMutex: a start that is under way finishes first, and its thread is stopped too.
+    std::lock_guard<std::mutex> lock(instance.threadMutex);
+    RequestStop(instance);
+    if (instance.captureThread.joinable()) {
+        instance.captureThread.join();
+    }
+}
+
 HandOffHook SetHandOffHook(HandOffHook hook) {
     return gHandOffHook.exchange(hook);
 }
@@ -211,6 +265,7 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
         }
         // One start or join at a time: two host threads cannot both join or both start.
         std::lock_guard<std::mutex> lock(instance->threadMutex);
+        StopUnlessStarted stopped(*instance);
         if (instance->captureThread.joinable()) {
             LogInfo(site, "ztbertmgr_stopBER started");
             ztbertmgr_stopBER(instance);
@@ -225,13 +280,17 @@ void ztbertmgr_startBER(ztbertmgr* instance, ushort channelMask, bool keepBacklo
             instance->captureStarted = true;
         }
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
-        instance->captureThread = std::thread([instance, channelMask, keepBacklog, connected] {
+        if (ZT::api::InstanceRegistry::Ending()) {
+            return 0; // the process is ending: no capture starts any more
+        }
+        instance->captureThread = StartCaptureThread([instance, channelMask, keepBacklog, connected] {
             if (const ZT::api::CaptureThreadHook hook = gCaptureThreadHook.load()) {
                 hook(instance);
             }
             tLaunch = connected ? Launch::ByStart : Launch::ByStartWithoutDevice;
             ztbertmgr_startBERCaptureLoopDataManager(instance, channelMask, keepBacklog);
         });
+        stopped.Started();
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager finished");
         return 0;
     });
@@ -243,6 +302,16 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
         // Consumed on every way out: a later run on this thread is a direct one.
         const Launch launch = std::exchange(tLaunch, Launch::Direct);
         const bool launchedByStart = launch != Launch::Direct;
+        // Counted until it returns, so the process's exit waits for it; refused once the exit began.
+        const ZT::api::InstanceRegistry::Run run;
+        // Every way out of a run ends it once the capture counts as started: a run that
+        // ztbertmgr_startBER launched on a connected record counts so from its first step, a
+        // direct run once it marks the capture started below.
+        std::optional<RunEnd> end;
+        if (launch == Launch::ByStart) {
+            end.emplace(*instance);
+            end->Engage();
+        }
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager started");
         if (instance == nullptr) {
             return BERTMGR_NULL_INSTANCE;
@@ -251,11 +320,27 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
             return BERTMGR_NOT_CONNECTED;
         }
         ztbertmgr& record = *instance;
+        if (!run.Admitted()) {
+            // Ends as a run stopped before its set-up: a consumer hears that nothing comes.
+            if (!end) {
+                RequestStop(record);
+            }
+            return BERTMGR_SUCCESS;
+        }
+        if (!end) {
+            end.emplace(record);
+        }
         // The instrument object is touched only under the API mutex: closing deletes it there.
         const bool connected = WithDevice(record, [&](IBert&) {
             record.captureStarted = true;
+            end->Engage();
             if (!launchedByStart) {
                 record.stopRequested = false;
+                // The stop at exit marks the process ending before it raises the request: asked
+                // after the clear, the mark tells whether the clear may have undone that stop.
+                if (ZT::api::InstanceRegistry::Ending()) {
+                    record.stopRequested = true;
+                }
             }
         });
         if (!connected) {
@@ -275,14 +360,13 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
         bool setupFailed = false;
         BERTMGR_STATUS setupStatus = BERTMGR_SUCCESS;
         std::unique_ptr<IMeasurementAccumulator> accumulator;
-        RunEnd end(record);
         {
             ApiLock lock(record);
             IBert* device = record.device;
             if (device == nullptr) {
                 return BERTMGR_NOT_CONNECTED;
             }
-            end.ArmLocked(*device);
+            end->ArmLocked(*device);
             uint16_t boardId = 0;
             LogInfo(site, "ztconnection_readBoardID started");
             const bool idRead = ztconnection_readBoardID(record.connection, &boardId);
@@ -408,14 +492,14 @@ BERTMGR_STATUS ztbertmgr_startBERCaptureLoopDataManager(ztbertmgr* instance, ush
                     status = static_cast<BERTMGR_STATUS>(record.device->GetErrorStatus());
                 }
             }
-            end.DisarmLocked();
+            end->DisarmLocked();
         }
         // A set-up that failed reports why, whether or not an acquisition runs.
         if (setupFailed) {
             outcome = false;
             status = setupStatus;
         }
-        end.Finish();
+        end->Finish();
         LogInfo(site, "ztbertmgr_startBERCaptureLoopDataManager Finished", outcome);
         return outcome ? BERTMGR_SUCCESS : status;
     });

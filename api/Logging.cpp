@@ -9,8 +9,24 @@
 #include <mutex>
 #include <thread>
 
-// The library's logging storage, created when the library is loaded.
-INITIALIZE_EASYLOGGINGPP
+namespace {
+
+// The library's logging storage, created when the library is loaded and never destroyed. Records
+// may still be written while the process destroys its static objects (by a host thread that the
+// stop at exit woke, or one running the capture loop itself). Destroying the logging library's
+// own pointer (el::base::elStorage) and `storage` then only counts the storage down: its loggers
+// and their streams stay, and the address the logging library's code keeps reading through its
+// destroyed pointer stays good.
+el::base::type::StoragePointer& KeptStorage() {
+    static auto* const kept = new el::base::type::StoragePointer(
+        std::make_shared<el::base::Storage>(el::LogBuilderPtr(new el::base::DefaultLogBuilder())));
+    return *kept;
+}
+
+} // namespace
+
+// The logging library's pointer to the storage, shared with the copy above.
+SHARE_EASYLOGGINGPP(KeptStorage())
 
 namespace {
 
@@ -46,8 +62,8 @@ std::string getExecutableDir() {
 }
 
 std::shared_ptr<el::base::Storage> GetStorage() {
-    // Lives until the library is unloaded, so an unloaded library leaves nothing behind.
-    static StorageSinglton instance;
+    // Never destroyed, like the storage it holds: see KeptStorage.
+    static StorageSinglton& instance = *new StorageSinglton;
     StorageSinglton::_inst = &instance;
     return StorageSinglton::_inst->Handle();
 }
@@ -60,11 +76,28 @@ namespace detail {
 
 namespace {
 
-// The logger every record goes to. Looked up once: it lives as long as the storage.
+// The logger every record goes to. Looked up once: it lives as long as the storage, for good.
 el::Logger* DefaultLogger() {
     static el::Logger* const logger = el::Loggers::getLogger(kLogger);
     return logger;
 }
+
+// Writes out what the logger's streams still hold when the process ends: the storage is never
+// destroyed, so nothing else would. Its end comes after the stop of every capture at exit, which
+// the first instance record arranges later. The logger's own flush waits for a record being
+// written; flushing every stream of the storage at once would not.
+class FlushAtEnd {
+public:
+    ~FlushAtEnd() {
+        try {
+            if (el::Logger* logger = DefaultLogger()) {
+                logger->flush();
+            }
+        } catch (...) {
+        }
+    }
+};
+FlushAtEnd flushAtEnd;
 
 std::ostringstream& Buffer() {
     thread_local std::ostringstream buffer;

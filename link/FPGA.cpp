@@ -37,7 +37,10 @@ bool FPGAConnection::connect() {
     if (socketFd == -1) {
         return false;
     }
-    if (bindAndConnect(socketFd, addressText, kRegisterBridgePort, nullptr, 0, 0) != 0) {
+    // Bounded like the block stream's connect: an instrument that stops completing handshakes
+    // would otherwise hold this connect, and the request that reopens through it, for the
+    // system's own SYN retries (about two minutes).
+    if (bindAndConnect(socketFd, addressText, kRegisterBridgePort, nullptr, 0, kTimeoutSeconds) != 0) {
         return false;
     }
     socketConnected = true;

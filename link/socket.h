@@ -8,7 +8,7 @@
 namespace korvex {
 namespace connectivity {
 
-// Every send, receive, probe and block-stream connect waits this long.
+// Every send, receive, probe and connect waits this long.
 constexpr unsigned int kTimeoutSeconds = 5;
 
 // Length of one time-out second. Test support shortens it in-process so that a silent peer

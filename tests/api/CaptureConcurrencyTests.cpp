@@ -13,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -503,6 +505,69 @@ TEST_F(CaptureConcurrency, ExceptionInTheCaptureLoopEndsTheRun) {
     std::lock_guard<std::mutex> lock(Record().apiMutex);
     EXPECT_FALSE(static_cast<ThrowingCaptureModel*>(Record().device.get())->StopFlagArmed());
 }
+
+// An instrument object whose queue cannot be emptied, as an allocation failure would leave it:
+// the run throws right after it marked the capture started, before its set-up.
+class ThrowingQueueModel : public zttest::ProbeBert {
+public:
+    using ProbeBert::ProbeBert;
+    std::vector<ZT::BertAcquisitionManager::MeasurementsData> PopAcquisitionData(int count) override {
+        if (failing) throw std::runtime_error("queue failed");
+        return ProbeBert::PopAcquisitionData(count);
+    }
+    static inline std::atomic<bool> failing{false};
+};
+
+std::thread RefuseThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+struct BrokenStart {
+    const char* name;
+    bool threadRefused; // else the run throws before its set-up
+};
+
+class CaptureThatNeverRuns : public CaptureConcurrency, public ::testing::WithParamInterface<BrokenStart> {};
+
+// A capture that cannot get under way leaves the record as a stopped capture does: the
+// consumer's next call answers that no snapshots come, without waiting for the host to stop.
+TEST_P(CaptureThatNeverRuns, ConsumerHearsOfTheEnd) {
+    zttest::ShortTimeouts patient(std::chrono::milliseconds(400)); // no time-out is waited out here
+    models_.Use<ThrowingQueueModel>(Sim().GetProfile().boardId);
+    ztsim::SimBerGenerator generator(Sim(), {});
+    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+    ThrowingQueueModel::failing = !GetParam().threadRefused;
+    const ZT::api::CaptureThreadStarter previous =
+        ZT::api::SetCaptureThreadStarter(GetParam().threadRefused ? RefuseThread : nullptr);
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    ZT::api::SetCaptureThreadStarter(previous);
+    ZT::api::JoinCaptureThread(Record());
+    ThrowingQueueModel::failing = false;
+
+    std::vector<::MeasurementsData> buffer(1024);
+    int count = 0;
+    std::atomic<bool> returned{false};
+    BERTMGR_STATUS status = BERTMGR_SUCCESS;
+    std::thread consumer([&] {
+        status = ztbertmgr_getAvailableBERData(instance_, buffer.data(), count);
+        returned = true;
+    });
+    const bool ended = Eventually([&] { return returned.load(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(ended) << "the consumer was left waiting";
+    if (!ended) ztbertmgr_stopBER(instance_);
+    consumer.join();
+    EXPECT_EQ(status, BERTMGR_FAILED);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(generator.Starts(), 0);
+    // The record is as usable as after any stop: the next start captures.
+    ztbertmgr_startBER(instance_, 0x0001, true);
+    EXPECT_TRUE(Eventually([&] { return generator.Starts() == 1; }));
+    EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureThatNeverRuns,
+                         ::testing::Values(BrokenStart{"ThreadRefused", true}, BrokenStart{"RunThrowsFirst", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Records from several threads --------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -194,6 +195,43 @@ TEST_F(BridgeOnly, SurplusBytesAreDroppedBeforeTheNextRequest) {
         EXPECT_EQ(value, 0x3344);
     }
     EXPECT_EQ(Sim().FaultFired(rule), 3);
+}
+
+// An instrument that stops completing handshakes costs the bridge one connect deadline, at the
+// reopen that follows a timed-out request and at an open, never the system's SYN retries (about
+// two minutes).
+TEST_F(BridgeOnly, ConnectToAPortThatNeverCompletesGivesUpAtTheDeadline) {
+    using Clock = std::chrono::steady_clock;
+    Handle handle = Open(Address());
+    ASSERT_NE(handle, nullptr);
+    zttest::ShortTimeouts quick(std::chrono::milliseconds(20)); // only silences are waited for now
+    const auto deadline = zttest::ShortTimeouts::Timeout();
+    ztsim::FaultRule silence;
+    silence.fault = ztsim::Fault::NoReply;
+    silence.onRegister = 0x20;
+    const int rule = Sim().AddFault(silence);
+    unsigned short value = 0;
+    EXPECT_FALSE(ztconnection_accessRegister(handle.get(), korvex::REG_READ, 0x00200000, &value));
+    ASSERT_EQ(Sim().FaultFired(rule), 1);
+    ASSERT_TRUE(handle->connectionObject->outOfStepSocket());
+
+    ASSERT_TRUE(Server().SetListening(ztsim::kBridgePort, false));
+    ztsim::SilentListener silent;
+    ASSERT_TRUE(silent.Start(Address(), ztsim::kBridgePort));
+    const auto timed = [&](auto&& call) {
+        const auto start = Clock::now();
+        EXPECT_FALSE(call());
+        return Clock::now() - start;
+    };
+    const auto reopen =
+        timed([&] { return ztconnection_accessRegister(handle.get(), korvex::REG_READ, 0x00300000, &value); });
+    EXPECT_TRUE(handle->connectionObject->outOfStepSocket()); // the next request tries again
+    EXPECT_TRUE(ztconnection_closeConnection(handle.get()));
+    const auto open = timed([&] { return ztconnection_openConnection(handle.get()); });
+    for (const auto waited : {reopen, open}) {
+        EXPECT_GE(waited, deadline); // the handshake really went unanswered
+        EXPECT_LT(waited, deadline + std::chrono::seconds(2));
+    }
 }
 
 // ---- Frames on the wire, seen by the simulator's decoder ----------------------------------
