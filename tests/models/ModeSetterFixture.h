@@ -7,6 +7,7 @@
 #include "core/FWOptions.h"
 #include "models/RegisterMap.h"
 #include "tests/support/FamilyTwoModels.h"
+#include "tests/support/ModelList.h"
 #include "tests/support/ModelFixture.h"
 
 #include <functional>
@@ -58,15 +59,6 @@ private:
     std::shared_ptr<bool> answer_;
 };
 
-// A model class with a board it serves, made with its re-application under control.
-struct ModelCase {
-    zb::ModelId id;
-    const char* name;
-    uint16_t board;
-    int channels;
-    void (*make)(ztconnection*, Subject&);
-};
-
 template <typename Model>
 void MakeControlled(ztconnection* connection, Subject& subject) {
     subject.device = std::make_unique<Controlled<Model>>(connection, subject);
@@ -76,41 +68,46 @@ inline void (*ControlledMaker(zb::ModelId id))(ztconnection*, Subject&) {
     return VisitModelClass(id, [](auto tag) { return &MakeControlled<typename decltype(tag)::type>; });
 }
 
-inline std::vector<ModelCase> CasesOf(const std::vector<FamilyOneModel>& models) {
-    std::vector<ModelCase> made;
-    for (const FamilyOneModel& model : models) {
-        made.push_back({model.id, model.name, model.board, model.channels, ControlledMaker(model.id)});
-    }
-    return made;
+// A model class with a board it serves, made with its re-application under control. Made from
+// the suite's model list, so that `ModelNamed` serves these tables too.
+struct ModelCase {
+    zb::ModelId id;
+    const char* name;
+    uint16_t board;
+    int channels;
+    void (*make)(ztconnection*, Subject&);
+
+    // Implicit, so that the list's entry serves wherever a case is asked for.
+    ModelCase(const Model& model)
+        : id(model.id), name(model.name), board(model.board), channels(model.channels), make(ControlledMaker(model.id)) {}
+};
+
+inline std::vector<ModelCase> CasesOf(const std::vector<Model>& models) {
+    return std::vector<ModelCase>(models.begin(), models.end());
 }
 
 // The family-one classes.
 inline const std::vector<ModelCase>& ModelCases() {
-    static const std::vector<ModelCase> cases = CasesOf(FamilyOneModels());
+    static const std::vector<ModelCase> cases = CasesOf(ModelsOf(Family::One));
     return cases;
 }
 
 // The family-two classes.
 inline const std::vector<ModelCase>& FamilyTwoCases() {
-    static const std::vector<ModelCase> cases = CasesOf(FamilyTwoModels());
+    static const std::vector<ModelCase> cases = CasesOf(ModelsOf(Family::Two));
     return cases;
 }
 
 // The family-three classes.
 inline const std::vector<ModelCase>& FamilyThreeCases() {
-    static const std::vector<ModelCase> cases = CasesOf(FamilyThreeModels());
+    static const std::vector<ModelCase> cases = CasesOf(ModelsOf(Family::Three));
     return cases;
 }
 
-inline const ModelCase& ModelNamed(const std::string& name) {
-    for (const auto* cases : {&ModelCases(), &FamilyTwoCases(), &FamilyThreeCases()}) {
-        for (const ModelCase& c : *cases) {
-            if (name == c.name) {
-                return c;
-            }
-        }
-    }
-    throw std::invalid_argument("no model " + name);
+// All fifteen classes.
+inline const std::vector<ModelCase>& AllModelCases() {
+    static const std::vector<ModelCase> cases = CasesOf(Models());
+    return cases;
 }
 
 // Every bit of a capability word.

@@ -1,7 +1,6 @@
 #ifndef ZT_TESTS_CALIBRATIONSTOREFIXTURE_H
 #define ZT_TESTS_CALIBRATIONSTOREFIXTURE_H
 
-#include "models/ModelTraits.h"
 #include "sim/SimCalibrationStore.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
@@ -22,8 +21,7 @@ protected:
         return model.make(Connection());
     }
     ztsim::SimCalibrationStore Store(const FamilyOneModel& model) {
-        const auto& traits = ZT::BertAcquisitionManager::Traits(model.id);
-        return ztsim::SimCalibrationStore(Sim(), model.channels, traits.lowCalibrationMode, traits.highCalibrationMode,
+        return ztsim::SimCalibrationStore(Sim(), model.channels, model.lowCalibrationMode, model.highCalibrationMode,
                                           TableEntries(model.id));
     }
     // (register, channel, first word) of every write block since the log was cleared.
