@@ -292,6 +292,9 @@ TEST_F(Capture, DirectRunOnAHostThreadHandsOverEverySnapshot) {
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     BERTMGR_STATUS runStatus = BERTMGR_FAILED;
     std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, true); });
+    // A direct run clears the stop request as it begins: the consumer and the stop wait for it to
+    // have started.
+    ASSERT_TRUE(Eventually([&] { return generator_->Running(); }));
     const auto records = Collect(8);
     EXPECT_EQ(ztbertmgr_stopBER(instance_), BERTMGR_SUCCESS);
     host.join();
@@ -349,6 +352,7 @@ TEST_F(Capture, SilentInstrumentEndsTheCaptureWithinOneTimeout) {
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     BERTMGR_STATUS runStatus = BERTMGR_SUCCESS;
     std::thread host([&] { runStatus = ztbertmgr_startBERCaptureLoopDataManager(instance_, 0x0001, false); });
+    ASSERT_TRUE(Eventually([&] { return generator_->Running(); }));
     ASSERT_GE(Collect(1).size(), 1u);
 
     const int rule = Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 0});
