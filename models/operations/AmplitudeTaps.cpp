@@ -144,13 +144,13 @@ constexpr int32_t kTopScalingLevel = 120;
 bool WithinLimit(const ModelView& m, Limit limit, int32_t value) {
     switch (limit) {
     case Limit::Tap:
-        return value >= m.tapMinimum && value <= m.tapMaximum;
+        return value >= m.self->tapMinimum && value <= m.self->tapMaximum;
     case Limit::InnerLevel:
-        return value >= m.innerLevelMinimum && value <= m.innerLevelMaximum;
+        return value >= m.self->innerLevelMinimum && value <= m.self->innerLevelMaximum;
     case Limit::OuterLevel:
-        return value >= m.outerLevelMinimum && value <= m.outerLevelMaximum;
+        return value >= m.self->outerLevelMinimum && value <= m.self->outerLevelMaximum;
     case Limit::ScalingList:
-        return std::find(m.scalingLevels.begin(), m.scalingLevels.end(), value) != m.scalingLevels.end();
+        return std::find(m.self->scalingLevels.begin(), m.self->scalingLevels.end(), value) != m.self->scalingLevels.end();
     }
     return false;
 }
@@ -159,20 +159,20 @@ const TapFieldRow& Row(TapField field) { return kTapFields[static_cast<int32_t>(
 
 // The checks of the four-argument taps setter, in order, by the active modes.
 bool RecordWithinLimits(const ModelView& m, const AdvancedAmplitude& r) {
-    if (m.active.tapsMode == _3TAPS) {
+    if (m.self->activeConfig.tapsMode == _3TAPS) {
         for (int32_t value : {r.mainTap, r.postEmphasis, r.preEmphasis}) {
             if (!WithinLimit(m, Limit::Tap, value)) {
                 return false;
             }
         }
-    } else if (m.active.tapsMode == _7TAPS) {
+    } else if (m.self->activeConfig.tapsMode == _7TAPS) {
         for (int i = 0; i < kSevenTaps; ++i) {
             if (!WithinLimit(m, Limit::Tap, r.taps[i])) {
                 return false;
             }
         }
     }
-    if (m.active.eyeMode == PAM4 &&
+    if (m.self->activeConfig.eyeMode == PAM4 &&
         (!WithinLimit(m, Limit::InnerLevel, r.innerLevel) || !WithinLimit(m, Limit::OuterLevel, r.outterLevel))) {
         return false;
     }
@@ -190,7 +190,7 @@ const TapsRow& TapsRowOf(ModelId model) { return kTapsRows[static_cast<int32_t>(
 
 IBERT_CALIBRATION_MODES AmplitudeCalibrationMode(const ModelView& m) {
     const double fixed = TapsRowOf(m.traits.id).fixedSwitchRate;
-    const bool high = (fixed > 0.0 ? fixed : m.rateThreshold) <= m.active.lineRate;
+    const bool high = (fixed > 0.0 ? fixed : m.self->rateThreshold) <= m.self->activeConfig.lineRate;
     return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
 }
 
@@ -201,15 +201,15 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
         return false;
     }
     if (TapsRowOf(m.traits.id).testsLimits && !WithinLimit(m, row.limit, value)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
-    m.pending.advancedAmplitude[channel].*row.member = value;
+    m.self->pendingConfig.advancedAmplitude[channel].*row.member = value;
     unsigned short word = SignedToWord(value);
     if (!ConfigurationSetting(m.connection).SetConfiguration(row.registerNumber, channel, &word, 1)) {
         return false;
     }
-    m.active.advancedAmplitude[channel].*row.member = m.pending.advancedAmplitude[channel].*row.member;
+    m.self->activeConfig.advancedAmplitude[channel].*row.member = m.self->pendingConfig.advancedAmplitude[channel].*row.member;
     return true;
 }
 
@@ -305,29 +305,29 @@ bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
     if (row.adoptsPendingTapsMode) {
-        m.active.tapsMode = m.pending.tapsMode;
+        m.self->activeConfig.tapsMode = m.self->pendingConfig.tapsMode;
     }
     TapsFraming framing;
     if (row.flagSelectsTaps) {
         framing.wordByWord = true;
         framing.centralTaps = apply;
     }
-    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
-    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.active.tapsMode);
+    AdvancedAmplitude& pending = m.self->pendingConfig.advancedAmplitude[channel];
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.self->activeConfig.tapsMode);
     CopyLayoutTaps(pending, r, layout, framing.centralTaps);
-    if (m.active.eyeMode == PAM4) {
+    if (m.self->activeConfig.eyeMode == PAM4) {
         pending.innerLevel = r.innerLevel;
         pending.outterLevel = r.outterLevel;
     }
     pending.scalingLevel = r.scalingLevel;
     ConfigBlock block(m.connection);
-    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.active.eyeMode, framing);
+    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.self->activeConfig.eyeMode, framing);
     if (!queued || !block.Send()) {
         return false;
     }
     // Every tap of the mode becomes active, the ones left alone with their pending values; the
     // levels follow the pending copy in every eye mode, written or not.
-    AdvancedAmplitude& active = m.active.advancedAmplitude[channel];
+    AdvancedAmplitude& active = m.self->activeConfig.advancedAmplitude[channel];
     CopyLayoutTaps(active, pending, layout);
     active.innerLevel = pending.innerLevel;
     active.outterLevel = pending.outterLevel;
@@ -343,22 +343,22 @@ bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmp
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
     if (row.testsLimits && !RecordWithinLimits(m, record)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
     // The taps no longer come from a calibrated amplitude.
-    m.active.amplitudeRange[channel].calibrationMode = -1;
-    if (m.active.tapsMode != row.calibratedTapsMode) {
+    m.self->activeConfig.amplitudeRange[channel].calibrationMode = -1;
+    if (m.self->activeConfig.tapsMode != row.calibratedTapsMode) {
         return true;
     }
     const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
-    if (!m.self.InitializeCalibrations(false)) {
+    if (!m.self->InitializeCalibrations(false)) {
         return true;
     }
-    amplitude = m.self.CalculateAmplitude(record, channel, mode);
+    amplitude = m.self->CalculateAmplitude(record, channel, mode);
     SaveApproximateAmplitudeBody(m, channel, amplitude);
     return true;
 }
@@ -369,21 +369,21 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
         return false;
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
-    if (m.active.tapsMode != row.calibratedTapsMode) {
+    if (m.self->activeConfig.tapsMode != row.calibratedTapsMode) {
         m.Report(RefusalStatus(m.traits.id, Refusal::TapsMode));
         return false;
     }
-    if (!m.self.InitializeCalibrations(false)) {
+    if (!m.self->InitializeCalibrations(false)) {
         return false;
     }
     const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
-    if (!m.calibrationValid) {
+    if (!m.self->calibrationValid) {
         m.Report(RefusalStatus(m.traits.id, Refusal::InvalidCalibration));
         return false;
     }
     if (row.checksAmplitudeRange) {
-        const double minimum = m.calibrationCoefficients[channel][mode][4];
-        const double maximum = m.calibrationCoefficients[channel][mode][5];
+        const double minimum = m.self->calibrationCoefficients[channel][mode][4];
+        const double maximum = m.self->calibrationCoefficients[channel][mode][5];
         if (std::isnan(minimum) || std::isnan(maximum) || !(maximum > minimum)) {
             m.Report(kStatusInvalidCalibration);
             return false;
@@ -394,13 +394,13 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
             return false;
         }
     }
-    m.pending.amplitude[channel] = amplitude;
+    m.self->pendingConfig.amplitude[channel] = amplitude;
     // The computed taps go out unchecked: a calibration may ask for scaling level 60.
     const AdvancedAmplitude record = CalculateFFETapsBody(m, amplitude, channel, mode);
     if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
-    m.active.amplitudeRange[channel].calibrationMode = mode;
+    m.self->activeConfig.amplitudeRange[channel].calibrationMode = mode;
     SaveApproximateAmplitudeBody(m, channel, amplitude);
     return true;
 }
@@ -410,11 +410,11 @@ bool SaveApproximateAmplitudeBody(const ModelView& m, int channel, int amplitude
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    m.pending.amplitude[channel] = amplitude;
+    m.self->pendingConfig.amplitude[channel] = amplitude;
     ConfigBlock block(m.connection);
     const bool sent = QueueWord(block, Reg::kApproximateAmplitude, amplitude, channel) && block.Send();
     // The instrument's answer does not hold the amplitude back from the active copy.
-    m.active.amplitude[channel] = amplitude;
+    m.self->activeConfig.amplitude[channel] = amplitude;
     return sent;
 }
 
@@ -422,7 +422,7 @@ AdvancedAmplitude CalculateFFETapsBody(const ModelView& m, int amplitude, int ch
     const CalibrationRule& rule = *TapsRowOf(m.traits.id).rule;
     AdvancedAmplitude record = FFETapsFromCalibration(amplitude, CachedTables(m, channel, mode), rule);
     if (rule.pendingTaps && channel >= 0 && channel < kMaxChannels) {
-        const AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
+        const AdvancedAmplitude& pending = m.self->pendingConfig.advancedAmplitude[channel];
         std::copy(pending.taps, pending.taps + kTapCount, record.taps);
     }
     return record;

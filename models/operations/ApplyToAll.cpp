@@ -144,7 +144,7 @@ bool FlagOf(StepFlag flag, bool apply) { return flag == StepFlag::Caller ? apply
 // The channels a plan visits, in order.
 std::vector<int> Channels(const ModelView& m, ChannelRange range) {
     int first = 0;
-    int end = std::min<int32_t>(m.channels, kMaxChannels);
+    int end = std::min<int32_t>(m.self->numberOfChannels, kMaxChannels);
     if (range == ChannelRange::UpperOnLineMode) {
         uint16_t lineMode = 0;
         if (ReadCommonWord(m, Reg::kLineMode, lineMode) && (lineMode & 0xFF) != 0) {
@@ -235,12 +235,12 @@ bool RunNoiseSteps(IBert& self, ConfigurationSettingForAllTXIbert& s, int c, boo
 }
 
 bool WriteDspRegister(const ModelView& m, int c, IBERT_DSPMODE mode, bool commit) {
-    m.pending.dspMode[c] = mode;
+    m.self->pendingConfig.dspMode[c] = mode;
     if (!WriteChannelWord(m, Reg::kDspMode, c, static_cast<unsigned short>(static_cast<uint32_t>(mode) & 0xFFFF))) {
         return false;
     }
     if (commit) {
-        m.active.dspMode[c] = m.pending.dspMode[c];
+        m.self->activeConfig.dspMode[c] = m.self->pendingConfig.dspMode[c];
     }
     return true;
 }
@@ -258,7 +258,7 @@ ChannelPlan RxPlan(ModelId model) {
 }
 
 bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIbert& s, bool apply) {
-    IBert& self = m.self;
+    IBert& self = *m.self;
     const ApplyToAllRow& row = RowOf(m.traits.id);
     PatternConfig pattern;
     pattern.patternType = s.patternType;
@@ -280,7 +280,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
                 return self.SetAdvancedAmplitude(c, s.advancedAmplitude, s.amplitudeResult, apply);
             }
             return self.SetAmplitude(
-                c, row.clampAmplitude ? std::min(s.amplitude, m.active.amplitudeRange[c].maximum) : s.amplitude, flag);
+                c, row.clampAmplitude ? std::min(s.amplitude, m.self->activeConfig.amplitudeRange[c].maximum) : s.amplitude, flag);
         case S::Error:
             return s.errorInsertionOn ? self.SetErrorInsertion(c, error, flag) : self.StopErrorInsertion(c, flag);
         case S::TxEnable:
@@ -299,7 +299,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
 }
 
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& s, bool apply) {
-    IBert& self = m.self;
+    IBert& self = *m.self;
     const ApplyToAllRow& row = RowOf(m.traits.id);
     PatternConfig pattern;
     pattern.patternType = s.patternType;

@@ -143,7 +143,7 @@ constexpr int32_t kNoCalibrationMode = -1;
 // The input-frequency register holds whole MHz in one word.
 constexpr double kLargestInputFrequency = 65535.0;
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 unsigned short Low16(int32_t value) { return static_cast<unsigned short>(value & 0xFFFF); }
 
@@ -177,7 +177,7 @@ void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const
 // Patterns, enables, taps, levels and amplitude of one channel.
 void QueueFirstPass(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, ConfigBlock& block,
                     int c) {
-    ConfigurationSettings& p = m.pending;
+    ConfigurationSettings& p = m.self->pendingConfig;
     const unsigned short generator = PatternCode(m, record.txPattern[c], true);
     if (generator != kNoPattern) {
         p.txPattern[c] = record.txPattern[c];
@@ -257,8 +257,8 @@ bool QueueInsertionAndNoise(const ApplyRow& row, const ConfigurationSettings& re
 }
 
 void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
-    const ConfigurationSettings& p = m.pending;
-    ConfigurationSettings& a = m.active;
+    const ConfigurationSettings& p = m.self->pendingConfig;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.txPattern[c] = p.txPattern[c];
     a.rxPattern[c] = p.rxPattern[c];
     a.txEnable[c] = p.txEnable[c];
@@ -370,9 +370,9 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
 }
 
 void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
-    if (!m.calibrationLoaded || !m.calibrationValid) {
+    if (!m.self->calibrationLoaded || !m.self->calibrationValid) {
         return;
     }
     IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
@@ -382,7 +382,7 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
     }
     CalibrationCheck check{};
     check.mode = mode;
-    check.computed = m.self.CalculateAmplitude(a.advancedAmplitude[c], c, mode);
+    check.computed = m.self->CalculateAmplitude(a.advancedAmplitude[c], c, mode);
     check.amplitude = a.amplitude[c];
     check.minimum = rule.fixedMaximum >= 0 ? 0 : a.amplitudeRange[c].minimum;
     check.maximum = rule.fixedMaximum >= 0 ? rule.fixedMaximum : a.amplitudeRange[c].maximum;
@@ -395,8 +395,8 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
 
 bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels, ConfigCommonBlock& block,
                       const ConfigurationSettings& source, const GlobalStage& stage) {
-    ConfigurationSettings& p = m.pending;
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& p = m.self->pendingConfig;
+    ConfigurationSettings& a = m.self->activeConfig;
     // Every global field reaches the pending copy, even when a request below fails.
     StoreGlobalFields(p, source, stage);
 
@@ -440,7 +440,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
     const bool accepted = firstRequests();
     // The line mode goes by its own operation, whatever became of the requests before it.
     if (stage.lineMode) {
-        m.self.SetLineMode(p.lineMode, true);
+        m.self->SetLineMode(p.lineMode, true);
     }
     if (!accepted) {
         return false;
@@ -455,7 +455,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
         // Whole MHz (the caller refused what one word cannot hold), then a word of 0.
         block.AddWriteWords(Reg::kInputFrequency, {Low16(static_cast<int32_t>(std::trunc(p.inputFrequency))), 0});
     }
-    block.AddWriteWord(Reg::kModeRegister, static_cast<uint16_t>(WholeModeWord(p, m.rateThreshold) | stage.extraModeBits));
+    block.AddWriteWord(Reg::kModeRegister, static_cast<uint16_t>(WholeModeWord(p, m.self->rateThreshold) | stage.extraModeBits));
     if (stage.applyStrobe) {
         block.AddWriteWord(kApplyStrobe.address, kApplyStrobe.value);
     }
@@ -487,17 +487,17 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     // The register holds whole MHz in one word: anything else would be an undefined conversion.
     if (row.stage.inputFrequency &&
         !(record.inputFrequency >= 0.0 && record.inputFrequency <= kLargestInputFrequency)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     // The record's clock source passes the setter's checks before anything is sent.
     if (!ClockSourceApplicable(m, record.clockSource)) {
         return false;
     }
-    m.pending.lineRate = record.lineRate;
+    m.self->pendingConfig.lineRate = record.lineRate;
     if (!ProgramSynthesizer(m, row, record)) {
         if (row.synthesizer == Synthesizer::Si5346LineRate) {
-            StoreGlobalFields(m.pending, record, row.stage);
+            StoreGlobalFields(m.self->pendingConfig, record, row.stage);
         }
         return false;
     }
@@ -506,8 +506,8 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     const bool written = WriteRecord(m, row, record, common, wide);
     if (row.closingClockMode) {
         if (written) {
-            m.pending.clockMode = record.clockMode;
-            wide.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(m.pending.clockMode)));
+            m.self->pendingConfig.clockMode = record.clockMode;
+            wide.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(m.self->pendingConfig.clockMode)));
         }
         // Its answer changes nothing.
         wide.Send();
@@ -529,16 +529,16 @@ bool WriteRecord(const ModelView& m, const ApplyRow& row, const ConfigurationSet
     const auto stopInsertion = [&](int first, int last) {
         // The limit went out without its start bit: insertion is off on these channels.
         for (int c = first; c <= last; ++c) {
-            m.pending.errorInsertionOn[c] = false;
-            m.active.errorInsertionOn[c] = false;
+            m.self->pendingConfig.errorInsertionOn[c] = false;
+            m.self->activeConfig.errorInsertionOn[c] = false;
         }
     };
     const auto first = [&](ConfigBlock& queue, int c) {
         QueueFirstPass(m, row, record, queue, c);
-        return twoPasses || QueueInsertionAndNoise(row, record, m.pending, queue, c);
+        return twoPasses || QueueInsertionAndNoise(row, record, m.self->pendingConfig, queue, c);
     };
     const auto second = [&](ConfigBlock& queue, int c) {
-        return QueueInsertionAndNoise(row, record, m.pending, queue, c);
+        return QueueInsertionAndNoise(row, record, m.self->pendingConfig, queue, c);
     };
     if (!WritePasses(m, block, row.firstPasses, first, twoPasses ? ChannelsAccepted() : stopInsertion) ||
         !WritePasses(m, block, row.secondPasses, second, stopInsertion)) {

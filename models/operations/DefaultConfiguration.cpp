@@ -292,24 +292,24 @@ void Pause(long ms) {
     }
 }
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 void QueueDefaults(const ModelView& m, const DefaultPlan& plan, const DefaultPass& pass, ConfigBlock& block, int c) {
     if (pass.patterns) {
         const unsigned short txCode = PatternCode(m, plan.pattern, plan.generatorCodeForTx);
         const unsigned short rxCode = PatternCode(m, plan.pattern, false);
         if (txCode != kNoPattern) {
-            m.pending.txPattern[c] = plan.pattern;
+            m.self->pendingConfig.txPattern[c] = plan.pattern;
             block.AddWriteWord(Reg::kTxPattern, txCode, c);
         }
         if (rxCode != kNoPattern) {
-            m.pending.rxPattern[c] = plan.pattern;
+            m.self->pendingConfig.rxPattern[c] = plan.pattern;
             block.AddWriteWord(Reg::kRxPattern, rxCode, c);
         }
     }
     for (const ChannelDefault& row : pass.rows) {
         if (row.store != nullptr) {
-            row.store(m.pending, c, row.words.front());
+            row.store(m.self->pendingConfig, c, row.words.front());
         }
         if (row.reg == kNoRegister) {
             continue;
@@ -338,10 +338,10 @@ std::vector<int> PlanChannels(const ModelView& m, const DefaultPlan& plan) {
 // After every channel pass was accepted: the channels' defaults become active, and the settings
 // the instrument is not told about are cleared in the active copy.
 void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     for (int c : PlanChannels(m, plan)) {
-        a.txPattern[c] = m.pending.txPattern[c];
-        a.rxPattern[c] = m.pending.rxPattern[c];
+        a.txPattern[c] = m.self->pendingConfig.txPattern[c];
+        a.rxPattern[c] = m.self->pendingConfig.rxPattern[c];
         for (const DefaultPass& pass : plan.passes) {
             for (const ChannelDefault& row : pass.rows) {
                 if (row.committed && row.store != nullptr) {
@@ -350,7 +350,7 @@ void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
             }
         }
         if (plan.copiesTapRecord) {
-            const AdvancedAmplitude& p = m.pending.advancedAmplitude[c];
+            const AdvancedAmplitude& p = m.self->pendingConfig.advancedAmplitude[c];
             AdvancedAmplitude& to = a.advancedAmplitude[c];
             to.mainTap = p.mainTap;
             to.postEmphasis = p.postEmphasis;
@@ -378,7 +378,7 @@ void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
 
 // Active-only defaults that hold whatever the requests gave.
 void ResetUnwrittenFields(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     if (plan.active.fec) {
         a.fecEnabled = false;
         a.fecPattern = FEC_Disabled;
@@ -404,7 +404,7 @@ void ResetUnwrittenFields(const ModelView& m, const DefaultPlan& plan) {
 
 // Active-only defaults of the clocking and jitter settings, set at the very end.
 void ResetClosingFields(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.cdrDivider = 0;
     a.auxiliaryWord = 0;
     ClearJitterSettings(a);
@@ -424,7 +424,7 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     }
     case ClockProgram::Lmx2582: {
         double output = kSynthesizerReferenceMHz * plan.lmxOutputFactor;
-        programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.pending.lineRate);
+        programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.self->pendingConfig.lineRate);
         if (!programmed) {
             ClockFailed(m); // the run's traffic ends here, as at any failed step
         }
@@ -432,8 +432,8 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     }
     case ClockProgram::LineMode:
         // Its answer decides nothing.
-        m.pending.lineMode = 0;
-        m.self.SetLineMode(0, true);
+        m.self->pendingConfig.lineMode = 0;
+        m.self->SetLineMode(0, true);
         programmed = true;
         break;
     }
@@ -452,7 +452,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         m.Report(kStatusFailed);
     }
     if (plan->storesPendingRate) {
-        m.pending.lineRate = plan->lineRate;
+        m.self->pendingConfig.lineRate = plan->lineRate;
     }
     // No clock output for the default rate: nothing is sent (status 4).
     const ClockOutProgram clock = ProgramClock(m, *plan);
@@ -462,7 +462,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     bool accepted = clock == ClockOutProgram::Programmed;
     Pause(plan->clockPauseMs);
     if (plan->pendingFecEnabled) {
-        m.pending.fecEnabled = true;
+        m.self->pendingConfig.fecEnabled = true;
     }
 
     const ConfigurationSettings defaults = GlobalDefaults(*plan);
@@ -475,7 +475,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         ConfigCommonBlock wide(m.connection);
         accepted = WriteGlobalStage(m, common, channels, wide, defaults, stage);
     } else {
-        StoreGlobalFields(m.pending, defaults, stage);
+        StoreGlobalFields(m.self->pendingConfig, defaults, stage);
     }
     Pause(plan->commonPauseMs);
     if (!plan->dspKeptForChannels) {
@@ -493,16 +493,16 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     ResetUnwrittenFields(m, *plan);
 
     if (plan->rateBandCode) {
-        m.pending.rateBandCode = SearchForDividerBody(m, plan->lineRate);
-        common.AddWriteWord(Reg::kRateBandCode, static_cast<unsigned short>(m.pending.rateBandCode & 0xFFFF));
+        m.self->pendingConfig.rateBandCode = SearchForDividerBody(m, plan->lineRate);
+        common.AddWriteWord(Reg::kRateBandCode, static_cast<unsigned short>(m.self->pendingConfig.rateBandCode & 0xFFFF));
         const bool closed = common.Send();
         if (closed) {
-            m.active.rateBandCode = m.pending.rateBandCode;
+            m.self->activeConfig.rateBandCode = m.self->pendingConfig.rateBandCode;
         }
         // A failure anywhere before the closing request fails the reset too.
         accepted = accepted && closed;
     } else if (accepted) {
-        m.active.rateBandCode = m.pending.rateBandCode;
+        m.self->activeConfig.rateBandCode = m.self->pendingConfig.rateBandCode;
     }
     ResetClosingFields(m, *plan);
     return accepted;

@@ -22,7 +22,7 @@ bool ReadBoardInfo(const ModelView& m, BoardInfo& info) {
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count) {
     m.Report(kStatusFailed);
     if (words == nullptr && count > 0) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     if (m.traits.rawWrites == RawWriteFraming::Configuration) {
@@ -79,7 +79,7 @@ bool ReadsReportOnEntry(ModelId model) { return ReceiverQueries(model).statusOnE
 
 bool ReadCdrLock(const ModelView& m, int channel, int& lock) {
     if (ReadsReportOnEntry(m.traits.id)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
     }
     if (channel < 0 || channel >= kMaxChannels) {
         return false;
@@ -109,13 +109,13 @@ bool HasOwnHistogram(ModelId model) { return ReceiverQueries(model).histogram !=
 
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
     if (ReadsReportOnEntry(m.traits.id)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
     }
     if (!GuardChannel(m, channel)) {
         return false;
     }
     if (bins == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     const ReceiverQueryRow& row = ReceiverQueries(m.traits.id);
@@ -127,15 +127,15 @@ bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
 }
 
 bool AnswerUseCheckSum(const ModelView& m) {
-    return m.traits.checksum.Holds(m.board.firmwareVersion);
+    return m.traits.checksum.Holds(m.self->boardInformation.firmwareVersion);
 }
 
 bool AnswerUseRequestAck(const ModelView& m) {
-    return m.traits.requestAck.Holds(m.board.firmwareVersion);
+    return m.traits.requestAck.Holds(m.self->boardInformation.firmwareVersion);
 }
 
 int32_t AnswerFECTypeBytes(const ModelView& m) {
-    return m.traits.twoByteFecType.Holds(m.board.firmwareVersion) ? 2 : 1;
+    return m.traits.twoByteFecType.Holds(m.self->boardInformation.firmwareVersion) ? 2 : 1;
 }
 
 bool ReadReadiness(const ModelView& m) {
@@ -153,12 +153,12 @@ void SetAdapterChannels(const ModelView& m, ADAPTERTYPE adapter) {
         int adapter, channels, fecLinks;
     };
     static const Counts kByAdapter[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}};
-    m.channels = 8;
-    m.fecLinks = 8;
+    m.self->numberOfChannels = 8;
+    m.self->numberOfFECLinks = 8;
     for (const Counts& row : kByAdapter) {
         if (row.adapter == adapter) {
-            m.channels = row.channels;
-            m.fecLinks = row.fecLinks;
+            m.self->numberOfChannels = row.channels;
+            m.self->numberOfFECLinks = row.fecLinks;
         }
     }
 }
@@ -171,7 +171,7 @@ bool SelectBerPerChannel(const ModelView& m) { return WriteChannelWord(m, Reg::k
 
 bool ReadBerReady(const ModelView& m, bool* flags) {
     if (flags == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     uint16_t ready = 0;

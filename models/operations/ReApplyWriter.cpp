@@ -132,8 +132,8 @@ const ReApplyRow* RowFor(ModelId model) {
 
 // Sends the clock group; true when its last send was accepted.
 bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
-    const ConfigurationSettings& a = m.active;
-    const ConfigurationSettings& p = m.pending;
+    const ConfigurationSettings& a = m.self->activeConfig;
+    const ConfigurationSettings& p = m.self->pendingConfig;
     const bool jitter = p.pmEnable || p.fmEnable;
     const bool anyJitter = jitter || p.pmRjEnable || p.fmRjEnable;
     std::vector<WordWrite> writes;
@@ -186,7 +186,7 @@ void CarryTapsAcross(AdvancedAmplitude& amp, IBERT_TAPSMODE mode) {
 }
 
 void QueueNoise(const ModelView& m, const ReApplyPass& pass, ConfigBlock& block, int c) {
-    const ConfigurationSettings& a = m.active;
+    const ConfigurationSettings& a = m.self->activeConfig;
     if (pass.noise == NoiseWrites::None) {
         return;
     }
@@ -209,12 +209,12 @@ void QueueNoise(const ModelView& m, const ReApplyPass& pass, ConfigBlock& block,
 
 void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass& pass, uint16_t mask,
                   ConfigBlock& block, int c) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     if ((mask & 1u) != 0) {
         PatternCodeWord(m, block, Reg::kTxPattern, c, a.txPattern[c], true);
         if (a.txPattern[c] == USERDEFINED) {
             if (row.userPattern == UserPatternFrom::PendingDouble) {
-                QueueDoubleUserPattern(block, c, m.pending.userDoublePattern[c]);
+                QueueDoubleUserPattern(block, c, m.self->pendingConfig.userDoublePattern[c]);
             } else {
                 QueueUserPattern(block, c, a.userPattern[c]);
             }
@@ -222,7 +222,7 @@ void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass
     }
     PatternCodeWord(m, block, Reg::kRxPattern, c, a.rxPattern[c], false);
     Word(block, Reg::kRxInvert, c, a.rxInvert[c]);
-    if (row.tapsCarriedAcross && m.tapsModeChanged) {
+    if (row.tapsCarriedAcross && m.self->tapsModeChanged) {
         CarryTapsAcross(a.advancedAmplitude[c], a.tapsMode);
     }
     QueueTapsRegisters(block, c, a.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
@@ -251,17 +251,17 @@ bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
     // The close runs on every path: what the instrument took is settled, and the transmitters and
     // equalisers get their values again even when a group above was refused.
     if (row.tapsCarriedAcross) {
-        m.tapsModeChanged = false;
+        m.self->tapsModeChanged = false;
     }
     if (row.closingPauseMs > 0) {
         PauseMilliseconds(row.closingPauseMs);
     }
     for (int c = 0; c < row.ctleChannels; ++c) {
-        m.self.SetCTLE(c, m.active.ctle[c], false);
+        m.self->SetCTLE(c, m.self->activeConfig.ctle[c], false);
     }
     bool enabled = true;
     for (int c = 0; c < row.txEnableChannels; ++c) {
-        enabled = m.self.TxEnable(c, m.active.txEnable[c]);
+        enabled = m.self->TxEnable(c, m.self->activeConfig.txEnable[c]);
     }
     return accepted && enabled;
 }

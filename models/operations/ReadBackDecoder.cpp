@@ -448,14 +448,14 @@ void DecodeStatus(const ReadBackRow& row, const Fields& f, ConfigurationSettings
 
 // Writes back the low byte of the lane mask of the FEC mode just read; the answer changes nothing.
 void WriteLaneMask(const ModelView& m, const ConfigurationSettings& a) {
-    const FECLinkSettings links = m.self.GetFECModeLinksSettings(a.fecMode, a.eyeMode);
+    const FECLinkSettings links = m.self->GetFECModeLinksSettings(a.fecMode, a.eyeMode);
     CommonBlock block(m.connection);
     block.AddWriteByte(Reg::kFecLaneMaskLow, static_cast<unsigned char>(links.laneMask & 0xFF));
     block.Send();
 }
 
 void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.lineRate = f.Double(Reg::kLineRate);
 
     a.clockSource = ClockSourceOfWord(f.Word(row.clockSourceRegister));
@@ -498,7 +498,7 @@ void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
         a.divider = RegisterDivider(row, f.Word(Reg::kCleanClockDivider), fecByte);
         break;
     case DividerFrom::ReferenceClock:
-        a.divider = a.lineRate < m.rateThreshold ? row.refclkBelow : row.refclkAtOrAbove;
+        a.divider = a.lineRate < m.self->rateThreshold ? row.refclkBelow : row.refclkAtOrAbove;
         break;
     case DividerFrom::CdrWord:
         a.cdrDivider = f.Word(Reg::kCdrDivider);
@@ -563,7 +563,7 @@ void DecodeUserPattern(int c, const Fields& f, ConfigurationSettings& a) {
 }
 
 void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelReadPass& pass, int c, const Fields& f) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     AdvancedAmplitude& amp = a.advancedAmplitude[c];
     f.SignedInto(Reg::kPreEmphasis, amp.preEmphasis);
     f.SignedInto(Reg::kPostEmphasis, amp.postEmphasis);
@@ -579,8 +579,8 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     }
     f.NonZeroInto(Reg::kTxEnable, a.txEnable[c]);
     f.NonZeroInto(Reg::kRxEnable, a.rxEnable[c]);
-    a.txPattern[c] = m.self.GetPatternType(f.Word(Reg::kTxPattern), true);
-    a.rxPattern[c] = m.self.GetPatternType(f.Word(Reg::kRxPattern), false);
+    a.txPattern[c] = m.self->GetPatternType(f.Word(Reg::kTxPattern), true);
+    a.rxPattern[c] = m.self->GetPatternType(f.Word(Reg::kRxPattern), false);
     f.FlagInto(Reg::kTxInvert, a.txInvert[c]);
     f.FlagInto(Reg::kRxInvert, a.rxInvert[c]);
 
@@ -608,7 +608,7 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     f.SignedInto(Reg::kRxExtendedReach, a.rxExtendedReach[c]);
 }
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 int PassEnd(const ModelView& m, const ChannelReadPass& pass) {
     return std::min(pass.end == kToChannelCount ? ChannelCount(m) : pass.end, kMaxChannels);
@@ -664,7 +664,7 @@ bool ReadChannels(const ModelView& m, const ReadBackRow& row) {
 void RefreshAmplitudeRanges(const ModelView& m) {
     const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
     for (int c = 0; c < ChannelCount(m); ++c) {
-        m.active.amplitudeRange[c] = m.self.GetAmplitudeRange(mode, c);
+        m.self->activeConfig.amplitudeRange[c] = m.self->GetAmplitudeRange(mode, c);
     }
 }
 
@@ -708,7 +708,7 @@ const std::vector<ReadBlock>& ChannelReadList(ModelId model, size_t request) {
 
 bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bool read) {
     m.Report(kStatusFailed);
-    if (!m.self.GetInitializationStatus()) {
+    if (!m.self->GetInitializationStatus()) {
         return false;
     }
     if (read) {
@@ -721,11 +721,11 @@ bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bo
         if (!ReadCommon(m, *row) || !ReadChannels(m, *row)) {
             return false;
         }
-        m.pending = m.active;
+        m.self->pendingConfig = m.self->activeConfig;
     }
     // Fresh ranges in the active copy only: the pending copy keeps what it had.
     RefreshAmplitudeRanges(m);
-    settings = m.active;
+    settings = m.self->activeConfig;
     return true;
 }
 

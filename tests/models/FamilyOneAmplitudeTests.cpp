@@ -228,17 +228,17 @@ TEST_F(AmplitudeTest, SingleValueSettersCheckTheirLimitsAndWriteOneWord) {
         auto object = Make(model);
         ModelView view(*object, model.id);
         // Neither taps mode nor eye mode holds the single setters back.
-        view.active.tapsMode = _7TAPS;
-        view.active.eyeMode = NRZ;
+        view.self->activeConfig.tapsMode = _7TAPS;
+        view.self->activeConfig.eyeMode = NRZ;
         for (const Row& row : rows) {
             const int channel = 3;
-            view.pending.advancedAmplitude[channel].*row.field = 7;
-            view.active.advancedAmplitude[channel].*row.field = 7;
+            view.self->pendingConfig.advancedAmplitude[channel].*row.field = 7;
+            view.self->activeConfig.advancedAmplitude[channel].*row.field = 7;
             Sim().ClearLog();
             EXPECT_EQ(((*object).*row.setter)(channel, row.value, true), row.accepted) << model.name << " " << row.name;
             const int32_t kept = row.accepted ? row.value : 7;
-            EXPECT_EQ(view.pending.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
-            EXPECT_EQ(view.active.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
+            EXPECT_EQ(view.self->pendingConfig.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
+            EXPECT_EQ(view.self->activeConfig.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
             if (!row.accepted) {
                 EXPECT_EQ(object->GetErrorStatus(), 4) << model.name << " " << row.name;
                 EXPECT_TRUE(Sim().Log().empty()) << model.name << " " << row.name;
@@ -261,8 +261,8 @@ TEST_F(AmplitudeTest, FailedSingleWriteKeepsThePendingValueOnly) {
     NoReplyAt(ztsim::ChannelRegisterAddress(0x202, 1), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SetMainTap(1, 300, false));
     EXPECT_EQ(object->GetErrorStatus(), 1);
-    EXPECT_EQ(view.pending.advancedAmplitude[1].mainTap, 300);
-    EXPECT_EQ(view.active.advancedAmplitude[1].mainTap, 0);
+    EXPECT_EQ(view.self->pendingConfig.advancedAmplitude[1].mainTap, 300);
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[1].mainTap, 0);
 }
 
 TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
@@ -285,10 +285,10 @@ TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
     for (int i = 0; i < 21; ++i) record.taps[i] = -(i + 1);
     for (const Row& row : rows) {
         const std::string name = std::to_string(row.taps) + (row.eye == PAM4 ? " PAM4" : " NRZ");
-        view.active.tapsMode = row.taps;
-        view.active.eyeMode = row.eye;
-        view.pending.advancedAmplitude[2] = Record(1, 2, 3, 777, 1777, 70);
-        view.active.advancedAmplitude[2] = Record(1, 2, 3, 4, 5, 70);
+        view.self->activeConfig.tapsMode = row.taps;
+        view.self->activeConfig.eyeMode = row.eye;
+        view.self->pendingConfig.advancedAmplitude[2] = Record(1, 2, 3, 777, 1777, 70);
+        view.self->activeConfig.advancedAmplitude[2] = Record(1, 2, 3, 4, 5, 70);
         Sim().ClearLog();
         ASSERT_TRUE(object->SetAdvancedAmplitude(2, record, false)) << name;
         const auto requests = Requests();
@@ -308,7 +308,7 @@ TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
             EXPECT_EQ(post->Value(), 0xFFB1) << name;
         }
         // The scaling level goes out unchecked (60), the levels follow the pending copy in NRZ.
-        const AdvancedAmplitude& active = view.active.advancedAmplitude[2];
+        const AdvancedAmplitude& active = view.self->activeConfig.advancedAmplitude[2];
         EXPECT_EQ(active.scalingLevel, 60) << name;
         EXPECT_EQ(active.innerLevel, row.eye == PAM4 ? 1200 : 777) << name;
         EXPECT_EQ(active.outterLevel, row.eye == PAM4 ? 2200 : 1777) << name;
@@ -346,18 +346,18 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeChecksByModeBeforeWriting) {
     auto object = MakeModel<AlderD>();
     ModelView view(*object, ModelId::AlderD);
     for (const Row& row : rows) {
-        view.active.tapsMode = row.taps;
-        view.active.eyeMode = row.eye;
-        view.active.amplitudeRange[0].calibrationMode = 2;
+        view.self->activeConfig.tapsMode = row.taps;
+        view.self->activeConfig.eyeMode = row.eye;
+        view.self->activeConfig.amplitudeRange[0].calibrationMode = 2;
         Sim().ClearLog();
         int amplitude = -5;
         EXPECT_EQ(object->SetAdvancedAmplitude(0, row.record, amplitude, false), row.accepted) << row.name;
         if (row.accepted) {
-            EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, -1) << row.name;
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, -1) << row.name;
         } else {
             EXPECT_EQ(object->GetErrorStatus(), 4) << row.name;
             EXPECT_TRUE(Sim().Log().empty()) << row.name;
-            EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, 2) << row.name;
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, 2) << row.name;
         }
         if (row.taps != _3TAPS) {
             EXPECT_EQ(amplitude, -5) << row.name << ": no amplitude outside the 3-tap mode";
@@ -378,8 +378,8 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeComputesAndStoresTheAmplitudeInThreeTapMo
     EXPECT_TRUE(requests[3].Has(0x400, 1));
     EXPECT_EQ(requests[3].Find(0x400, 1)->Value(), 400);
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.active.amplitude[1], 400);
-    EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, -1);
+    EXPECT_EQ(view.self->activeConfig.amplitude[1], 400);
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, -1);
 
     // The calibration cannot be read: the taps stand, no amplitude is computed.
     auto fresh = Make(model);
@@ -411,7 +411,7 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
         ModelView view(*object, model.id);
         auto store = Store(model);
         StoreWorkedCalibration(model, 1, 1);
-        if (name == "7-tap mode") view.active.tapsMode = _7TAPS;
+        if (name == "7-tap mode") view.self->activeConfig.tapsMode = _7TAPS;
         if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
         if (name == "checksum spoiled") store.SpoilChecksum();
         if (name == "minimum NaN") {
@@ -424,13 +424,13 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
         }
         Sim().ClearLog();
         EXPECT_EQ(object->SetAmplitude(1, row.amplitude, false), row.status == 0) << name;
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.status == 0 ? 1 : -1) << name;
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.status == 0 ? 1 : -1) << name;
         if (row.status != 0) {
             EXPECT_EQ(object->GetErrorStatus(), row.status) << name;
             EXPECT_EQ(!Sim().Log().empty(), row.traffic) << name;
-            EXPECT_EQ(view.pending.amplitude[1], 0) << name;
+            EXPECT_EQ(view.self->pendingConfig.amplitude[1], 0) << name;
         } else {
-            EXPECT_EQ(view.active.amplitude[1], row.amplitude) << name;
+            EXPECT_EQ(view.self->activeConfig.amplitude[1], row.amplitude) << name;
         }
     }
 }
@@ -451,18 +451,18 @@ TEST_F(AmplitudeTest, AmplitudeWritesTheComputedTapsThenTheApproximateAmplitude)
                                                       {0x400, 2, 400}}));
     EXPECT_EQ(Requests().size(), 2u);
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.active.amplitudeRange[2].calibrationMode, 1);
-    EXPECT_EQ(Six(view.active.advancedAmplitude[2]), (std::vector<int>{398, -79, -39, 1200, 2200, 90}));
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[2].calibrationMode, 1);
+    EXPECT_EQ(Six(view.self->activeConfig.advancedAmplitude[2]), (std::vector<int>{398, -79, -39, 1200, 2200, 90}));
 
     // A failed taps write leaves the amplitude pending only, with no calibration mode and no 0x400.
-    view.active.amplitudeRange[3].calibrationMode = -1;
+    view.self->activeConfig.amplitudeRange[3].calibrationMode = -1;
     NoReplyAt(ztsim::ChannelRegisterAddress(0x200, 3), ztsim::BlockDirection::Write);
     Sim().ClearLog();
     EXPECT_FALSE(object->SetAmplitude(3, 500, false));
     EXPECT_EQ(object->GetErrorStatus(), 1);
-    EXPECT_EQ(view.active.amplitudeRange[3].calibrationMode, -1);
-    EXPECT_EQ(view.pending.amplitude[3], 500);
-    EXPECT_EQ(view.active.amplitude[3], 0);
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[3].calibrationMode, -1);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[3], 500);
+    EXPECT_EQ(view.self->activeConfig.amplitude[3], 0);
     for (const auto& write : Writes()) EXPECT_NE(write[0], 0x400);
 }
 
@@ -476,13 +476,13 @@ TEST_F(AmplitudeTest, CalibrationModeFollowsTheActiveLineRate) {
         const struct {
             double rate;
             int mode;
-        } rows[] = {{view.rateThreshold - 0.5, traits.lowCalibrationMode},
-                    {view.rateThreshold, traits.highCalibrationMode},
-                    {view.rateThreshold + 20.0, traits.highCalibrationMode}};
+        } rows[] = {{view.self->rateThreshold - 0.5, traits.lowCalibrationMode},
+                    {view.self->rateThreshold, traits.highCalibrationMode},
+                    {view.self->rateThreshold + 20.0, traits.highCalibrationMode}};
         for (const auto& row : rows) {
-            view.active.lineRate = row.rate;
+            view.self->activeConfig.lineRate = row.rate;
             ASSERT_TRUE(object->SetAmplitude(model.channels - 1, 500, false)) << model.name << " " << row.rate;
-            EXPECT_EQ(view.active.amplitudeRange[model.channels - 1].calibrationMode, row.mode)
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[model.channels - 1].calibrationMode, row.mode)
                 << model.name << " " << row.rate;
         }
     }
@@ -493,8 +493,8 @@ TEST_F(AmplitudeTest, ApproximateAmplitudeReachesTheActiveCopyEvenWhenItsWriteFa
     ModelView view(*object, ModelId::MapleE);
     NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SaveApproximateAmplitude(6, 321));
-    EXPECT_EQ(view.active.amplitude[6], 321);
-    EXPECT_EQ(view.pending.amplitude[6], 321);
+    EXPECT_EQ(view.self->activeConfig.amplitude[6], 321);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[6], 321);
     EXPECT_FALSE(object->SaveApproximateAmplitude(-1, 321));
     EXPECT_EQ(object->GetErrorStatus(), 4);
 }

@@ -100,8 +100,8 @@ protected:
         Sim().SetProfile(BoardProfile(row.board, row.channels));
         auto object = model.make(Connection(), trace_);
         ModelView view(*object, model.id);
-        view.channels = channels;
-        for (int c = 0; c < kMaxChannels; ++c) view.active.amplitudeRange[c].maximum = 1000;
+        view.self->numberOfChannels = channels;
+        for (int c = 0; c < kMaxChannels; ++c) view.self->activeConfig.amplitudeRange[c].maximum = 1000;
         return object;
     }
     bool Run(IBert& object, bool rx, bool advanced) {
@@ -182,8 +182,8 @@ TEST_F(ApplyToAllTest, LaterModelsClampTheAmplitudeToTheChannelsMaximum) {
     for (const RecordingModel& model : kModels) {
         auto object = Make(model, 2);
         ModelView view(*object, model.id);
-        view.active.amplitudeRange[0].maximum = 300;
-        view.active.amplitudeRange[1].maximum = 500;
+        view.self->activeConfig.amplitudeRange[0].maximum = 300;
+        view.self->activeConfig.amplitudeRange[1].maximum = 500;
         trace_.amplitudes.clear();
         ConfigurationSettingForAllTXIbert s = TxRecord(false);
         ASSERT_TRUE(object->ApplyToAllTxChannels(s, false)) << model.Name();
@@ -210,7 +210,7 @@ TEST_F(ApplyToAllTest, ComputedAmplitudeIsTheLastChannels) {
     EXPECT_NE(lastChannel, object->CalculateAmplitude(s.advancedAmplitude, 1, static_cast<IBERT_CALIBRATION_MODES>(0)));
 
     // Outside the 3-tap mode the record's amplitude stays as the host left it.
-    ModelView(*object, model.id).active.tapsMode = _7TAPS;
+    ModelView(*object, model.id).self->activeConfig.tapsMode = _7TAPS;
     s.amplitudeResult = -5;
     ASSERT_TRUE(object->ApplyToAllTxChannels(s, false));
     EXPECT_EQ(s.amplitudeResult, -5);

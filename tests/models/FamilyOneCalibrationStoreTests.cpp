@@ -155,8 +155,8 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_FALSE(object->GetCalIsValid());
     ModelView view(*object, ModelId::AlderE);
-    EXPECT_FALSE(view.calibrationLoaded);
-    EXPECT_EQ(view.calibrationCoefficients[0][1][0], ztsim::SimCalibrationStore::SampleTable(0, 1)[0]);
+    EXPECT_FALSE(view.self->calibrationLoaded);
+    EXPECT_EQ(view.self->calibrationCoefficients[0][1][0], ztsim::SimCalibrationStore::SampleTable(0, 1)[0]);
     // Not loaded: a load without refresh reads the instrument again.
     Sim().ClearLog();
     EXPECT_EQ(CachedTable(*object, 0, 1), (std::vector<double>{1, 2, 3, 4, 5, 6}));
@@ -164,7 +164,7 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
     // The next load without force reads again and succeeds.
     EXPECT_TRUE(object->InitializeCalibrations(false));
     EXPECT_TRUE(object->GetCalIsValid());
-    EXPECT_EQ(view.calibrationCoefficients[0][1][0], 1.0);
+    EXPECT_EQ(view.self->calibrationCoefficients[0][1][0], 1.0);
 }
 
 TEST_F(CalibrationStoreTest, FailedChecksumReadStillCachesTheTablesJustReceived) {

@@ -71,13 +71,13 @@ TEST(FamilyOneConstants, TapAndLevelLimitsStayAtTheBaseDefaults) {
     for (const auto& model : zttest::FamilyOneModels()) {
         auto object = model.make(nullptr);
         ModelView m(*object, model.id);
-        EXPECT_EQ(m.tapMinimum, -1000) << model.name;
-        EXPECT_EQ(m.tapMaximum, 1000) << model.name;
-        EXPECT_EQ(m.innerLevelMinimum, 500) << model.name;
-        EXPECT_EQ(m.innerLevelMaximum, 1500) << model.name;
-        EXPECT_EQ(m.outerLevelMinimum, 1500) << model.name;
-        EXPECT_EQ(m.outerLevelMaximum, 2500) << model.name;
-        EXPECT_EQ(m.scalingLevels, (std::vector<int32_t>{70, 80, 90, 100, 110, 120})) << model.name;
+        EXPECT_EQ(m.self->tapMinimum, -1000) << model.name;
+        EXPECT_EQ(m.self->tapMaximum, 1000) << model.name;
+        EXPECT_EQ(m.self->innerLevelMinimum, 500) << model.name;
+        EXPECT_EQ(m.self->innerLevelMaximum, 1500) << model.name;
+        EXPECT_EQ(m.self->outerLevelMinimum, 1500) << model.name;
+        EXPECT_EQ(m.self->outerLevelMaximum, 2500) << model.name;
+        EXPECT_EQ(m.self->scalingLevels, (std::vector<int32_t>{70, 80, 90, 100, 110, 120})) << model.name;
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(FamilyOneSelection, BirchBTakesItsCountsFromTheAdapter) {
         ASSERT_TRUE(Is<BirchB>(Record().device)) << row.adapter;
         ModelView view(*Record().device, ModelId::BirchB);
         EXPECT_EQ(Record().device->GetNumberOfChannels(), row.channels) << row.adapter;
-        EXPECT_EQ(view.fecLinks, row.fecLinks) << row.adapter;
+        EXPECT_EQ(view.self->numberOfFECLinks, row.fecLinks) << row.adapter;
         EXPECT_EQ(Record().monitor->channelCount, row.channels) << row.adapter;
         ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }
@@ -153,7 +153,7 @@ TEST_F(FamilyOneSelection, BirchBKeepsEightChannelsWhenNoAdapterAnswers) {
     EXPECT_EQ(Sim().FaultFired(id), 1);
     ASSERT_TRUE(Is<BirchB>(Record().device));
     EXPECT_EQ(Record().device->GetNumberOfChannels(), 8);
-    EXPECT_EQ(ModelView(*Record().device, ModelId::BirchB).fecLinks, 8);
+    EXPECT_EQ(ModelView(*Record().device, ModelId::BirchB).self->numberOfFECLinks, 8);
 }
 
 } // namespace

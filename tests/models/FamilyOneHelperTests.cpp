@@ -221,14 +221,14 @@ TEST_F(SetterHelpers, ReApplyRouteOfEachModel) {
     alderEN.committed = &committed;
     ModelView en(alderEN, ModelId::AlderEN);
     EXPECT_TRUE(ReApplyNow(en));
-    en.active.shallowLoopback = true;
+    en.self->activeConfig.shallowLoopback = true;
     EXPECT_TRUE(ReApplyNow(en));
     EXPECT_TRUE(ReApplyNow(en, 0xFFFF));
     EXPECT_EQ(alderEN.masks, (std::vector<unsigned short>{0xFFFF, 0xFFFE, 0xFFFF}));
 
     // The loopback means nothing to the other models' route.
     ModelView b = View();
-    b.active.shallowLoopback = true;
+    b.self->activeConfig.shallowLoopback = true;
     EXPECT_TRUE(ReApplyNow(b));
     EXPECT_EQ(model_->masks, (std::vector<unsigned short>{0xFFFF}));
 
@@ -255,9 +255,9 @@ TEST_F(SetterHelpers, CapabilityWordsAreFetchedOnceAndTestedBitByBit) {
                         {31, 62, false}, {65, 0, false}, {-1, 0, false}, {64, 0, false}};
     Sim().ClearLog();
     for (const Row& row : rows) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         EXPECT_EQ(RequireOption(m, row.word, row.bit), row.present) << row.word << "/" << row.bit;
-        EXPECT_EQ(m.errorStatus, row.present ? kStatusFailed : kStatusNotSupported) << row.word << "/" << row.bit;
+        EXPECT_EQ(m.self->errorStatus, row.present ? kStatusFailed : kStatusNotSupported) << row.word << "/" << row.bit;
     }
     int capabilityReads = 0;
     for (const auto& access : Accesses()) {
@@ -276,24 +276,24 @@ TEST_F(SetterHelpers, UnreadableCapabilityWordsRefuseWithStatus8AndAreRetried) {
     rule.onBlockAddress = 0x1200;
     const int id = Sim().AddFault(rule);
     EXPECT_FALSE(RequireOption(m, 26, 0));
-    EXPECT_EQ(m.errorStatus, kStatusNotSupported);
+    EXPECT_EQ(m.self->errorStatus, kStatusNotSupported);
     EXPECT_EQ(Sim().FaultFired(id), 1);
-    m.errorStatus = kStatusFailed;
+    m.self->errorStatus = kStatusFailed;
     EXPECT_TRUE(RequireOption(m, 26, 0));
-    EXPECT_EQ(m.errorStatus, kStatusFailed);
+    EXPECT_EQ(m.self->errorStatus, kStatusFailed);
 }
 
 TEST_F(SetterHelpers, ChannelGuard) {
     ModelView m = View();
     for (int channel : {0, 3, 4, 15}) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         EXPECT_TRUE(GuardChannel(m, channel)) << channel;
-        EXPECT_EQ(m.errorStatus, kStatusFailed) << channel;
+        EXPECT_EQ(m.self->errorStatus, kStatusFailed) << channel;
     }
     for (int channel : {-1, 16, 1 << 20}) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         EXPECT_FALSE(GuardChannel(m, channel)) << channel;
-        EXPECT_EQ(m.errorStatus, kStatusOutOfRange) << channel;
+        EXPECT_EQ(m.self->errorStatus, kStatusOutOfRange) << channel;
     }
 }
 

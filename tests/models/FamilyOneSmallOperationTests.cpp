@@ -135,12 +135,12 @@ TEST_F(FamilyOneSmallOperations, CdrLockReadsOneByteAndLeavesTheStatus) {
         auto object = Make(model);
         ModelView view(*object, model.id);
         Sim().WithMemory([](ztsim::SimMemory& memory) { memory.SetByte(0x14062, 0xA5); });
-        view.errorStatus = kStatusOutOfRange;
+        view.self->errorStatus = kStatusOutOfRange;
         Sim().ClearLog();
         int lock = -1;
         ASSERT_TRUE(object->GetCDRLock(2, lock, true)) << model.name;
         EXPECT_EQ(lock, 0xA5) << model.name;
-        EXPECT_EQ(view.errorStatus, kStatusOutOfRange) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kStatusOutOfRange) << model.name;
         const auto requests = Requests();
         ASSERT_EQ(requests.size(), 1u) << model.name;
         ASSERT_EQ(requests[0].blocks.size(), 1u) << model.name;
@@ -153,7 +153,7 @@ TEST_F(FamilyOneSmallOperations, CdrLockReadsOneByteAndLeavesTheStatus) {
 TEST_F(FamilyOneSmallOperations, CdrLockRefusals) {
     auto object = Make(FamilyOneModels()[0]);
     ModelView view(*object, ModelId::AlderB);
-    view.errorStatus = kStatusClockFailed;
+    view.self->errorStatus = kStatusClockFailed;
     Sim().ClearLog();
     int lock = 7;
     // Channels outside the 16 a record holds are never read.
@@ -166,7 +166,7 @@ TEST_F(FamilyOneSmallOperations, CdrLockRefusals) {
     const int rule = FailReadOf(0x14060);
     EXPECT_FALSE(object->GetCDRLock(0, lock, false));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_EQ(view.errorStatus, kStatusClockFailed);
+    EXPECT_EQ(view.self->errorStatus, kStatusClockFailed);
 }
 
 TEST_F(FamilyOneSmallOperations, VgaGainSwitchesTheReadoutOnPausesAndReads) {
@@ -198,7 +198,7 @@ TEST_F(FamilyOneSmallOperations, VgaGainSwitchesTheReadoutOnPausesAndReads) {
             rule.onBlockDirection = ztsim::BlockDirection::Write;
             writeRule = Sim().AddFault(rule);
         }
-        view.errorStatus = kStatusNotSupported;
+        view.self->errorStatus = kStatusNotSupported;
         Sim().ClearLog();
         pacing_.Clear();
         int gain = -1;
@@ -206,7 +206,7 @@ TEST_F(FamilyOneSmallOperations, VgaGainSwitchesTheReadoutOnPausesAndReads) {
         if (!row.gainReadFails) {
             EXPECT_EQ(gain, 0xBEEF) << row.name;
         }
-        EXPECT_EQ(view.errorStatus, kStatusNotSupported) << row.name;
+        EXPECT_EQ(view.self->errorStatus, kStatusNotSupported) << row.name;
         EXPECT_EQ(pacing_.Pauses(), (std::vector<std::chrono::microseconds>{std::chrono::milliseconds(100)})) << row.name;
         const auto requests = Requests();
         const size_t expected = row.controlReadFails ? 2 : 3;
@@ -241,11 +241,11 @@ TEST_F(FamilyOneSmallOperations, WriteAddressSendsOnePlainWriteBlock) {
     for (const FamilyOneModel& model : FamilyOneModels()) {
         auto object = Make(model);
         ModelView view(*object, model.id);
-        view.errorStatus = kStatusNotSupported;
+        view.self->errorStatus = kStatusNotSupported;
         Sim().ClearLog();
         unsigned short words[] = {0x1234, 0xABCD};
         ASSERT_TRUE(object->WriteAddress(0x150E, words, 2)) << model.name;
-        EXPECT_EQ(view.errorStatus, kStatusFailed) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kStatusFailed) << model.name;
         const auto log = Sim().Log();
         ASSERT_EQ(log.size(), 1u) << model.name;
         EXPECT_EQ(log[0].mode, 0x00) << model.name;
@@ -260,18 +260,18 @@ TEST_F(FamilyOneSmallOperations, WriteAddressFailures) {
     auto object = Make(FamilyOneModels()[1]);
     ModelView view(*object, ModelId::AlderD);
     Sim().ClearLog();
-    view.errorStatus = kStatusNotSupported;
+    view.self->errorStatus = kStatusNotSupported;
     EXPECT_FALSE(object->WriteAddress(0x150E, nullptr, 2));
-    EXPECT_EQ(view.errorStatus, kStatusFailed);
+    EXPECT_EQ(view.self->errorStatus, kStatusFailed);
     EXPECT_TRUE(Requests().empty());
     ztsim::FaultRule rule;
     rule.onBlockAddress = 0x1516;
     const int id = Sim().AddFault(rule);
     unsigned short word = 1;
-    view.errorStatus = kStatusNotSupported;
+    view.self->errorStatus = kStatusNotSupported;
     EXPECT_FALSE(object->WriteAddress(0x1516, &word, 1));
     EXPECT_EQ(Sim().FaultFired(id), 1);
-    EXPECT_EQ(view.errorStatus, kStatusFailed);
+    EXPECT_EQ(view.self->errorStatus, kStatusFailed);
 }
 
 TEST_F(FamilyOneSmallOperations, GetInfoFillsTheCallersRecordOnly) {
@@ -279,15 +279,15 @@ TEST_F(FamilyOneSmallOperations, GetInfoFillsTheCallersRecordOnly) {
         auto fresh = Make(model, 0x000103);
         ModelView freshView(*fresh, model.id);
         BoardInfo info{};
-        freshView.errorStatus = kStatusNotSupported;
+        freshView.self->errorStatus = kStatusNotSupported;
         // GetInfo is a member of the table-driven classes, not of the generic instrument.
         const bool read = static_cast<TableModel&>(*fresh).GetInfo(info);
         ASSERT_TRUE(read) << model.name;
         EXPECT_EQ(info.boardId, model.board) << model.name;
         EXPECT_EQ(info.firmwareVersion, 0x000103u) << model.name;
-        EXPECT_EQ(freshView.errorStatus, kStatusFailed) << model.name;
+        EXPECT_EQ(freshView.self->errorStatus, kStatusFailed) << model.name;
         // The object's own cache stays unread: its answers still see no firmware.
-        EXPECT_EQ(freshView.board.firmwareVersion, 0u) << model.name;
+        EXPECT_EQ(freshView.self->boardInformation.firmwareVersion, 0u) << model.name;
     }
 }
 

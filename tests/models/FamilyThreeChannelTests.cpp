@@ -82,7 +82,7 @@ TEST_F(FamilyThreeChannels, TapAndLevelLimits) {
             SCOPED_TRACE(::testing::Message() << Traits(id).name << " " << c.name);
             Subject s = Ready(id);
             EXPECT_EQ(((*s.object).*c.set)(2, c.value, false), c.accepted);
-            EXPECT_EQ(s.View().errorStatus, c.accepted ? kStatusFailed : kStatusOutOfRange);
+            EXPECT_EQ(s.View().self->errorStatus, c.accepted ? kStatusFailed : kStatusOutOfRange);
             EXPECT_EQ(Sim().CountWrites(ChannelAddress(c.reg, 2)), c.accepted ? 1 : 0);
         }
     }
@@ -100,15 +100,15 @@ TEST_F(FamilyThreeChannels, AdvancedAmplitudeLimits) {
         int amplitude = -5;
         a.postEmphasis = 1001;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
-        EXPECT_EQ(s.View().errorStatus, kStatusOutOfRange);
+        EXPECT_EQ(s.View().self->errorStatus, kStatusOutOfRange);
         a.postEmphasis = 0;
         a.innerLevel = 400;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         // In NRZ the levels are neither tested nor written.
-        s.View().active.eyeMode = NRZ;
+        s.View().self->activeConfig.eyeMode = NRZ;
         EXPECT_TRUE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x203, 0)), 0);
-        EXPECT_EQ(s.View().active.amplitudeRange[0].calibrationMode, -1);
+        EXPECT_EQ(s.View().self->activeConfig.amplitudeRange[0].calibrationMode, -1);
         a.scalingLevel = 75;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x207, 0)), 1);
@@ -139,14 +139,14 @@ TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
          kStatusNotSupported},
         {"amplitude in seven-tap mode",
          [](IBert& b, ModelView m) {
-             m.active.tapsMode = _7TAPS;
+             m.self->activeConfig.tapsMode = _7TAPS;
              return b.SetAmplitude(0, 300, true);
          },
          kStatusFailed, kStatusNotSupported},
         {"amplitude without a valid calibration",
          [](IBert& b, ModelView m) {
-             m.calibrationLoaded = true;
-             m.calibrationValid = false;
+             m.self->calibrationLoaded = true;
+             m.self->calibrationValid = false;
              return b.SetAmplitude(0, 300, true);
          },
          kStatusFailed, kStatusInvalidCalibration},
@@ -158,7 +158,7 @@ TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
             SCOPED_TRACE(::testing::Message() << Traits(id).name << ": " << c.name);
             Subject s = Ready(id);
             EXPECT_FALSE(c.call(*s.object, s.View()));
-            EXPECT_EQ(s.View().errorStatus, id == kMaple ? c.maple : c.alder);
+            EXPECT_EQ(s.View().self->errorStatus, id == kMaple ? c.maple : c.alder);
         }
     }
 }
@@ -176,16 +176,16 @@ TEST_F(FamilyThreeChannels, ErrorInsertionWordsAndIndexLimit) {
         ASSERT_TRUE(s->SetErrorInsertion(2, e, true));
         EXPECT_EQ(Sim().Word(ChannelAddress(0x22A, 2)), 7 * 256 + 3);
         EXPECT_EQ(Sim().Word(ChannelAddress(0x22B, 2)), 0x8009);
-        EXPECT_TRUE(s.View().active.errorInsertionOn[2]);
-        EXPECT_FALSE(s.View().pending.errorInsertionOn[2]);
+        EXPECT_TRUE(s.View().self->activeConfig.errorInsertionOn[2]);
+        EXPECT_FALSE(s.View().self->pendingConfig.errorInsertionOn[2]);
         // A failed stop: false, no insertion words, the pending values stored.
         Sim().ClearLog();
         NoReplyAt(ChannelAddress(0x22B, 2), ztsim::BlockDirection::Write);
         e.index = 8;
         EXPECT_FALSE(s->SetErrorInsertion(2, e, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x22A, 2)), 0);
-        EXPECT_EQ(s.View().pending.errorInsertionIndex[2], 8);
-        EXPECT_EQ(s.View().active.errorInsertionIndex[2], 7);
+        EXPECT_EQ(s.View().self->pendingConfig.errorInsertionIndex[2], 8);
+        EXPECT_EQ(s.View().self->activeConfig.errorInsertionIndex[2], 7);
     }
 }
 
@@ -213,9 +213,9 @@ TEST_F(FamilyThreeChannels, ErrorRateThroughTheModel) {
                               Case{416.0, true}}) {
             SCOPED_TRACE(::testing::Message() << Traits(id).name << " " << c.rate);
             Subject s = Ready(id);
-            s.View().active.lineRate = 53.125;
-            s.View().active.eyeMode = PAM4;
-            s.View().pending.eyeMode = PAM4;
+            s.View().self->activeConfig.lineRate = 53.125;
+            s.View().self->activeConfig.eyeMode = PAM4;
+            s.View().self->pendingConfig.eyeMode = PAM4;
             double obtained = -1.0;
             EXPECT_EQ(s->SetErrorRate(0, c.rate, obtained, true), c.accepted);
             EXPECT_EQ(obtained > 0.0, c.accepted);
@@ -248,8 +248,8 @@ TEST_F(FamilyThreeChannels, UserPatternFieldsAndTheGeneratorRewrite) {
             {0x22C, 0x1122}, {0x22D, 0x3344}, {0x22E, 0x5566}, {0x22F, 0x7788}, {0x230, 0x0102},
             {0x233, 0x0708}, {0x24C, 0x9A},   {0x24D, 0xBC}};
         for (const auto& e : expected) EXPECT_EQ(Sim().Word(ChannelAddress(e.first, 3)), e.second) << e.first;
-        EXPECT_EQ(s.View().active.userPattern[3].secondByte, 0xBC);
-        EXPECT_NE(s.View().active.txPattern[3], USERDEFINED);
+        EXPECT_EQ(s.View().self->activeConfig.userPattern[3].secondByte, 0xBC);
+        EXPECT_NE(s.View().self->activeConfig.txPattern[3], USERDEFINED);
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(FamilyThreeChannels, DspModePlans) {
         EXPECT_EQ(writes[0].Find(0x21B, 1)->Value(), 1);
         EXPECT_EQ(writes[1].blocks.size(), c.strobeBlocks[0]);
         EXPECT_TRUE(writes[2].Has(0x1400));  // the re-application's clock group
-        EXPECT_EQ(s.View().active.dspMode[1], 1);
+        EXPECT_EQ(s.View().self->activeConfig.dspMode[1], 1);
     }
 }
 
@@ -316,10 +316,10 @@ TEST_F(FamilyThreeChannels, ReadsReportTheirOwnOutcome) {
         Subject s = Ready(c.model);
         for (bool answered : {true, false}) {
             ASSERT_FALSE(s->SetMainTap(2, 1001, false));
-            ASSERT_EQ(s.View().errorStatus, kStatusOutOfRange);
+            ASSERT_EQ(s.View().self->errorStatus, kStatusOutOfRange);
             const int rule = answered ? -1 : NoReplyAt(c.address, ztsim::BlockDirection::Read);
             EXPECT_EQ(c.read(*s.object), answered);
-            EXPECT_EQ(s.View().errorStatus, kStatusFailed);
+            EXPECT_EQ(s.View().self->errorStatus, kStatusFailed);
             if (!answered) {
                 EXPECT_EQ(Sim().FaultFired(rule), 1);
             }
@@ -347,7 +347,7 @@ TEST_F(FamilyThreeChannels, TapsWriterByModelAndApply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << Traits(c.model).name << " taps " << c.taps << " apply " << c.apply);
         Subject s = Ready(c.model);
-        s.View().active.tapsMode = c.taps;
+        s.View().self->activeConfig.tapsMode = c.taps;
         AdvancedAmplitude a;
         a.preEmphasis = -10;
         a.mainTap = 900;
@@ -361,7 +361,7 @@ TEST_F(FamilyThreeChannels, TapsWriterByModelAndApply) {
         ASSERT_FALSE(writes.empty());
         for (const auto& block : writes[0].blocks) registers.push_back(block.registerNumber);
         EXPECT_EQ(registers, c.registers);
-        const AdvancedAmplitude& active = s.View().active.advancedAmplitude[0];
+        const AdvancedAmplitude& active = s.View().self->activeConfig.advancedAmplitude[0];
         EXPECT_EQ(active.scalingLevel, 90);
         if (c.taps == _7TAPS) {
             EXPECT_EQ(active.taps[5], 50);
@@ -376,23 +376,23 @@ TEST_F(FamilyThreeChannels, AmplitudeAtTheCalibratedEnds) {
         SCOPED_TRACE(Traits(id).name);
         Subject s = Ready(id);
         ModelView m = s.View();
-        m.calibrationLoaded = true;
-        m.calibrationValid = true;
-        m.active.lineRate = 26.5625;  // below the threshold: mode 1
-        m.calibrationCoefficients[0][1][4] = 200.0;
-        m.calibrationCoefficients[0][1][5] = 450.0;
+        m.self->calibrationLoaded = true;
+        m.self->calibrationValid = true;
+        m.self->activeConfig.lineRate = 26.5625;  // below the threshold: mode 1
+        m.self->calibrationCoefficients[0][1][4] = 200.0;
+        m.self->calibrationCoefficients[0][1][5] = 450.0;
         for (const int v : {200, 450}) {
             EXPECT_TRUE(s->SetAmplitude(0, v, true)) << v;
-            EXPECT_EQ(m.active.amplitudeRange[0].calibrationMode, 1);
-            EXPECT_EQ(m.active.amplitude[0], v);
+            EXPECT_EQ(m.self->activeConfig.amplitudeRange[0].calibrationMode, 1);
+            EXPECT_EQ(m.self->activeConfig.amplitude[0], v);
         }
         for (const int v : {199, 451}) {
             EXPECT_FALSE(s->SetAmplitude(0, v, true)) << v;
-            EXPECT_EQ(m.errorStatus, kStatusOutOfRange);
+            EXPECT_EQ(m.self->errorStatus, kStatusOutOfRange);
         }
-        m.calibrationCoefficients[0][1][5] = std::numeric_limits<double>::quiet_NaN();
+        m.self->calibrationCoefficients[0][1][5] = std::numeric_limits<double>::quiet_NaN();
         EXPECT_FALSE(s->SetAmplitude(0, 300, true));
-        EXPECT_EQ(m.errorStatus, kStatusInvalidCalibration);
+        EXPECT_EQ(m.self->errorStatus, kStatusInvalidCalibration);
     }
 }
 
@@ -418,7 +418,7 @@ TEST_F(FamilyThreeChannels, TransmitterOptimisation) {
         EXPECT_FALSE(s->SetTXOptimization(taps.data()));
         EXPECT_EQ(std::vector<short>(taps.begin(), taps.begin() + 7), c.out);
         EXPECT_EQ(std::vector<short>(taps.begin() + 7, taps.end()), std::vector<short>(c.in.begin() + 7, c.in.end()));
-        EXPECT_EQ(s.View().errorStatus, kEarlier);
+        EXPECT_EQ(s.View().self->errorStatus, kEarlier);
         EXPECT_TRUE(Requests().empty());
     }
 }
@@ -468,7 +468,7 @@ TEST_F(FamilyThreeChannels, ApplyToAllOrderPausesAndExits) {
         trace.failCall = c.failCall;
         auto object = MakeRecording(c.model, Connection(), trace);
         ModelView view(*object, c.model);
-        view.channels = 2;
+        view.self->numberOfChannels = 2;
         bool ok = false;
         if (c.rx) {
             ConfigurationSettingForAllRXIbert rx;
@@ -491,7 +491,7 @@ TEST_F(FamilyThreeChannels, ApplyToAllOrderPausesAndExits) {
     for (ModelId id : {kMaple, kAlder}) {
         zttest::CallTrace trace;
         auto object = MakeRecording(id, Connection(), trace);
-        ModelView(*object, id).channels = 0;
+        ModelView(*object, id).self->numberOfChannels = 0;
         ConfigurationSettingForAllRXIbert rx;
         ConfigurationSettingForAllTXIbert tx;
         EXPECT_TRUE(object->ApplyToAllRxChannels(rx, true));

@@ -30,7 +30,7 @@ protected:
         profile.firmwareVersion = firmware;
         Sim().SetProfile(profile);
         auto object = model.make(Connection());
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         return object;
     }
 };
@@ -42,14 +42,14 @@ TEST_F(FamilyThreeClasses, ConstantsOfBothConstructors) {
             ModelView view(*object, model.id);
             SCOPED_TRACE(std::string(model.name) + (connected ? " (connection)" : " (default)"));
             EXPECT_EQ(object->GetNumberOfChannels(), model.channels);
-            EXPECT_EQ(view.fecLinks, 2);
-            EXPECT_EQ(view.errorInsertionLimit, 255);
-            EXPECT_EQ(view.rateThreshold, 30.0);
+            EXPECT_EQ(view.self->numberOfFECLinks, 2);
+            EXPECT_EQ(view.self->maxErrorInsertionIndex, 255);
+            EXPECT_EQ(view.self->rateThreshold, 30.0);
             EXPECT_TRUE(object->GetNimbusStatus());
             EXPECT_FALSE(object->GetELNStatus());
-            EXPECT_EQ(view.errorStatus, kStatusFailed);
+            EXPECT_EQ(view.self->errorStatus, kStatusFailed);
             // No capability until the instance initialisation reads the words.
-            for (uint64_t word : view.optionWords) {
+            for (uint64_t word : view.self->fwOptionWords) {
                 EXPECT_EQ(word, 0u);
             }
         }
@@ -88,11 +88,11 @@ TEST_F(FamilyThreeClasses, SmallOperations) {
             Sim().SetProfile(profile);
             if (row.traffic && std::string(row.name).rfind("request", 0) == 0) {
                 object->GetBoardInformation(); // the answer follows the cached board information
-                ModelView(*object, model.id).errorStatus = kEarlier;
+                ModelView(*object, model.id).self->errorStatus = kEarlier;
             }
             Sim().ClearLog();
             EXPECT_EQ(row.call(*object), row.result);
-            EXPECT_EQ(ModelView(*object, model.id).errorStatus, row.status);
+            EXPECT_EQ(ModelView(*object, model.id).self->errorStatus, row.status);
             if (!row.traffic) {
                 EXPECT_TRUE(Sim().Log().empty());
             }
@@ -107,8 +107,8 @@ TEST_F(FamilyThreeClasses, GetInfoReadsIntoTheCallersRecordOnly) {
         BoardInfo info{};
         EXPECT_TRUE(object.GetInfo(info)) << model.name;
         EXPECT_EQ(info.firmwareVersion, 0x000123u) << model.name;
-        EXPECT_EQ(ModelView(object, model.id).board.firmwareVersion, 0u) << model.name; // cache untouched
-        EXPECT_EQ(ModelView(object, model.id).errorStatus, kStatusFailed) << model.name;
+        EXPECT_EQ(ModelView(object, model.id).self->boardInformation.firmwareVersion, 0u) << model.name; // cache untouched
+        EXPECT_EQ(ModelView(object, model.id).self->errorStatus, kStatusFailed) << model.name;
         NoReplyAt(ztsim::kAnyBlockAddress);
         EXPECT_FALSE(object.GetInfo(info)) << model.name;
         Sim().ClearFaults();

@@ -495,10 +495,10 @@ TEST_F(FamilyThreeNoiseJitter, JitterCalibrationLoadsInThreeExchangesOnce) {
         EXPECT_EQ(requests[1].blocks[0].address, ztsim::ChannelRegisterAddress(0x5800, 0));
         EXPECT_EQ(requests[2].blocks[0].address, ztsim::ChannelRegisterAddress(0x50F1, 0));
         EXPECT_EQ(requests[2].blocks[0].length, 20);
-        EXPECT_TRUE(v.jitterCalibrationLoaded);
+        EXPECT_TRUE(v.self->jitterCalibrationLoaded);
         EXPECT_TRUE(s->GetJitterCalIsValid());
-        EXPECT_EQ(v.calibrationFrequencies, kFrequencies);
-        EXPECT_EQ(v.sjCalibration[1][6 + 3], FixtureSlot(1, 0, 1).c3);
+        EXPECT_EQ(v.self->calibrationFrequencies, kFrequencies);
+        EXPECT_EQ(v.self->sjCalibration[1][6 + 3], FixtureSlot(1, 0, 1).c3);
         Sim().ClearLog();
         EXPECT_TRUE(s->InitializeJitterCalibrations(false));
         EXPECT_TRUE(Sim().Log().empty());
@@ -513,19 +513,19 @@ TEST_F(FamilyThreeNoiseJitter, JitterCalibrationStopsAtANaNOrAFailedTable) {
         // A NaN at FM entry 5: entries 0 to 5 replaced, the rest, the PM table and the list unread.
         Subject s = Start(id);
         ModelView v = View(s, id);
-        for (double& value : v.sjCalibration[0]) value = -7.0;
-        v.sjCalibration[1][0] = -7.0;
+        for (double& value : v.self->sjCalibration[0]) value = -7.0;
+        v.self->sjCalibration[1][0] = -7.0;
         Store(id).WriteSjEntry(0, 0, 5, kNaN);
         *s.errorStatus = kEarlier;
         EXPECT_TRUE(s->InitializeJitterCalibrations(true));
         EXPECT_EQ(Requests().size(), 1u);
-        EXPECT_TRUE(v.jitterCalibrationLoaded);
-        EXPECT_FALSE(v.jitterCalibrationValid);
-        EXPECT_EQ(v.sjCalibration[0][4], 10.0);
-        EXPECT_TRUE(std::isnan(v.sjCalibration[0][5]));
-        EXPECT_EQ(v.sjCalibration[0][6], -7.0);
-        EXPECT_EQ(v.sjCalibration[1][0], -7.0);
-        EXPECT_TRUE(v.calibrationFrequencies.empty());
+        EXPECT_TRUE(v.self->jitterCalibrationLoaded);
+        EXPECT_FALSE(v.self->jitterCalibrationValid);
+        EXPECT_EQ(v.self->sjCalibration[0][4], 10.0);
+        EXPECT_TRUE(std::isnan(v.self->sjCalibration[0][5]));
+        EXPECT_EQ(v.self->sjCalibration[0][6], -7.0);
+        EXPECT_EQ(v.self->sjCalibration[1][0], -7.0);
+        EXPECT_TRUE(v.self->calibrationFrequencies.empty());
         EXPECT_EQ(*s.errorStatus, kEarlier);
 
         // A failed PM table after a good FM table: neither flag, false, the FM table kept.
@@ -534,9 +534,9 @@ TEST_F(FamilyThreeNoiseJitter, JitterCalibrationStopsAtANaNOrAFailedTable) {
         const int fault = NoReplyAt(ztsim::ChannelRegisterAddress(0x5800, 0), ztsim::BlockDirection::Read);
         EXPECT_FALSE(t->InitializeJitterCalibrations(false));
         EXPECT_EQ(Sim().FaultFired(fault), 1);
-        EXPECT_FALSE(w.jitterCalibrationLoaded);
-        EXPECT_FALSE(w.jitterCalibrationValid);
-        EXPECT_EQ(w.sjCalibration[0][3], FixtureSlot(0, 0, 0).c3);
+        EXPECT_FALSE(w.self->jitterCalibrationLoaded);
+        EXPECT_FALSE(w.self->jitterCalibrationValid);
+        EXPECT_EQ(w.self->sjCalibration[0][3], FixtureSlot(0, 0, 0).c3);
     }
 }
 
@@ -547,11 +547,11 @@ TEST_F(FamilyThreeNoiseJitter, NoiseCalibrationStopsAtANaNAndKeepsNothingAfterAF
     Store(id).WriteNoiseEntry(2, 1, kNaN);
     ASSERT_TRUE(s->InitializeNoiseCalibrations(false));
     EXPECT_EQ(Requests().size(), 3u) << "channels 3 to 7 are not read";
-    EXPECT_TRUE(v.noiseCalibrationLoaded);
+    EXPECT_TRUE(v.self->noiseCalibrationLoaded);
     EXPECT_FALSE(s->GetNoiseCalIsValid());
-    EXPECT_EQ(v.noiseCalibration[1][1], 110.2);
-    EXPECT_TRUE(std::isnan(v.noiseCalibration[2][1]));
-    EXPECT_EQ(v.noiseCalibration[3][0], 0.0);
+    EXPECT_EQ(v.self->noiseCalibration[1][1], 110.2);
+    EXPECT_TRUE(std::isnan(v.self->noiseCalibration[2][1]));
+    EXPECT_EQ(v.self->noiseCalibration[3][0], 0.0);
     Sim().ClearLog();
     EXPECT_TRUE(s->InitializeNoiseCalibrations(false));
     EXPECT_TRUE(Sim().Log().empty());
@@ -563,9 +563,9 @@ TEST_F(FamilyThreeNoiseJitter, NoiseCalibrationStopsAtANaNAndKeepsNothingAfterAF
     EXPECT_FALSE(t->InitializeNoiseCalibrations(false));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_EQ(Requests().size(), 8u);
-    EXPECT_FALSE(w.noiseCalibrationLoaded);
-    EXPECT_FALSE(w.noiseCalibrationValid);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(w.noiseCalibration[c][0], 0.0) << c;
+    EXPECT_FALSE(w.self->noiseCalibrationLoaded);
+    EXPECT_FALSE(w.self->noiseCalibrationValid);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(w.self->noiseCalibration[c][0], 0.0) << c;
     EXPECT_EQ(*t.errorStatus, kEarlier);
 }
 
@@ -607,11 +607,11 @@ TEST_F(FamilyThreeNoiseJitter, TapsScaleTheSideTapsWithTheMainTapFound) {
             SCOPED_TRACE(std::string(Traits(id).name) + " q1 " + std::to_string(row.q1));
             Subject s = Start(id);
             ModelView v = View(s, id);
-            v.calibrationLoaded = v.calibrationValid = true;
+            v.self->calibrationLoaded = v.self->calibrationValid = true;
             const double table[] = {0, 0, 100, 0, 0, 100000};
-            std::memcpy(v.calibrationCoefficients[1][3], table, sizeof table);
+            std::memcpy(v.self->calibrationCoefficients[1][3], table, sizeof table);
             const int32_t settings[] = {100, row.q1, 200, 400, 900, 50};
-            std::memcpy(v.optimalSettings[1][3], settings, sizeof settings);
+            std::memcpy(v.self->optimalSettings[1][3], settings, sizeof settings);
             const AdvancedAmplitude r = Model(s).CalculateFFETaps(70050, 1, static_cast<IBERT_CALIBRATION_MODES>(3));
             EXPECT_EQ(r.mainTap, 700);
             EXPECT_EQ(r.preEmphasis, row.pre);

@@ -256,10 +256,10 @@ class FamilyTwoAmplitude : public zttest::CalibrationStoreTest {
 protected:
     std::unique_ptr<IBert> Open(ModelId id) {
         auto object = Make(FamilyTwo(id));
-        ModelView(*object, id).errorStatus = kEarlier;
+        ModelView(*object, id).self->errorStatus = kEarlier;
         return object;
     }
-    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).self->errorStatus; }
     // Every channel and mode filled, channel `channel` of `mode` with amplitude = main tap over
     // 100..900, calibrated at main tap 500 with scaling level 90.
     void StoreLinearCalibration(ModelId id, int channel, int mode) {
@@ -302,8 +302,8 @@ TEST_F(FamilyTwoAmplitude, SingleValueSettersTestNoLimitsAndLeaveTheStatus) {
             Sim().ClearLog();
             ASSERT_TRUE(((*object).*row.setter)(2, row.value, false));
             EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{row.registerNumber, 2, row.word}}));
-            EXPECT_EQ(view.pending.advancedAmplitude[2].*row.field, row.value);
-            EXPECT_EQ(view.active.advancedAmplitude[2].*row.field, row.value);
+            EXPECT_EQ(view.self->pendingConfig.advancedAmplitude[2].*row.field, row.value);
+            EXPECT_EQ(view.self->activeConfig.advancedAmplitude[2].*row.field, row.value);
             EXPECT_EQ(Status(*object, model.id), kEarlier);
         }
     }
@@ -312,8 +312,8 @@ TEST_F(FamilyTwoAmplitude, SingleValueSettersTestNoLimitsAndLeaveTheStatus) {
     ModelView view(*object, ModelId::SpruceFX);
     NoReplyAt(ztsim::ChannelRegisterAddress(0x207, 1), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SetScalingLevel(1, 90, true));
-    EXPECT_EQ(view.pending.advancedAmplitude[1].scalingLevel, 90);
-    EXPECT_EQ(view.active.advancedAmplitude[1].scalingLevel, 0);
+    EXPECT_EQ(view.self->pendingConfig.advancedAmplitude[1].scalingLevel, 90);
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[1].scalingLevel, 0);
     EXPECT_EQ(Status(*object, ModelId::SpruceFX), kEarlier);
 }
 
@@ -363,11 +363,11 @@ TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
             auto object = Open(row.model);
             auto& model = dynamic_cast<TableModel&>(*object);
             ModelView view(*object, row.model);
-            view.active.tapsMode = view.pending.tapsMode = static_cast<IBERT_TAPSMODE>(row.tapsMode);
-            view.active.eyeMode = eye;
+            view.self->activeConfig.tapsMode = view.self->pendingConfig.tapsMode = static_cast<IBERT_TAPSMODE>(row.tapsMode);
+            view.self->activeConfig.eyeMode = eye;
             AdvancedAmplitude earlier = Record(1, 2, 3, 4, 5, 6);
             for (int i = 0; i < 21; ++i) earlier.taps[i] = -1;
-            view.pending.advancedAmplitude[3] = earlier;
+            view.self->pendingConfig.advancedAmplitude[3] = earlier;
             Sim().ClearLog();
             ASSERT_TRUE(model.SetAdvancedAmplitude(3, record, row.flag));
             const auto requests = Requests();
@@ -377,8 +377,8 @@ TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
             expected.push_back({0x207, 1});
             EXPECT_EQ(BlocksOf(requests[0]), expected);
             // Every tap of the mode becomes active; the ones left alone keep their pending value.
-            const AdvancedAmplitude& pending = view.pending.advancedAmplitude[3];
-            const AdvancedAmplitude& active = view.active.advancedAmplitude[3];
+            const AdvancedAmplitude& pending = view.self->pendingConfig.advancedAmplitude[3];
+            const AdvancedAmplitude& active = view.self->activeConfig.advancedAmplitude[3];
             for (const auto& block : requests[0].blocks) {
                 if (block.registerNumber >= 0x20F && block.registerNumber <= 0x215) {
                     EXPECT_EQ(pending.taps[block.registerNumber - 0x20F], 100 + block.registerNumber - 0x20F);
@@ -408,18 +408,18 @@ TEST_F(FamilyTwoAmplitude, SpruceFXWriterFirstMakesThePendingTapsModeActive) {
     auto object = Open(ModelId::SpruceFX);
     auto& model = dynamic_cast<TableModel&>(*object);
     ModelView view(*object, ModelId::SpruceFX);
-    view.active.tapsMode = _3TAPS;
-    view.pending.tapsMode = _10TAPS;
-    view.active.eyeMode = NRZ;
+    view.self->activeConfig.tapsMode = _3TAPS;
+    view.self->pendingConfig.tapsMode = _10TAPS;
+    view.self->activeConfig.eyeMode = NRZ;
     Sim().ClearLog();
     ASSERT_TRUE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
-    EXPECT_EQ(view.active.tapsMode, _10TAPS);
+    EXPECT_EQ(view.self->activeConfig.tapsMode, _10TAPS);
     EXPECT_EQ(Requests()[0].blocks.size(), 11u); // ten taps and the scaling level
     // Even when the write then fails.
-    view.pending.tapsMode = _7TAPS;
+    view.self->pendingConfig.tapsMode = _7TAPS;
     NoReplyAt(ztsim::ChannelRegisterAddress(0x20F, 0), ztsim::BlockDirection::Write);
     EXPECT_FALSE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
-    EXPECT_EQ(view.active.tapsMode, _7TAPS);
+    EXPECT_EQ(view.self->activeConfig.tapsMode, _7TAPS);
 }
 
 TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
@@ -438,14 +438,14 @@ TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
         auto object = Open(row.model);
         Store(FamilyTwo(row.model)).FillAll();
         ModelView view(*object, row.model);
-        view.active.tapsMode = TapsRowOf(row.model).calibratedTapsMode;
-        view.active.lineRate = row.rate;
+        view.self->activeConfig.tapsMode = TapsRowOf(row.model).calibratedTapsMode;
+        view.self->activeConfig.lineRate = row.rate;
         ASSERT_TRUE(object->SetAmplitude(1, 500, true));
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.mode);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.mode);
         int amplitude = -5;
         ASSERT_TRUE(object->SetAdvancedAmplitude(1, Record(300, 0, 0, 1000, 2000, 80), amplitude, true));
         EXPECT_EQ(amplitude, object->CalculateAmplitude(Record(300, 0, 0, 1000, 2000, 80), 1, Mode(row.mode)));
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, -1);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, -1);
     }
 }
 
@@ -477,8 +477,8 @@ TEST_F(FamilyTwoAmplitude, AmplitudeRefusalsLeaveTheStatus) {
         ModelView view(*object, row.model);
         auto store = Store(FamilyTwo(row.model));
         StoreLinearCalibration(row.model, 1, 1);
-        view.active.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
-        if (name == "7-tap mode" || name == "AlderXF outside its 21-tap mode") view.active.tapsMode = _7TAPS;
+        view.self->activeConfig.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
+        if (name == "7-tap mode" || name == "AlderXF outside its 21-tap mode") view.self->activeConfig.tapsMode = _7TAPS;
         if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
         if (name == "checksum spoiled") store.SpoilChecksum();
         if (name == "minimum NaN" || name == "maximum not above minimum") {
@@ -489,9 +489,9 @@ TEST_F(FamilyTwoAmplitude, AmplitudeRefusalsLeaveTheStatus) {
         EXPECT_EQ(object->SetAmplitude(1, row.amplitude, false), row.accepted);
         EXPECT_EQ(Status(*object, row.model), kEarlier);
         EXPECT_EQ(!Sim().Log().empty(), row.traffic);
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.accepted ? 1 : -1);
-        EXPECT_EQ(view.active.amplitude[1], row.accepted ? row.amplitude : 0);
-        EXPECT_EQ(view.pending.amplitude[1], row.accepted ? row.amplitude : 0);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.accepted ? 1 : -1);
+        EXPECT_EQ(view.self->activeConfig.amplitude[1], row.accepted ? row.amplitude : 0);
+        EXPECT_EQ(view.self->pendingConfig.amplitude[1], row.accepted ? row.amplitude : 0);
     }
 }
 
@@ -519,7 +519,7 @@ TEST_F(FamilyTwoAmplitude, AmplitudeWritesTheComputedTapsByModel) {
         SCOPED_TRACE(row.name);
         auto object = Open(row.model);
         ModelView view(*object, row.model);
-        view.active.eyeMode = PAM4;
+        view.self->activeConfig.eyeMode = PAM4;
         StoreLinearCalibration(row.model, 1, 1);
         ASSERT_TRUE(object->InitializeCalibrations(true));
         Sim().ClearLog();
@@ -534,11 +534,11 @@ TEST_F(FamilyTwoAmplitude, AmplitudeWritesTheComputedTapsByModel) {
 TEST_F(FamilyTwoAmplitude, AlderXFAmplitudeWritesThePendingTapsAndItsScalingLevel) {
     auto object = Open(ModelId::AlderXF);
     ModelView view(*object, ModelId::AlderXF);
-    view.active.tapsMode = _21TAPS;
-    view.active.eyeMode = PAM4;
+    view.self->activeConfig.tapsMode = _21TAPS;
+    view.self->activeConfig.eyeMode = PAM4;
     AdvancedAmplitude pending = NumberedRecord();
-    view.pending.advancedAmplitude[2] = pending;
-    view.active.advancedAmplitude[2].mainTap = 77;
+    view.self->pendingConfig.advancedAmplitude[2] = pending;
+    view.self->activeConfig.advancedAmplitude[2].mainTap = 77;
     StoreLinearCalibration(ModelId::AlderXF, 2, 1);
     const AdvancedAmplitude computed = dynamic_cast<TableModel&>(*object).CalculateFFETaps(400, 2, Mode(1));
     EXPECT_EQ(std::vector<int>(computed.taps, computed.taps + 21), std::vector<int>(pending.taps, pending.taps + 21));
@@ -556,8 +556,8 @@ TEST_F(FamilyTwoAmplitude, AlderXFAmplitudeWritesThePendingTapsAndItsScalingLeve
     EXPECT_EQ(Writes()[3], (std::vector<int>{0x204, 2, 0}));
     EXPECT_EQ(Writes()[4], (std::vector<int>{0x207, 2, 54}));
     EXPECT_EQ(Writes()[5], (std::vector<int>{0x400, 2, 400}));
-    EXPECT_EQ(view.active.advancedAmplitude[2].mainTap, 77) << "the main tap is never written";
-    EXPECT_EQ(view.active.advancedAmplitude[2].scalingLevel, 54);
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[2].mainTap, 77) << "the main tap is never written";
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[2].scalingLevel, 54);
 }
 
 TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCalibratedMode) {
@@ -575,13 +575,13 @@ TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCal
         auto object = Open(row.model);
         ModelView view(*object, row.model);
         StoreLinearCalibration(row.model, 0, 1);
-        view.active.tapsMode = row.tapsMode;
-        view.active.amplitudeRange[0].calibrationMode = 3;
+        view.self->activeConfig.tapsMode = row.tapsMode;
+        view.self->activeConfig.amplitudeRange[0].calibrationMode = 3;
         AdvancedAmplitude record = Record(5000, -5000, 5000, 1, 1, 90);
         record.taps[0] = 9999;
         int amplitude = -5;
         ASSERT_TRUE(object->SetAdvancedAmplitude(0, record, amplitude, true));
-        EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, -1);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, -1);
         EXPECT_EQ(Status(*object, row.model), kEarlier);
         if (!row.computes) {
             EXPECT_EQ(amplitude, -5);
@@ -594,7 +594,7 @@ TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCal
                                                                6.1150540266041595 * 5000.0 + 12.360784313717126))
                                  : 5000;
         EXPECT_EQ(amplitude, expected);
-        EXPECT_EQ(view.active.amplitude[0], expected);
+        EXPECT_EQ(view.self->activeConfig.amplitude[0], expected);
     }
 }
 
@@ -606,8 +606,8 @@ TEST_F(FamilyTwoAmplitude, ApproximateAmplitudeReachesBothCopiesWhateverTheWrite
     EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{0x400, 12, 345}}));
     NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
     EXPECT_FALSE(model.SaveApproximateAmplitude(6, 321));
-    EXPECT_EQ(view.pending.amplitude[6], 321);
-    EXPECT_EQ(view.active.amplitude[6], 321);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[6], 321);
+    EXPECT_EQ(view.self->activeConfig.amplitude[6], 321);
     EXPECT_EQ(Status(*object, ModelId::HazelEL), kEarlier);
 }
 
@@ -675,7 +675,7 @@ TEST(TxOptimisationWindows, EachModelsPlanStaysWithinTheHostsSixteen) {
     for (const Row& row : rows) {
         const FamilyOneModel& model = FamilyTwo(row.model);
         auto object = model.make(nullptr);
-        ModelView(*object, row.model).errorStatus = kEarlier;
+        ModelView(*object, row.model).self->errorStatus = kEarlier;
         std::vector<short> guarded{0x5A5A};
         guarded.insert(guarded.end(), row.taps.begin(), row.taps.end());
         guarded.push_back(0x5A5A);
@@ -683,7 +683,7 @@ TEST(TxOptimisationWindows, EachModelsPlanStaysWithinTheHostsSixteen) {
         EXPECT_EQ(std::vector<short>(guarded.begin() + 1, guarded.end() - 1), row.result) << model.name;
         EXPECT_EQ(guarded.front(), 0x5A5A) << model.name;
         EXPECT_EQ(guarded.back(), 0x5A5A) << model.name;
-        EXPECT_EQ(ModelView(*object, row.model).errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(ModelView(*object, row.model).self->errorStatus, kEarlier) << model.name;
     }
 }
 
@@ -717,7 +717,7 @@ TEST_F(FamilyTwoAmplitudeExports, InitialisationLoadsTheStoreAndTheLoadsReachThe
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     InstanceParams params{};
     ASSERT_EQ(ztbertmgr_initializeInstance(instance_, params), BERTMGR_SUCCESS);
-    EXPECT_TRUE(ModelView(*Record().device, ModelId::MapleELN).calibrationLoaded);
+    EXPECT_TRUE(ModelView(*Record().device, ModelId::MapleELN).self->calibrationLoaded);
     EXPECT_EQ(ztbertmgr_get_calIsValid(instance_), BERTMGR_SUCCESS);
 
     double noise[2] = {};

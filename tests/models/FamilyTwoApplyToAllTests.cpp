@@ -104,8 +104,8 @@ protected:
         trace_.recordReApply = true;
         auto object = MakeFor(id, Connection(), trace_);
         ModelView view(*object, id);
-        view.channels = channels;
-        for (int c = 0; c < kMaxChannels; ++c) view.active.amplitudeRange[c].maximum = 1000;
+        view.self->numberOfChannels = channels;
+        for (int c = 0; c < kMaxChannels; ++c) view.self->activeConfig.amplitudeRange[c].maximum = 1000;
         return object;
     }
     bool Run(IBert& object, bool rx, bool advanced, bool apply = false) {
@@ -256,8 +256,8 @@ TEST_F(FamilyTwoApplyToAll, ReceiverDspRegisterAndClose) {
         trace_.words.clear();
         ASSERT_TRUE(object->ApplyToAllRxChannels(s, true)) << name;
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x21B, 1)), 9) << name;
-        EXPECT_EQ(view.pending.dspMode[1], 9) << name;
-        EXPECT_EQ(view.active.dspMode[1], id == ModelId::HazelEL ? 9 : 0) << name;
+        EXPECT_EQ(view.self->pendingConfig.dspMode[1], 9) << name;
+        EXPECT_EQ(view.self->activeConfig.dspMode[1], id == ModelId::HazelEL ? 9 : 0) << name;
         EXPECT_EQ(Sim().CountWrites(0x1500), 1) << name;
         if (id == ModelId::AlderXF) {
             EXPECT_EQ(trace_.Text(), "rxp0^ ctle0 ~100 rxp1^ ctle1 ~100 ~1000 reapply0") << name;

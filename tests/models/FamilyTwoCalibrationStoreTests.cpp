@@ -30,11 +30,11 @@ class FamilyTwoStore : public zttest::CalibrationStoreTest {
 protected:
     std::unique_ptr<IBert> Open(const FamilyOneModel& model) {
         auto object = Make(model);
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         return object;
     }
     std::unique_ptr<IBert> Open(ModelId id) { return Open(Kind(id)); }
-    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).self->errorStatus; }
     // A model of either family.
     static const FamilyOneModel& Kind(ModelId id) {
         return Traits(id).rules.status == StatusPolicy::Reports ? zttest::FamilyThree(id) : FamilyTwo(id);
@@ -50,7 +50,7 @@ protected:
     static int32_t EntryStatus(ModelId id) {
         return Traits(id).rules.status == StatusPolicy::Reports ? kStatusFailed : kEarlier;
     }
-    static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).calibrationLoaded; }
+    static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).self->calibrationLoaded; }
     static TableModel& Model(IBert& object) { return dynamic_cast<TableModel&>(object); }
 };
 
@@ -187,13 +187,13 @@ TEST_F(FamilyTwoStore, HazelELsSecondRequestFailingClearsBothFlags) {
     EXPECT_EQ(Status(*object, model.id), kEarlier);
     // Neither half reached the caches.
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.calibrationCoefficients[3][1][0], ztsim::SimCalibrationStore::SampleTable(3, 1)[0]);
-    EXPECT_EQ(view.calibrationCoefficients[12][1][0], ztsim::SimCalibrationStore::SampleTable(12, 1)[0]);
+    EXPECT_EQ(view.self->calibrationCoefficients[3][1][0], ztsim::SimCalibrationStore::SampleTable(3, 1)[0]);
+    EXPECT_EQ(view.self->calibrationCoefficients[12][1][0], ztsim::SimCalibrationStore::SampleTable(12, 1)[0]);
 
     // The next load without force reads again, both halves.
     EXPECT_TRUE(object->InitializeCalibrations(false));
     EXPECT_TRUE(object->GetCalIsValid());
-    EXPECT_EQ(view.calibrationCoefficients[12][1][0], 1.0);
+    EXPECT_EQ(view.self->calibrationCoefficients[12][1][0], 1.0);
 }
 
 TEST_F(FamilyTwoStore, FailedChecksumReadCachesTheTablesNotVouchedFor) {

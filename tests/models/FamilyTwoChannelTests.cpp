@@ -102,12 +102,12 @@ TEST_F(FamilyTwoChannels, PatternsByCapabilityInversionAndCode) {
             SCOPED_TRACE(std::string(model.name) + " " + row.name);
             Subject s = Ready(model.id);
             if (row.bitClear) {
-                s.View().optionWords[row.generator ? 20 : 21] = 0;
+                s.View().self->fwOptionWords[row.generator ? 20 : 21] = 0;
                 ztsim::Profile p = Sim().GetProfile();
                 p.capabilityWords[row.generator ? 20 : 21] = 0;
                 Sim().SetProfile(p);
             }
-            ConfigurationSettings& active = s.View().active;
+            ConfigurationSettings& active = s.View().self->activeConfig;
             bool& flag = row.generator ? active.txInvert[row.channel] : active.rxInvert[row.channel];
             flag = true;
             PatternConfig pattern;
@@ -117,7 +117,7 @@ TEST_F(FamilyTwoChannels, PatternsByCapabilityInversionAndCode) {
                                           : s->SetRxPattern(row.channel, pattern, false);
             const auto requests = Requests();
             // The capability read is the only status the pattern setters leave.
-            EXPECT_EQ(s.View().errorStatus, kStatusFailed);
+            EXPECT_EQ(s.View().self->errorStatus, kStatusFailed);
             if (row.code < 0) {
                 EXPECT_FALSE(ok);
                 EXPECT_TRUE(requests.empty());
@@ -174,9 +174,9 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternRewriteByModel) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {
         SCOPED_TRACE(model.name);
         Subject s = Ready(model.id);
-        s.View().active.userPattern[0] = single;
-        s.View().pending.userPattern[0] = UserDefinedPatternDefinition{}; // the active copy counts
-        s.View().pending.userDoublePattern[0] = twice;
+        s.View().self->activeConfig.userPattern[0] = single;
+        s.View().self->pendingConfig.userPattern[0] = UserDefinedPatternDefinition{}; // the active copy counts
+        s.View().self->pendingConfig.userDoublePattern[0] = twice;
         PatternConfig pattern;
         pattern.patternType = USERDEFINED;
         ASSERT_TRUE(s->SetTxPattern(0, pattern, true));
@@ -210,11 +210,11 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
         SCOPED_TRACE(model.name);
         Subject s = Ready(model.id);
         ModelView v = s.View();
-        v.active.txPattern[2] = PRBS31;
+        v.self->activeConfig.txPattern[2] = PRBS31;
         if (model.id == ModelId::AlderXF) {
             // Only the double-length form; the single one is the generic refusal.
             EXPECT_FALSE(s->SetUserDefinedPattern(2, SamplePattern(), true));
-            EXPECT_EQ(v.errorStatus, kStatusNotSupported);
+            EXPECT_EQ(v.self->errorStatus, kStatusNotSupported);
             EXPECT_TRUE(Requests().empty());
             auto* alder = dynamic_cast<AlderXF*>(s.object.get());
             ASSERT_NE(alder, nullptr);
@@ -223,8 +223,8 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].Find(TxPat, 2)->Value(), 8);
             EXPECT_EQ(requests[0].Find(User3, 2)->words, Quad(DoublePatternValue(SampleDouble(), 3)));
-            EXPECT_EQ(DoublePatternValue(v.active.userDoublePattern[2], 3), DoublePatternValue(SampleDouble(), 3));
-            EXPECT_EQ(v.active.txPattern[2], PRBS31); // the generator's recorded type stays
+            EXPECT_EQ(DoublePatternValue(v.self->activeConfig.userDoublePattern[2], 3), DoublePatternValue(SampleDouble(), 3));
+            EXPECT_EQ(v.self->activeConfig.txPattern[2], PRBS31); // the generator's recorded type stays
             continue;
         }
         ASSERT_TRUE(s->SetUserDefinedPattern(2, SamplePattern(), false));
@@ -234,9 +234,9 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
         EXPECT_EQ(requests[0].Find(User1, 2)->words, Quad(SamplePattern().secondWord));
         EXPECT_EQ(requests[0].Find(UserB1, 2)->Value(), 0x22);
         // Every field reaches the active copy.
-        EXPECT_EQ(v.active.userPattern[2].secondWord, SamplePattern().secondWord);
-        EXPECT_EQ(v.active.userPattern[2].secondByte, 0x22);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->activeConfig.userPattern[2].secondWord, SamplePattern().secondWord);
+        EXPECT_EQ(v.self->activeConfig.userPattern[2].secondByte, 0x22);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(FamilyTwoChannels, EnablesAndTheirReadBack) {
         ModelView v = s.View();
         ASSERT_TRUE(s->TxEnable(3, true));
         ASSERT_TRUE(s->RxEnable(3, true));
-        EXPECT_TRUE(v.active.txEnable[3] && v.active.rxEnable[3]);
+        EXPECT_TRUE(v.self->activeConfig.txEnable[3] && v.self->activeConfig.rxEnable[3]);
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(TxEnableReg, 3)), 1);
         Sim().SetWord(ztsim::ChannelRegisterAddress(0x208, 3), 0xFFFE); // only bit 0 counts
         bool tx = false, rx = true;
@@ -260,9 +260,9 @@ TEST_F(FamilyTwoChannels, EnablesAndTheirReadBack) {
         // A failed send keeps the pending value and leaves the active one.
         NoReplyAt(ztsim::ChannelRegisterAddress(TxEnableReg, 3));
         EXPECT_FALSE(s->TxEnable(3, false));
-        EXPECT_FALSE(v.pending.txEnable[3]);
-        EXPECT_TRUE(v.active.txEnable[3]);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_FALSE(v.self->pendingConfig.txEnable[3]);
+        EXPECT_TRUE(v.self->activeConfig.txEnable[3]);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
     }
 }
 
@@ -283,7 +283,7 @@ TEST_F(FamilyTwoChannels, ErrorInsertionWordsByModel) {
         SCOPED_TRACE(FamilyTwo(row.id).name);
         Subject s = Ready(row.id);
         ModelView v = s.View();
-        v.pending.eyeMode = NRZ;
+        v.self->pendingConfig.eyeMode = NRZ;
         ErrorStruct setting;
         setting.mode = 3;
         setting.index = 200;
@@ -293,25 +293,25 @@ TEST_F(FamilyTwoChannels, ErrorInsertionWordsByModel) {
         ASSERT_EQ(requests.size(), 2u); // the stop, then the setting
         EXPECT_EQ(zttest::BlockWords(requests[0], 5), (zttest::RegisterWords{{InsRun, 0}}));
         EXPECT_EQ(zttest::BlockWords(requests[1], 5), (zttest::RegisterWords{{InsControl, row.control}, {InsRun, row.run}}));
-        EXPECT_TRUE(v.active.errorInsertionOn[5]);
-        EXPECT_FALSE(v.pending.errorInsertionOn[5]);
-        EXPECT_EQ(v.active.errorInsertionIndex[5], 200);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_TRUE(v.self->activeConfig.errorInsertionOn[5]);
+        EXPECT_FALSE(v.self->pendingConfig.errorInsertionOn[5]);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionIndex[5], 200);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
 
         // A mode whose bit the signalling's word lacks: refused before any traffic.
         Sim().ClearLog();
         setting.mode = 2;
         EXPECT_FALSE(s->SetErrorInsertion(5, setting, false));
         EXPECT_TRUE(Requests().empty());
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
         // A failed stop: the pending setting is kept, nothing else is sent.
-        v.pending.eyeMode = PAM4;
+        v.self->pendingConfig.eyeMode = PAM4;
         NoReplyAt(ztsim::ChannelRegisterAddress(InsRun, 5));
         Sim().ClearLog();
         EXPECT_FALSE(s->SetErrorInsertion(5, setting, false));
         EXPECT_EQ(Requests().size(), 1u);
-        EXPECT_EQ(v.pending.errorInsertionMode[5], 2);
-        EXPECT_TRUE(v.active.errorInsertionOn[5]);
+        EXPECT_EQ(v.self->pendingConfig.errorInsertionMode[5], 2);
+        EXPECT_TRUE(v.self->activeConfig.errorInsertionOn[5]);
     }
 }
 
@@ -353,16 +353,16 @@ TEST_F(FamilyTwoChannels, ErrorRateStartsTheSettingOrRefusesWithoutTraffic) {
         SCOPED_TRACE(FamilyTwo(id).name);
         Subject s = Ready(id);
         ModelView v = s.View();
-        v.active.lineRate = 26.5625;
-        v.active.eyeMode = PAM4;
-        v.pending.eyeMode = PAM4;
+        v.self->activeConfig.lineRate = 26.5625;
+        v.self->activeConfig.eyeMode = PAM4;
+        v.self->pendingConfig.eyeMode = PAM4;
         double obtained = -1.0;
         ASSERT_TRUE(s->SetErrorRate(0, 100.0, obtained, false));
         EXPECT_NEAR(obtained, 99.859, 5e-4);
         // BirchE's index limit of 127 does not bound the search; the limit is 255.
-        EXPECT_EQ(v.active.errorInsertionIndex[0], 132);
-        EXPECT_EQ(v.active.errorInsertionLimit[0], 255);
-        EXPECT_EQ(v.active.errorInsertionMode[0], 3);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionIndex[0], 132);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionLimit[0], 255);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionMode[0], 3);
         for (double refused : {1000.5, std::numeric_limits<double>::quiet_NaN(), 0.0, -3.0}) {
             Sim().ClearLog();
             obtained = -1.0;
@@ -383,7 +383,7 @@ TEST_F(FamilyTwoChannels, DspModesWithoutAMaskAreRefused) {
             EXPECT_EQ(s->SetDSPmode(0, static_cast<IBERT_DSPMODE>(mode), true), alder) << model.name << " " << mode;
             if (!alder) {
                 EXPECT_TRUE(Requests().empty()) << model.name << " " << mode;
-                EXPECT_EQ(s.View().errorStatus, kEarlier) << model.name << " " << mode;
+                EXPECT_EQ(s.View().self->errorStatus, kEarlier) << model.name << " " << mode;
             }
         }
     }
@@ -432,8 +432,8 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
         SCOPED_TRACE(row.name);
         Subject s = Ready(row.id);
         ModelView v = s.View();
-        v.active.ctle[4] = 0x1234;
-        v.active.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
+        v.self->activeConfig.ctle[4] = 0x1234;
+        v.self->activeConfig.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
         ztsim::Profile p = Sim().GetProfile();
         p.readyAfterReads = row.readyAfter;
         Sim().SetProfile(p);
@@ -466,9 +466,9 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
         if (row.readyAfter < 0 && !row.reApplied) {
             EXPECT_EQ(polls, 25);
         }
-        EXPECT_EQ(v.active.dspMode[4], row.result || row.reApplied ? 7 : 0);
-        EXPECT_EQ(v.pending.dspMode[4], 7);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->activeConfig.dspMode[4], row.result || row.reApplied ? 7 : 0);
+        EXPECT_EQ(v.self->pendingConfig.dspMode[4], 7);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
         // The CTLE rewritten is the active one.
         if (std::find(row.steps.begin(), row.steps.end(), "ctle") != row.steps.end()) {
             EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 4)), 0x1234);
@@ -484,12 +484,12 @@ TEST_F(FamilyTwoChannels, CtleByModel) {
         const bool offered = model.id != ModelId::BirchE && model.id != ModelId::Cedar;
         EXPECT_EQ(s->SetCTLE(2, 0x12345, false), offered);
         if (!offered) {
-            EXPECT_EQ(v.errorStatus, kStatusNotSupported);
+            EXPECT_EQ(v.self->errorStatus, kStatusNotSupported);
             EXPECT_TRUE(Requests().empty());
             continue;
         }
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 2)), 0x2345);
-        EXPECT_EQ(v.active.ctle[2], 0x12345);
+        EXPECT_EQ(v.self->activeConfig.ctle[2], 0x12345);
         // AlderXF strobes, pauses 2 s and re-applies on every call.
         const bool alder = model.id == ModelId::AlderXF;
         EXPECT_EQ(Sim().CountWrites(0x1500), alder ? 1 : 0);
@@ -503,8 +503,8 @@ TEST_F(FamilyTwoChannels, CtleByModel) {
     EXPECT_EQ(Sim().CountWrites(0x1500), 0);
     NoReplyAt(0x1500);
     EXPECT_FALSE(s->SetCTLE(1, 7, false));
-    EXPECT_EQ(s.View().pending.ctle[1], 7);
-    EXPECT_EQ(s.View().active.ctle[1], 0);
+    EXPECT_EQ(s.View().self->pendingConfig.ctle[1], 7);
+    EXPECT_EQ(s.View().self->activeConfig.ctle[1], 0);
 }
 
 // ---- CDR lock and histogram ------------------------------------------------------------------
@@ -529,7 +529,7 @@ TEST_F(FamilyTwoChannels, CdrLockForms) {
     EXPECT_TRUE(maple->GetCDRLock(3, lock, false));
     EXPECT_EQ(lock, 0x7F);
     EXPECT_FALSE(maple->GetCDRLock(3, locked, false));
-    EXPECT_EQ(maple.View().errorStatus, kStatusNotSupported);
+    EXPECT_EQ(maple.View().self->errorStatus, kStatusNotSupported);
 }
 
 TEST_F(FamilyTwoChannels, CedarHistogramReadsBothBlocksInOneExchange) {
@@ -544,7 +544,7 @@ TEST_F(FamilyTwoChannels, CedarHistogramReadsBothBlocksInOneExchange) {
     birch[160] = cedar[160] = 0xDEADBEEF; // past the record: never written
     Subject b = Ready(ModelId::BirchE);
     ASSERT_TRUE(b->ReadHistogramData(2, birch));
-    EXPECT_EQ(b.View().errorStatus, kEarlier);
+    EXPECT_EQ(b.View().self->errorStatus, kEarlier);
     Subject c = Ready(ModelId::Cedar);
     ASSERT_TRUE(c->ReadHistogramData(2, cedar));
     const auto requests = Requests();
@@ -573,7 +573,7 @@ TEST_F(FamilyTwoChannels, CedarHistogramReadsBothBlocksInOneExchange) {
 TEST_F(FamilyTwoChannels, ReApplicationAnswersTrue) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {
         Subject s = Ready(model.id);
-        s.View().active.txEnable[0] = true;
+        s.View().self->activeConfig.txEnable[0] = true;
         EXPECT_TRUE(s->ReApplyConfiguration(0xFFFF)) << model.name;
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(TxEnableReg, 0)), 1) << model.name;
     }

@@ -38,7 +38,7 @@ protected:
     std::unique_ptr<IBert> Make(const FamilyOneModel& model, uint32_t firmware = 0x000104) {
         Sim().SetProfile(BoardProfile(model.board, model.channels, firmware));
         auto object = model.make(Connection());
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         return object;
     }
     std::unique_ptr<IBert> Make(ModelId id) { return Make(FamilyTwo(id)); }
@@ -48,7 +48,7 @@ protected:
         profile.readyAfterReads = readyAfter;
         Sim().SetProfile(profile);
     }
-    int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).self->errorStatus; }
 };
 
 TEST_F(FamilyTwoClasses, ConstantsOfBothConstructors) {
@@ -70,17 +70,17 @@ TEST_F(FamilyTwoClasses, ConstantsOfBothConstructors) {
             ModelView view(*object, row.id);
             SCOPED_TRACE(std::string(model.name) + (connected ? " (connection)" : " (default)"));
             EXPECT_EQ(object->GetNumberOfChannels(), row.channels);
-            EXPECT_EQ(view.fecLinks, row.fecLinks);
-            EXPECT_EQ(view.errorInsertionLimit, row.insertionLimit);
-            EXPECT_EQ(view.rateThreshold, row.threshold);
+            EXPECT_EQ(view.self->numberOfFECLinks, row.fecLinks);
+            EXPECT_EQ(view.self->maxErrorInsertionIndex, row.insertionLimit);
+            EXPECT_EQ(view.self->rateThreshold, row.threshold);
             EXPECT_EQ(object->GetNimbusStatus(), row.nimbus);
             EXPECT_EQ(object->GetELNStatus(), row.eln);
-            EXPECT_EQ(view.errorStatus, kStatusFailed);
+            EXPECT_EQ(view.self->errorStatus, kStatusFailed);
         }
     }
     // SpruceFX answers ELN status true from a flag byte of 0.
     auto spruce = FamilyTwo(ModelId::SpruceFX).make(nullptr);
-    EXPECT_FALSE(ModelView(*spruce, ModelId::SpruceFX).eln);
+    EXPECT_FALSE(ModelView(*spruce, ModelId::SpruceFX).self->elnVariant);
     EXPECT_TRUE(Sim().Log().empty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(FamilyTwoClasses, ReadinessWaits) {
         EXPECT_EQ(WaitForReadiness(*object, wait), row.ready) << row.name;
         EXPECT_EQ(Sim().ReadinessReads() - before, row.reads) << row.name;
         EXPECT_EQ(pacing_.Pauses(), row.pauses) << row.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << row.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << row.name;
     }
     // A wait of no calls reads nothing; family one has no short wait.
     auto birchB = zttest::FamilyOne(ModelId::BirchB).make(Connection());
@@ -228,17 +228,17 @@ TEST_F(FamilyTwoClasses, CapabilityTestsRefuseUntilTheWordsAreRead) {
         Sim().SetProfile(profile);
         auto object = model.make(Connection());
         ModelView view(*object, model.id);
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         Sim().ClearLog();
         EXPECT_FALSE(RequireOption(view, 3, 4)) << model.name;
         EXPECT_TRUE(Sim().Log().empty()) << model.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << model.name;
         unsigned long words[kFWOptionWordCount] = {};
         ASSERT_TRUE(object->ReadFWOptions(words, true)) << model.name;
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_TRUE(RequireOption(view, 3, 4)) << model.name;
         EXPECT_FALSE(RequireOption(view, 3, 40)) << model.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << model.name;
     }
 }
 
@@ -246,11 +246,11 @@ TEST_F(FamilyTwoClasses, ChannelGuardBoundIsTheRecordsNotTheChannelCount) {
     auto object = Make(ModelId::AlderXF);
     ModelView view(*object, ModelId::AlderXF);
     EXPECT_TRUE(GuardChannel(view, 12)); // beyond AlderXF's four channels, inside the records
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
     for (int channel : {-1, 16}) {
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_FALSE(GuardChannel(view, channel)) << channel;
-        EXPECT_EQ(view.errorStatus, kStatusOutOfRange) << channel;
+        EXPECT_EQ(view.self->errorStatus, kStatusOutOfRange) << channel;
     }
 }
 
@@ -258,13 +258,13 @@ TEST_F(FamilyTwoClasses, MonitorClockChannelIsOneConfigurationWrite) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {
         auto object = Make(model);
         ModelView view(*object, model.id);
-        const ConfigurationSettings pending = view.pending;
-        const ConfigurationSettings active = view.active;
+        const ConfigurationSettings pending = view.self->pendingConfig;
+        const ConfigurationSettings active = view.self->activeConfig;
         Sim().ClearLog();
         if (model.id == ModelId::Cedar) {
             EXPECT_FALSE(object->SetMonitorClockChannel(3, true));
             EXPECT_TRUE(Sim().Log().empty());
-            EXPECT_EQ(view.errorStatus, kEarlier);
+            EXPECT_EQ(view.self->errorStatus, kEarlier);
             continue;
         }
         for (int channel : {3, 70000}) {
@@ -276,9 +276,9 @@ TEST_F(FamilyTwoClasses, MonitorClockChannelIsOneConfigurationWrite) {
             EXPECT_EQ(Sim().Word(Reg::kMonitorClockChannel), channel & 0xFFFF) << model.name;
         }
         EXPECT_EQ(Sim().Word(Reg::kMonitorClockChannel), 4464);
-        EXPECT_EQ(std::memcmp(&pending, &view.pending, sizeof pending), 0) << model.name;
-        EXPECT_EQ(std::memcmp(&active, &view.active, sizeof active), 0) << model.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(std::memcmp(&pending, &view.self->pendingConfig, sizeof pending), 0) << model.name;
+        EXPECT_EQ(std::memcmp(&active, &view.self->activeConfig, sizeof active), 0) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << model.name;
         // A failed send answers false and keeps the earlier status; the fault hits only the second
         // request that carries the register.
         ztsim::FaultRule second;
@@ -289,7 +289,7 @@ TEST_F(FamilyTwoClasses, MonitorClockChannelIsOneConfigurationWrite) {
         EXPECT_FALSE(object->SetMonitorClockChannel(6, false)) << model.name;
         EXPECT_TRUE(object->SetMonitorClockChannel(7, false)) << model.name;
         EXPECT_EQ(Sim().FaultFired(rule), 1) << model.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << model.name;
         Sim().ClearFaults();
     }
 }
@@ -315,7 +315,7 @@ TEST_F(FamilyTwoClasses, WriteAddressFramingPerModel) {
         EXPECT_TRUE(Sim().Log().empty()) << model.name;
 
         // A failed send keeps the status an earlier call left.
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         const int rule = NoReplyAt(0x1520, ztsim::BlockDirection::Write);
         EXPECT_FALSE(object->WriteAddress(0x1520, words, 1)) << model.name;
         EXPECT_EQ(Sim().FaultFired(rule), 1) << model.name;
@@ -330,7 +330,7 @@ TEST_F(FamilyTwoClasses, GetInfoLeavesTheStatusAndTheCacheAlone) {
         BoardInfo info{};
         ASSERT_TRUE(static_cast<TableModel&>(*object).GetInfo(info)) << model.name;
         EXPECT_EQ(info.boardId, model.board) << model.name;
-        EXPECT_EQ(ModelView(*object, model.id).board.firmwareVersion, 0u) << model.name;
+        EXPECT_EQ(ModelView(*object, model.id).self->boardInformation.firmwareVersion, 0u) << model.name;
         EXPECT_EQ(Status(*object, model.id), kEarlier) << model.name;
     }
 }
@@ -339,15 +339,15 @@ TEST_F(FamilyTwoClasses, AcceptedAndIgnoredSettings) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {
         auto object = Make(model);
         ModelView view(*object, model.id);
-        const ConfigurationSettings pending = view.pending;
+        const ConfigurationSettings pending = view.self->pendingConfig;
         Sim().ClearLog();
         for (int option = 0; option < 4; ++option) {
             EXPECT_TRUE(object->SetAFETrim(static_cast<IBERT_AFETRIM_OPT>(option), true)) << model.name;
         }
         EXPECT_TRUE(object->SetRateDeviation(-5, 70000, true)) << model.name;
         EXPECT_TRUE(Sim().Log().empty()) << model.name;
-        EXPECT_EQ(std::memcmp(&pending, &view.pending, sizeof pending), 0) << model.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(std::memcmp(&pending, &view.self->pendingConfig, sizeof pending), 0) << model.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << model.name;
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(FamilyTwoClasses, BerHandshakeOfMapleELN) {
     // Refusals before any traffic: a channel outside the records (4), no flags (1).
     Sim().ClearLog();
     for (int channel : {-1, 16}) {
-        ModelView(*object, ModelId::MapleELN).errorStatus = kEarlier;
+        ModelView(*object, ModelId::MapleELN).self->errorStatus = kEarlier;
         EXPECT_FALSE(object->RXautodetect(channel, false)) << channel;
         EXPECT_EQ(Status(*object, ModelId::MapleELN), kStatusOutOfRange) << channel;
     }
@@ -419,7 +419,7 @@ TEST_F(FamilyTwoClasses, BerHandshakeOfMapleELN) {
     EXPECT_TRUE(Sim().Log().empty());
 
     // Failed reads leave the outputs as they were and the status alone.
-    ModelView(*object, ModelId::MapleELN).errorStatus = kEarlier;
+    ModelView(*object, ModelId::MapleELN).self->errorStatus = kEarlier;
     NoReplyAt(Reg::kBerChannelMask, ztsim::BlockDirection::Read);
     NoReplyAt(Reg::kBerReady, ztsim::BlockDirection::Read);
     mask = 0x1234;
@@ -462,7 +462,7 @@ TEST_F(FamilyTwoClasses, AdapterChannelsOfBirchE) {
         BirchE birchE(nullptr);
         birchE.SetChannels(row.adapter);
         EXPECT_EQ(birchE.GetNumberOfChannels(), row.channels) << row.adapter;
-        EXPECT_EQ(ModelView(birchE, ModelId::BirchE).fecLinks, row.fecLinks) << row.adapter;
+        EXPECT_EQ(ModelView(birchE, ModelId::BirchE).self->numberOfFECLinks, row.fecLinks) << row.adapter;
     }
 }
 

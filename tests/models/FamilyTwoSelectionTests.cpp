@@ -67,7 +67,7 @@ TEST_F(FamilyTwoSelection, BoardIdentifierPicksTheClassAndItsCounts) {
         IBert* device = Record().device;
         ASSERT_TRUE(row.is(device)) << row.board;
         EXPECT_EQ(device->GetNumberOfChannels(), row.channels) << row.board;
-        EXPECT_EQ(ModelView(*device, row.id).fecLinks, row.fecLinks) << row.board;
+        EXPECT_EQ(ModelView(*device, row.id).self->numberOfFECLinks, row.fecLinks) << row.board;
         EXPECT_EQ(device->GetNimbusStatus(), row.nimbus) << row.board;
         EXPECT_EQ(device->GetELNStatus(), row.eln) << row.board;
         EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads) << row.board;
@@ -93,7 +93,7 @@ TEST_F(FamilyTwoSelection, BirchETakesItsCountsFromTheAdapter) {
         ASSERT_EQ(Open(), BERTMGR_SUCCESS) << row.adapter;
         ASSERT_TRUE(Is<BirchE>(Record().device)) << row.adapter;
         EXPECT_EQ(Record().device->GetNumberOfChannels(), row.channels) << row.adapter;
-        EXPECT_EQ(ModelView(*Record().device, ModelId::BirchE).fecLinks, row.fecLinks) << row.adapter;
+        EXPECT_EQ(ModelView(*Record().device, ModelId::BirchE).self->numberOfFECLinks, row.fecLinks) << row.adapter;
         EXPECT_EQ(Record().monitor->channelCount, row.channels) << row.adapter;
         ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }

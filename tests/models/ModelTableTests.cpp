@@ -179,7 +179,7 @@ TEST_F(ModelTable, EachColumnGivesWhatTheHostSees) {
             const bool offered = row.column(model.id);
             EXPECT_EQ(offered, Listed(row.models, model.name));
             if (row.prepare) row.prepare(instance_);
-            ModelView(*Record().device, model.id).errorStatus = kLeftAlone;
+            ModelView(*Record().device, model.id).self->errorStatus = kLeftAlone;
             Sim().ClearLog();
             EXPECT_EQ(row.call(instance_), offered ? row.offered.status : row.otherwise.status);
             const auto accesses = ztsim::RegisterAccesses(Sim().Log());

@@ -44,13 +44,13 @@ protected:
         zttest::ControlledMaker(ModelId::Cedar)(Connection(), subject);
         unsigned long copy[kFWOptionWordCount] = {};
         EXPECT_TRUE(subject->ReadFWOptions(copy, false));
-        ModelView(*subject.device, ModelId::Cedar).errorStatus = kEarlier;
+        ModelView(*subject.device, ModelId::Cedar).self->errorStatus = kEarlier;
         Sim().ClearLog();
         pacing_.Clear();
         return subject;
     }
 
-    int32_t Status(IBert& object, ModelId id = ModelId::Cedar) { return ModelView(object, id).errorStatus; }
+    int32_t Status(IBert& object, ModelId id = ModelId::Cedar) { return ModelView(object, id).self->errorStatus; }
 
     // The block addresses of each read request, in order.
     std::vector<std::vector<int>> ReadRequests() {
@@ -362,7 +362,7 @@ TEST_F(ModuleSideband, WordSettingsAndReadings) {
 TEST_F(ModuleSideband, HazelELDaughterCardType) {
     Sim().SetProfile(BoardProfile(8123, 16));
     auto hazel = zttest::FamilyTwo(ModelId::HazelEL).make(Connection());
-    ModelView(*hazel, ModelId::HazelEL).errorStatus = kEarlier;
+    ModelView(*hazel, ModelId::HazelEL).self->errorStatus = kEarlier;
     for (int type : {1, 0, 0x10001}) {
         Sim().ClearLog();
         ASSERT_TRUE(hazel->SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(type), type == 0)) << type;
