@@ -1,6 +1,7 @@
 #include "models/ModelTraits.h"
 
 #include "core/IBert.h"
+#include "models/ModelIndexed.h"
 
 #include <cstddef>
 
@@ -44,83 +45,221 @@ constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,      
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
 
-// One row per model, in ModelId order.
-const ModelTraits kTraits[] = {
-    // id, name, channels, FEC links, insertion limit, threshold (connection, default),
-    // calibration modes (low, high), patterns, checksum, ack, two-byte FEC type, PAM4 default, re-apply,
-    // the operations offered beyond those every model has,
-    // family rules, raw-write framing, short wait, Nimbus flag, ELN flag, ELN status always true
-    {ModelId::AlderB, "AlderB", 4, 4, 127, 23.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderD, "AlderD", 4, 4, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, {0x100}, kAlways, 2,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderE, "AlderE", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderEN, "AlderEN", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::BirchB, "BirchB", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::MapleD, "MapleD", 8, 8, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, kAlways, kAlways, 2,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::MapleE, "MapleE", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::Direct,
-     kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::BirchE, "BirchE", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel},
-     kFamilyTwoRules, RawWriteFraming::Configuration, kQuickShortWait, true, false, false},
-    {ModelId::Cedar, "Cedar", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband},
-     kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
-    {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
-    {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::BerHandshake, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
-    {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::LineInterface, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
-    {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
-    {ModelId::MapleEN, "MapleEN", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyThree,
-     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusFailed},
-    {ModelId::AlderXEN, "AlderXEN", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyThree,
-     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusNotSupported},
-};
+// What every model shares unless its family or its row says otherwise.
+constexpr ModelTraits Common(ModelId id, const char* name) {
+    ModelTraits row{};
+    row.id = id;
+    row.name = name;
+    row.channels = 8;
+    row.fecLinks = 8;
+    row.errorInsertionLimit = 255;
+    row.rateThreshold = 30.0;
+    row.defaultRateThreshold = 30.0;
+    row.lowCalibrationMode = 1;
+    row.highCalibrationMode = 3;
+    row.patterns = PatternMap::Base;
+    row.checksum = kAlways;
+    row.requestAck = kAlways;
+    row.twoByteFecType = kAlways;
+    row.defaultPam4Availability = 3;
+    row.reApply = ReApplyRoute::VirtualLoopback;
+    row.rawWrites = RawWriteFraming::Plain;
+    row.shortWait = kQuickShortWait;
+    return row;
+}
 
-constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kTraits) / sizeof(kTraits[0]) == kModelCount, "one row per model");
+constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.reApply = ReApplyRoute::Virtual;
+    row.offers = kFamilyOne;
+    row.rules = kFamilyOneRules;
+    row.shortWait = kNoWait;
+    return row;
+}
+
+// The D models: their own pattern codes, calibration modes 0 and 2, PAM4 default 2.
+constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
+    ModelTraits row = FamilyOne(id, name);
+    row.lowCalibrationMode = 0;
+    row.highCalibrationMode = 2;
+    row.patterns = PatternMap::FamilyOneD;
+    row.defaultPam4Availability = 2;
+    return row;
+}
+
+constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.requestAck = {0x101};
+    row.offers = kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel};
+    row.rules = kFamilyTwoRules;
+    return row;
+}
+
+constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.requestAck = {0x101};
+    row.offers = kFamilyThree;
+    row.rules = kFamilyThreeRules;
+    row.nimbusFlag = true;
+    return row;
+}
+
+// ---- Family one
+
+constexpr ModelTraits AlderBRow() {
+    ModelTraits row = FamilyOne(ModelId::AlderB, "AlderB");
+    row.channels = 4;
+    row.fecLinks = 4;
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.checksum = {0x100};
+    row.requestAck = {0x103};
+    row.twoByteFecType = {0x100};
+    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
+    return row;
+}
+
+constexpr ModelTraits AlderDRow() {
+    ModelTraits row = FamilyOneD(ModelId::AlderD, "AlderD");
+    row.channels = 4;
+    row.fecLinks = 4;
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.requestAck = {0x100};
+    return row;
+}
+
+constexpr ModelTraits AlderERow() {
+    ModelTraits row = FamilyOne(ModelId::AlderE, "AlderE");
+    row.channels = 4;
+    row.fecLinks = 1;
+    row.checksum = {0x100};
+    row.requestAck = {0x103};
+    row.twoByteFecType = {0x100};
+    return row;
+}
+
+constexpr ModelTraits AlderENRow() {
+    ModelTraits row = FamilyOne(ModelId::AlderEN, "AlderEN");
+    row.channels = 4;
+    row.fecLinks = 1;
+    row.requestAck = {0x101};
+    row.reApply = ReApplyRoute::VirtualLoopback;
+    row.offers = kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator};
+    return row;
+}
+
+constexpr ModelTraits BirchBRow() {
+    ModelTraits row = FamilyOne(ModelId::BirchB, "BirchB");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
+    return row;
+}
+
+constexpr ModelTraits MapleDRow() {
+    ModelTraits row = FamilyOneD(ModelId::MapleD, "MapleD");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    return row;
+}
+
+constexpr ModelTraits MapleERow() {
+    ModelTraits row = FamilyOne(ModelId::MapleE, "MapleE");
+    row.fecLinks = 2;
+    row.reApply = ReApplyRoute::Direct;
+    row.offers = kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile};
+    return row;
+}
+
+// ---- Family two
+
+constexpr ModelTraits BirchERow() {
+    ModelTraits row = FamilyTwo(ModelId::BirchE, "BirchE");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.rawWrites = RawWriteFraming::Configuration;
+    row.nimbusFlag = true;
+    return row;
+}
+
+constexpr ModelTraits CedarRow() {
+    ModelTraits row = FamilyTwo(ModelId::Cedar, "Cedar");
+    row.fecLinks = 2;
+    row.requestAck = kAlways;
+    row.offers = kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband};
+    row.shortWait = kPacedShortWait;
+    row.nimbusFlag = true;
+    return row;
+}
+
+constexpr ModelTraits HazelELRow() {
+    ModelTraits row = FamilyTwo(ModelId::HazelEL, "HazelEL");
+    row.channels = 16;
+    row.fecLinks = 2;
+    row.offers = row.offers | Offers{Offer::DaughterCardType, Offer::Ctle};
+    return row;
+}
+
+constexpr ModelTraits MapleELNRow() {
+    ModelTraits row = FamilyTwo(ModelId::MapleELN, "MapleELN");
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::BerHandshake,
+                                     Offer::Ctle};
+    row.elnFlag = true;
+    row.elnAlways = true;
+    return row;
+}
+
+constexpr ModelTraits SpruceFXRow() {
+    ModelTraits row = FamilyTwo(ModelId::SpruceFX, "SpruceFX");
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::LineInterface,
+                                     Offer::Ctle};
+    row.elnAlways = true;
+    return row;
+}
+
+constexpr ModelTraits AlderXFRow() {
+    ModelTraits row = FamilyTwo(ModelId::AlderXF, "AlderXF");
+    row.channels = 4;
+    row.fecLinks = 2;
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::Ctle};
+    row.nimbusFlag = true;
+    return row;
+}
+
+// ---- Family three
+
+constexpr ModelTraits MapleENRow() {
+    ModelTraits row = FamilyThree(ModelId::MapleEN, "MapleEN");
+    row.fecLinks = 2;
+    row.capabilityRefusal = kStatusFailed;
+    return row;
+}
+
+constexpr ModelTraits AlderXENRow() {
+    ModelTraits row = FamilyThree(ModelId::AlderXEN, "AlderXEN");
+    row.channels = 4;
+    row.fecLinks = 2;
+    row.capabilityRefusal = kStatusNotSupported;
+    return row;
+}
+
+// The model sheet: one row per model, in ModelId order.
+constexpr ModelTraits kTraits[] = {
+    AlderBRow(),  AlderDRow(),    AlderERow(),    AlderENRow(), BirchBRow(),  MapleDRow(),   MapleERow(),
+    BirchERow(),  CedarRow(),     HazelELRow(),   MapleELNRow(), SpruceFXRow(), AlderXFRow(),
+    MapleENRow(), AlderXENRow(),
+};
+static_assert(ModelIndexed<kTraits>::checked);
 
 } // namespace
 
 const ModelTraits& Traits(ModelId id) {
-    return kTraits[static_cast<int32_t>(id)];
+    return kTraits[ModelIndex(id)];
 }
 
 } // namespace BertAcquisitionManager

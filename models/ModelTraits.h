@@ -1,6 +1,7 @@
 #ifndef ZT_MODELS_MODELTRAITS_H
 #define ZT_MODELS_MODELTRAITS_H
 
+#include "models/ModelId.h"
 #include "models/ReadinessWait.h"
 
 #include <cstdint>
@@ -8,26 +9,6 @@
 
 namespace ZT {
 namespace BertAcquisitionManager {
-
-// Every instrument model class. A model's constants live in one row of the model table below;
-// the shared bodies of the model operations take what differs between models from that row.
-enum class ModelId : int32_t {
-    AlderB,
-    AlderD,
-    AlderE,
-    AlderEN,
-    BirchB,
-    MapleD,
-    MapleE,
-    BirchE,
-    Cedar,
-    HazelEL,
-    MapleELN,
-    SpruceFX,
-    AlderXF,
-    MapleEN,
-    AlderXEN,
-};
 
 // How pattern types become the codes of the generator and checker pattern registers.
 enum class PatternMap : int32_t {
