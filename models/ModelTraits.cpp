@@ -2,6 +2,12 @@
 
 #include "core/IBert.h"
 #include "models/ModelIndexed.h"
+#include "models/operations/AmplitudeTaps.h"
+#include "models/operations/CalibrationStore.h"
+#include "models/operations/DspModePlan.h"
+#include "models/operations/ModelQueries.h"
+#include "models/operations/PatternInsertionTable.h"
+#include "models/operations/SignallingModes.h"
 
 #include <cstddef>
 
@@ -74,6 +80,12 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.offers = kFamilyOne;
     row.rules = kFamilyOneRules;
     row.shortWait = kNoWait;
+    row.receiverQueries = &kCoreReceiverQueries;
+    row.patternInsertion = &kStandardPatternInsertion;
+    row.dspMode = &kFamilyOneDspMode;
+    row.signalling = &kFamilyOneSignalling;
+    row.store = &kPlainStore;
+    row.taps = &kFamilyOneTaps;
     return row;
 }
 
@@ -84,6 +96,8 @@ constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
     row.highCalibrationMode = 2;
     row.patterns = PatternMap::FamilyOneD;
     row.defaultPam4Availability = 2;
+    row.patternInsertion = &kShortRatePatternInsertion;
+    row.signalling = &kTrimmingSignalling;
     return row;
 }
 
@@ -92,6 +106,12 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.requestAck = {0x101};
     row.offers = kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel};
     row.rules = kFamilyTwoRules;
+    row.receiverQueries = &kOneBlockReceiverQueries;
+    row.patternInsertion = &kByteBoundPatternInsertion;
+    row.dspMode = &kPolledDspMode;
+    row.signalling = &kStrobedSignalling;
+    row.store = &kStoreWithSideTables;
+    row.taps = &kFamilyTwoTaps;
     return row;
 }
 
@@ -101,6 +121,11 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.offers = kFamilyThree;
     row.rules = kFamilyThreeRules;
     row.nimbusFlag = true;
+    row.receiverQueries = &kReportingReceiverQueries;
+    row.patternInsertion = &kFamilyThreePatternInsertion;
+    row.dspMode = &kPolledDspMode;
+    row.store = &kStoreWithSideTables;
+    row.taps = &kFamilyThreeTaps;
     return row;
 }
 
@@ -172,6 +197,7 @@ constexpr ModelTraits MapleERow() {
     row.fecLinks = 2;
     row.reApply = ReApplyRoute::Direct;
     row.offers = kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile};
+    row.patternInsertion = &kFirstWordPatternInsertion;
     return row;
 }
 
@@ -184,6 +210,7 @@ constexpr ModelTraits BirchERow() {
     row.defaultRateThreshold = 23.0;
     row.rawWrites = RawWriteFraming::Configuration;
     row.nimbusFlag = true;
+    row.taps = &kCappedWindowTaps;
     return row;
 }
 
@@ -194,6 +221,8 @@ constexpr ModelTraits CedarRow() {
     row.offers = kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband};
     row.shortWait = kPacedShortWait;
     row.nimbusFlag = true;
+    row.receiverQueries = &kSplitHistogramReceiverQueries;
+    row.store = &kAtLeastChecksumStore;
     return row;
 }
 
@@ -202,6 +231,10 @@ constexpr ModelTraits HazelELRow() {
     row.channels = 16;
     row.fecLinks = 2;
     row.offers = row.offers | Offers{Offer::DaughterCardType, Offer::Ctle};
+    row.patternInsertion = &kFirstWordRewritePatternInsertion;
+    row.dspMode = &kPausedDspMode;
+    row.store = &kPacedStoreWithSideTables;
+    row.taps = &kFlagSelectedTaps;
     return row;
 }
 
@@ -211,6 +244,10 @@ constexpr ModelTraits MapleELNRow() {
                                      Offer::Ctle};
     row.elnFlag = true;
     row.elnAlways = true;
+    row.patternInsertion = &kIndexOnlyPatternInsertion;
+    row.dspMode = &kPausedWithApplyDspMode;
+    row.signalling = &kWaitedSignalling;
+    row.taps = &kScaledStoredTaps;
     return row;
 }
 
@@ -219,6 +256,11 @@ constexpr ModelTraits SpruceFXRow() {
     row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::LineInterface,
                                      Offer::Ctle};
     row.elnAlways = true;
+    row.receiverQueries = &kLockFlagReceiverQueries;
+    row.patternInsertion = &kModeOnlyPatternInsertion;
+    row.dspMode = &kPausedDspMode;
+    row.signalling = &kTenOrFiveTapsSignalling;
+    row.taps = &kStoredEndsTaps;
     return row;
 }
 
@@ -228,6 +270,11 @@ constexpr ModelTraits AlderXFRow() {
     row.fecLinks = 2;
     row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::Ctle};
     row.nimbusFlag = true;
+    row.patternInsertion = &kDoubleLengthPatternInsertion;
+    row.dspMode = &kEveryModeDspMode;
+    row.signalling = &kTwentyOneTapsSignalling;
+    row.store = &kNineValueStoreWithSideTables;
+    row.taps = &kFixedPolynomialTaps;
     return row;
 }
 
@@ -237,6 +284,8 @@ constexpr ModelTraits MapleENRow() {
     ModelTraits row = FamilyThree(ModelId::MapleEN, "MapleEN");
     row.fecLinks = 2;
     row.capabilityRefusal = kStatusFailed;
+    row.signalling = &kQuietEyeModeSignalling;
+    row.store = &kPhysicalStoreSharedList;
     return row;
 }
 
@@ -245,6 +294,11 @@ constexpr ModelTraits AlderXENRow() {
     row.channels = 4;
     row.fecLinks = 2;
     row.capabilityRefusal = kStatusNotSupported;
+    row.receiverQueries = &kReportingAnyLockReceiverQueries;
+    row.dspMode = &kStrobeWithApplyDspMode;
+    row.signalling = &kWithApplySignalling;
+    row.store = &kPhysicalStoreWithoutList;
+    row.taps = &kLimitedCappedWindowTaps;
     return row;
 }
 

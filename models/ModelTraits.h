@@ -110,6 +110,14 @@ struct FirmwareAbove {
     bool Holds(uint32_t firmwareVersion) const { return static_cast<int64_t>(firmwareVersion) > above; }
 };
 
+// The topic variants a row names; each is defined in its topic's own file.
+struct ReceiverQueryRow;
+struct PatternInsertionRow;
+struct DspModeRow;
+struct SignallingRow;
+struct StoreRow;
+struct TapsRow;
+
 struct ModelTraits {
     ModelId id;
     const char* name;
@@ -137,6 +145,14 @@ struct ModelTraits {
     // The status a refused capability leaves where the family reports one: 8, or 1 for the
     // models that report every refusal as a plain failure.
     int32_t capabilityRefusal = 8;
+
+    // The variant of each topic the model uses.
+    const ReceiverQueryRow* receiverQueries = nullptr;
+    const PatternInsertionRow* patternInsertion = nullptr;
+    const DspModeRow* dspMode = nullptr;
+    const SignallingRow* signalling = nullptr;
+    const StoreRow* store = nullptr;
+    const TapsRow* taps = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

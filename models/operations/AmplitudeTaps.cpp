@@ -47,38 +47,23 @@ constexpr int kLastCentralTap = 4;
 constexpr int kSixTapsMode = 5; // a taps mode without an enumerator
 
 constexpr TapsLayout kThreeOrSeven[] = {kThreeTapsLayout, kSevenTapsLayout};
-constexpr TapsLayout kSpruceFXLayouts[] = {
+constexpr TapsLayout kTenOrSixLayouts[] = {
     kThreeTapsLayout,
     kSevenTapsLayout,
     {_10TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 3}}},
     {static_cast<IBERT_TAPSMODE>(kSixTapsMode), false, {{Reg::kSevenTaps, 0, 6}, {}}},
 };
-constexpr TapsLayout kAlderXFLayouts[] = {
+constexpr TapsLayout kElevenOrTwentyOneLayouts[] = {
     kThreeTapsLayout,
     kSevenTapsLayout,
     {_11TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 4}}},
     {_21TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 14}}},
 };
 
-struct TapsTable {
-    const TapsLayout* layouts;
-    size_t count;
-};
 template <size_t N>
 constexpr TapsTable Table(const TapsLayout (&layouts)[N]) {
     return {layouts, N};
 }
-
-// One row per model, in ModelId order.
-constexpr TapsTable kTapsTables[] = {
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), // AlderB .. AlderEN
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchB, MapleD, MapleE
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchE, Cedar, HazelEL
-    Table(kThreeOrSeven), Table(kSpruceFXLayouts), Table(kAlderXFLayouts),                  // MapleELN, SpruceFX, AlderXF
-    Table(kThreeOrSeven), Table(kThreeOrSeven),                                             // MapleEN, AlderXEN
-};
-static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one taps table per model");
 
 bool IsCentralTap(int tap) { return tap >= kFirstCentralTap && tap <= kLastCentralTap; }
 
@@ -95,16 +80,16 @@ constexpr double kSearchTolerance = 5.0;
 // amplitude curve and its cubic, the scaling cubic, pending taps.
 
 // MapleELN: the search's position over 0..1000 scales the stored main tap and emphasis.
-constexpr CalibrationRule kMapleELNCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
+constexpr CalibrationRule kScaledStoredCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
                                                1000, true, AmplitudeCurve::StoredCubic, {},   false,
                                                {},   false};
 // SpruceFX: the same over 0..168 without emphasis; its table ends stand for the taps at the ends.
-constexpr CalibrationRule kSpruceFXCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
+constexpr CalibrationRule kStoredEndsCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
                                                168, false, AmplitudeCurve::StoredCubicWithEnds, {}, false,
                                                {},  false};
 // AlderXF: fixed polynomials instead of its stored table. Its calibrated taps mode writes the
 // pending taps, never the main tap, so the record keeps the default main tap and no emphasis.
-constexpr CalibrationRule kAlderXFCalibration{
+constexpr CalibrationRule kFixedPolynomialCalibration{
     859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, AmplitudeCurve::FixedCubic,
     {-8.732363342663251e-05, 0.022179081742935203, 6.1150540266041595, 12.360784313717126},
     true,
@@ -114,24 +99,6 @@ constexpr CalibrationRule kAlderXFCalibration{
 // Windows of 21 out of 30 and windows of 7 out of 16, capped at a sum of 450.
 constexpr TapWindowPlan kCappedSevenWindow{kHostOptimisationTaps, 7, TapWindowScale::Cap, 450.0};
 constexpr TapWindowPlan kCappedTwentyOneWindow{kLongestOptimisationVector, 21, TapWindowScale::Cap, 450.0};
-
-constexpr TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow};
-
-// One row per model, in ModelId order: flag selects the taps, adopts the pending taps mode, tests
-// limits, calibrated taps mode, fixed switch rate, range check, calibration rule, optimisation.
-constexpr TapsRow kTapsRows[] = {
-    kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps,
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},     // BirchE
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // Cedar
-    {true, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},         // HazelEL
-    {true, false, false, _3TAPS, 0.0, true, &kMapleELNCalibration, kPerMilleWindow},          // MapleELN
-    {true, true, false, _3TAPS, 0.0, true, &kSpruceFXCalibration, kPerMilleWindow},           // SpruceFX
-    {false, false, false, _21TAPS, 60.0, false, &kAlderXFCalibration, kCappedTwentyOneWindow}, // AlderXF
-    {true, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},          // MapleEN
-    {false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},      // AlderXEN
-};
-static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one taps row per model");
 
 // Upper amplitude of each scaling band, from the lowest level up; above the last: 120.
 struct ScalingBand {
@@ -186,7 +153,28 @@ bool QueueWord(ConfigBlock& block, int registerNumber, int32_t value, int channe
 
 } // namespace
 
-const TapsRow& TapsRowOf(ModelId model) { return kTapsRows[static_cast<int32_t>(model)]; }
+// flag selects the taps, adopts the pending taps mode, tests limits, calibrated taps mode, fixed
+// switch rate, range check, calibration rule, optimisation, tap layouts
+const TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                             Table(kThreeOrSeven)};
+const TapsRow kFamilyTwoTaps{false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                             Table(kThreeOrSeven)};
+const TapsRow kCappedWindowTaps{false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kFlagSelectedTaps{true, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kScaledStoredTaps{true, false, false, _3TAPS, 0.0, true, &kScaledStoredCalibration, kPerMilleWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kStoredEndsTaps{true, true, false, _3TAPS, 0.0, true, &kStoredEndsCalibration, kPerMilleWindow,
+                              Table(kTenOrSixLayouts)};
+const TapsRow kFixedPolynomialTaps{false, false, false, _21TAPS, 60.0, false, &kFixedPolynomialCalibration,
+                                   kCappedTwentyOneWindow, Table(kElevenOrTwentyOneLayouts)};
+const TapsRow kFamilyThreeTaps{true, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                               Table(kThreeOrSeven)};
+const TapsRow kLimitedCappedWindowTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration,
+                                       kCappedSevenWindow, Table(kThreeOrSeven)};
+
+const TapsRow& TapsRowOf(ModelId model) { return *Traits(model).taps; }
 
 IBERT_CALIBRATION_MODES AmplitudeCalibrationMode(const ModelView& m) {
     const double fixed = TapsRowOf(m.traits.id).fixedSwitchRate;
@@ -214,7 +202,7 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
 }
 
 const TapsLayout* TapsLayoutOf(ModelId model, IBERT_TAPSMODE tapsMode) {
-    const TapsTable& table = kTapsTables[static_cast<int32_t>(model)];
+    const TapsTable& table = TapsRowOf(model).layouts;
     for (size_t i = 0; i < table.count; ++i) {
         if (table.layouts[i].tapsMode == tapsMode) {
             return &table.layouts[i];

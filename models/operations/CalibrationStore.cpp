@@ -23,25 +23,6 @@ constexpr int kChecksumBytes = 8;
 constexpr int kDoubleBytes = 8;
 constexpr int kModesStored = 2;
 
-// Family one and Cedar keep only the store; the other newer models the side tables as well.
-constexpr StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
-constexpr StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
-
-// One row per model, in ModelId order.
-constexpr StoreRow kStoreRows[] = {
-    kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, // family one
-    kStoreWithSideTables,                                                                      // BirchE
-    {6, 0, 0, ChecksumRule::AtLeast, false},                                                   // Cedar
-    // Sixteen channels' tables do not fit one reply: eight channels a request, paced.
-    {6, 8, 100, ChecksumRule::Equal, true},                                                    // HazelEL
-    kStoreWithSideTables, kStoreWithSideTables,                                                // MapleELN, SpruceFX
-    {9, 0, 0, ChecksumRule::Equal, true},                                                      // AlderXF
-    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero},              // MapleEN
-    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None},                     // AlderXEN
-};
-static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one store row per model");
-
 // The band table: ten frequency bands (upper bounds, from 1 up), a (low, high) pair each, in
 // two halves split by the line rate.
 constexpr int kBandUpperBounds[] = {40, 100, 1000, 2500, 5000, 7500, 10000, 15000, 20000, 25000};
@@ -136,7 +117,16 @@ bool ChecksumHolds(ChecksumRule rule, uint64_t sum, uint64_t stored) {
 
 } // namespace
 
-const StoreRow& StoreRowOf(ModelId model) { return kStoreRows[static_cast<int32_t>(model)]; }
+const StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
+const StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
+const StoreRow kAtLeastChecksumStore{6, 0, 0, ChecksumRule::AtLeast, false};
+// Sixteen channels' tables do not fit one reply: eight channels a request, paced.
+const StoreRow kPacedStoreWithSideTables{6, 8, 100, ChecksumRule::Equal, true};
+const StoreRow kNineValueStoreWithSideTables{9, 0, 0, ChecksumRule::Equal, true};
+const StoreRow kPhysicalStoreSharedList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero};
+const StoreRow kPhysicalStoreWithoutList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None};
+
+const StoreRow& StoreRowOf(ModelId model) { return *Traits(model).store; }
 
 uint64_t DecodeStoredRecord(const unsigned char* bytes, int tableValues, double* table, int32_t* settings) {
     for (int i = 0; i < tableValues; ++i) {

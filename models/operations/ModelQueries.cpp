@@ -7,7 +7,6 @@
 #include "models/RegisterMap.h"
 #include "models/SetterConvention.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace ZT {
@@ -33,43 +32,30 @@ bool WriteWords(const ModelView& m, int address, unsigned short* words, int coun
     return block.AddWriteBlock(address, words, count, 0) && block.Send();
 }
 
-namespace {
-
 struct ReceiverQueryRow {
-    ModelId model;
     CdrLockForm cdrLock;
     const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
     int32_t histogramPauseMs;                    // after every read, whatever its outcome
     bool statusOnEntry;                          // the lock and own histogram reads set 1 first
 };
 
-// Cedar keeps 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
-const std::vector<HistogramBlock> kCedarHistogram{{0, kHistogramRecordBins}, {8, 96}};
+namespace {
 
-const ReceiverQueryRow kReceiverQueries[] = {
-    // model, CDR lock, histogram blocks, pause after a histogram read,
-    // status 1 on entry
-    {ModelId::AlderB, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderD, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderE, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderEN, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::BirchB, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::MapleD, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::MapleE, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::BirchE, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::Cedar, CdrLockForm::Byte, &kCedarHistogram, 100, false},
-    {ModelId::HazelEL, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0, false},
-    {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::MapleEN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, true},
-    {ModelId::AlderXEN, CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true},
-};
+// 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
+const std::vector<HistogramBlock> kSplitHistogram{{0, kHistogramRecordBins}, {8, 96}};
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
+} // namespace
 
-const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }
+const ReceiverQueryRow kCoreReceiverQueries{CdrLockForm::Byte, nullptr, 0, false};
+const ReceiverQueryRow kOneBlockReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, false};
+const ReceiverQueryRow kSplitHistogramReceiverQueries{CdrLockForm::Byte, &kSplitHistogram, 100, false};
+const ReceiverQueryRow kLockFlagReceiverQueries{CdrLockForm::Flag, &SingleHistogramBlock(), 0, false};
+const ReceiverQueryRow kReportingReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, true};
+const ReceiverQueryRow kReportingAnyLockReceiverQueries{CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true};
+
+namespace {
+
+const ReceiverQueryRow& ReceiverQueries(ModelId model) { return *Traits(model).receiverQueries; }
 
 // Whether the model's lock and histogram reads set status 1 on entry, so that a failed read
 // reports itself rather than what an earlier call left.

@@ -41,41 +41,18 @@ constexpr SetterTail CopiedFirst(SetterTail tail) {
 constexpr ModeChangeTails kFamilyOneTails{kWithApply, kWithApply, CopiedFirst(kWithApply), kWithApply};
 constexpr ModeChangeTails kStrobedTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
                                         kAlwaysAfterWait};
-constexpr ModeChangeTails kMapleELNTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
+constexpr ModeChangeTails kWaitedTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
                                          kAlwaysAfterWait};
-constexpr ModeChangeTails kSpruceFXTails{kAlwaysAfterWait, kWithApplyAfterWait, CopiedFirst(kAlwaysAfterWait),
+constexpr ModeChangeTails kTenOrFiveTails{kAlwaysAfterWait, kWithApplyAfterWait, CopiedFirst(kAlwaysAfterWait),
                                          kAlwaysAfterWait};
-constexpr ModeChangeTails kAlderXFTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
+constexpr ModeChangeTails kTwentyOneTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
                                         CopiedFirst(kReApplyAlwaysAfterWait), kAlwaysAfterWait};
-constexpr ModeChangeTails kMapleENTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
+constexpr ModeChangeTails kQuietTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
                                         kWithApplyAfterWait};
 constexpr ModeChangeTails kWithApplyTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
                                           kWithApplyAfterWait};
 
 constexpr EyeModeStatus kFailedFirst = EyeModeStatus::FailedFirst;
-
-const SignallingRow kSignalling[] = {
-    // model, AFE trim, taps bits, tails, eye-mode status
-    {ModelId::AlderB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderEN, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::BirchB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::MapleD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::MapleE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    // Family two accepts any AFE trim option and changes nothing.
-    {ModelId::BirchE, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::Cedar, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::HazelEL, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::MapleELN, false, kTapsBitNine, kMapleELNTails, kFailedFirst},
-    {ModelId::SpruceFX, false, kTapsTenOrFive, kSpruceFXTails, kFailedFirst},
-    {ModelId::AlderXF, false, kTapsTwentyOne, kAlderXFTails, kFailedFirst},
-    {ModelId::MapleEN, false, kTapsBitNine, kMapleENTails, EyeModeStatus::Untouched},
-    {ModelId::AlderXEN, false, kTapsBitNine, kWithApplyTails, EyeModeStatus::RefusalOnly},
-};
-
-constexpr size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kSignalling) / sizeof(kSignalling[0]) == kModelCount, "one row per model");
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
 struct EyeModeBit {
@@ -90,24 +67,23 @@ constexpr int kShallowLoopbackBit = 0;
 // MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
 constexpr int32_t kDspReApplySettle = 100;
 
-// Every model has a row.
-const SignallingRow& RowOf(const ModelView& m) {
-    const SignallingRow* row = SignallingOf(m.traits.id);
-    return row != nullptr ? *row : kSignalling[0];
-}
+const SignallingRow& RowOf(const ModelView& m) { return *m.traits.signalling; }
 
 bool TrimsTheFrontEnd(const ModelView& m) { return RowOf(m).afeTrim; }
 
 } // namespace
 
-const SignallingRow* SignallingOf(ModelId model) {
-    for (const SignallingRow& row : kSignalling) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// Family two accepts any AFE trim option and changes nothing.
+const SignallingRow kFamilyOneSignalling{false, kTapsBitNine, kFamilyOneTails, kFailedFirst};
+const SignallingRow kTrimmingSignalling{true, kTapsBitNine, kFamilyOneTails, kFailedFirst};
+const SignallingRow kStrobedSignalling{false, kTapsBitNine, kStrobedTails, kFailedFirst};
+const SignallingRow kWaitedSignalling{false, kTapsBitNine, kWaitedTails, kFailedFirst};
+const SignallingRow kTenOrFiveTapsSignalling{false, kTapsTenOrFive, kTenOrFiveTails, kFailedFirst};
+const SignallingRow kTwentyOneTapsSignalling{false, kTapsTwentyOne, kTwentyOneTails, kFailedFirst};
+const SignallingRow kQuietEyeModeSignalling{false, kTapsBitNine, kQuietTails, EyeModeStatus::Untouched};
+const SignallingRow kWithApplySignalling{false, kTapsBitNine, kWithApplyTails, EyeModeStatus::RefusalOnly};
+
+const SignallingRow* SignallingOf(ModelId model) { return Traits(model).signalling; }
 
 int EyeModeOptionBit(int32_t mode) {
     for (const EyeModeBit& entry : kEyeModeBits) {
