@@ -4,9 +4,12 @@
 #include "models/ModelIndexed.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
+#include "models/operations/ConfigurationWriter.h"
 #include "models/operations/DspModePlan.h"
 #include "models/operations/ModelQueries.h"
+#include "models/operations/NoiseGenerator.h"
 #include "models/operations/PatternInsertionTable.h"
+#include "models/operations/ReApplyWriter.h"
 #include "models/operations/SignallingModes.h"
 
 #include <cstddef>
@@ -71,6 +74,7 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.reApply = ReApplyRoute::VirtualLoopback;
     row.rawWrites = RawWriteFraming::Plain;
     row.shortWait = kQuickShortWait;
+    row.noise = &kNoiseRateBursts;
     return row;
 }
 
@@ -86,6 +90,8 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.signalling = &kFamilyOneSignalling;
     row.store = &kPlainStore;
     row.taps = &kFamilyOneTaps;
+    row.reApplyWrites = &kPlainReApply;
+    row.apply = &kFamilyOneApply;
     return row;
 }
 
@@ -112,6 +118,9 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.signalling = &kStrobedSignalling;
     row.store = &kStoreWithSideTables;
     row.taps = &kFamilyTwoTaps;
+    row.noise = &kLineRateBursts;
+    row.reApplyWrites = &kPausedPlainReApply;
+    row.apply = &kLmxApply;
     return row;
 }
 
@@ -126,6 +135,9 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.dspMode = &kPolledDspMode;
     row.store = &kStoreWithSideTables;
     row.taps = &kFamilyThreeTaps;
+    row.noise = &kPairedNoise;
+    row.reApplyWrites = &kReferenceClockReApply;
+    row.apply = &kFamilyThreeApply;
     return row;
 }
 
@@ -141,6 +153,7 @@ constexpr ModelTraits AlderBRow() {
     row.requestAck = {0x103};
     row.twoByteFecType = {0x100};
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
+    row.reApplyWrites = &kPausedPlainReApply;
     return row;
 }
 
@@ -152,6 +165,7 @@ constexpr ModelTraits AlderDRow() {
     row.rateThreshold = 23.0;
     row.defaultRateThreshold = 23.0;
     row.requestAck = {0x100};
+    row.reApplyWrites = &kPausedPlainReApply;
     return row;
 }
 
@@ -172,6 +186,8 @@ constexpr ModelTraits AlderENRow() {
     row.requestAck = {0x101};
     row.reApply = ReApplyRoute::VirtualLoopback;
     row.offers = kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator};
+    row.reApplyWrites = &kPausedNoiseReApply;
+    row.apply = &kFamilyOneNoiseApply;
     return row;
 }
 
@@ -181,6 +197,7 @@ constexpr ModelTraits BirchBRow() {
     row.rateThreshold = 23.0;
     row.defaultRateThreshold = 23.0;
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
+    row.apply = &kFecPatternKeptApply;
     return row;
 }
 
@@ -198,6 +215,8 @@ constexpr ModelTraits MapleERow() {
     row.reApply = ReApplyRoute::Direct;
     row.offers = kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile};
     row.patternInsertion = &kFirstWordPatternInsertion;
+    row.reApplyWrites = &kLongPausedPlainReApply;
+    row.apply = &kThreeTapsBlockApply;
     return row;
 }
 
@@ -211,6 +230,7 @@ constexpr ModelTraits BirchERow() {
     row.rawWrites = RawWriteFraming::Configuration;
     row.nimbusFlag = true;
     row.taps = &kCappedWindowTaps;
+    row.reApplyWrites = &kNoiseThenEnablesReApply;
     return row;
 }
 
@@ -223,6 +243,7 @@ constexpr ModelTraits CedarRow() {
     row.nimbusFlag = true;
     row.receiverQueries = &kSplitHistogramReceiverQueries;
     row.store = &kAtLeastChecksumStore;
+    row.apply = &kLineRateSynthesizerApply;
     return row;
 }
 
@@ -235,6 +256,8 @@ constexpr ModelTraits HazelELRow() {
     row.dspMode = &kPausedDspMode;
     row.store = &kPacedStoreWithSideTables;
     row.taps = &kFlagSelectedTaps;
+    row.reApplyWrites = &kSixteenChannelReApply;
+    row.apply = &kSplitTwiceApply;
     return row;
 }
 
@@ -248,6 +271,9 @@ constexpr ModelTraits MapleELNRow() {
     row.dspMode = &kPausedWithApplyDspMode;
     row.signalling = &kWaitedSignalling;
     row.taps = &kScaledStoredTaps;
+    row.noise = &kUnwrittenNoiseRate;
+    row.reApplyWrites = &kPacedCleanClockReApply;
+    row.apply = &kUncodedNoiseFailsApply;
     return row;
 }
 
@@ -261,6 +287,9 @@ constexpr ModelTraits SpruceFXRow() {
     row.dspMode = &kPausedDspMode;
     row.signalling = &kTenOrFiveTapsSignalling;
     row.taps = &kStoredEndsTaps;
+    row.noise = &kUnwrittenNoiseRate;
+    row.reApplyWrites = &kTwoHalvesReApply;
+    row.apply = &kSixteenChannelApply;
     return row;
 }
 
@@ -275,6 +304,8 @@ constexpr ModelTraits AlderXFRow() {
     row.signalling = &kTwentyOneTapsSignalling;
     row.store = &kNineValueStoreWithSideTables;
     row.taps = &kFixedPolynomialTaps;
+    row.reApplyWrites = &kDoublePatternReApply;
+    row.apply = &kFixedSwitchApply;
     return row;
 }
 
@@ -286,6 +317,9 @@ constexpr ModelTraits MapleENRow() {
     row.capabilityRefusal = kStatusFailed;
     row.signalling = &kQuietEyeModeSignalling;
     row.store = &kPhysicalStoreSharedList;
+    row.noise = &kPairedNoiseReApplied;
+    row.reApplyWrites = &kCleanClockEnablesReApply;
+    row.apply = &kFamilyThreeClosingApply;
     return row;
 }
 

@@ -117,6 +117,9 @@ struct DspModeRow;
 struct SignallingRow;
 struct StoreRow;
 struct TapsRow;
+struct NoiseRow;
+struct ReApplyRow;
+struct ApplyRow;
 
 struct ModelTraits {
     ModelId id;
@@ -153,6 +156,9 @@ struct ModelTraits {
     const SignallingRow* signalling = nullptr;
     const StoreRow* store = nullptr;
     const TapsRow* taps = nullptr;
+    const NoiseRow* noise = nullptr;
+    const ReApplyRow* reApplyWrites = nullptr;
+    const ApplyRow* apply = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

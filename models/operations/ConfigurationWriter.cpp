@@ -45,9 +45,10 @@ struct NoiseApply {
 
 using Passes = ShortList<ChannelPass, 2>;
 
+} // namespace
+
 // What the whole apply does differently per model.
 struct ApplyRow {
-    ModelId model;
     Synthesizer synthesizer;
     GlobalStage stage;
     bool threeTapsAsRun; // taps mode 0 as one write of three words at the pre-emphasis register
@@ -59,6 +60,8 @@ struct ApplyRow {
     // full success with the clock mode written again at its end.
     bool closingClockMode = false;
 };
+
+namespace {
 
 constexpr ChannelPass Pass(int first, int end, ShortList<int, 4> splitAfter = {}) {
     ChannelPass pass;
@@ -87,56 +90,45 @@ constexpr CalibratedModeRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
 constexpr bool kOneEach = false;
 constexpr bool kOneBlock = true;
 
-constexpr ApplyRow kApplyRows[] = {
-    // model, synthesizer, instrument-wide stage, three-tap writes, first passes, second passes,
-    // noise registers, calibration rule
-    {ModelId::AlderB, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderE, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderEN, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kEveryNoiseRegister,
-     kRecordedRange},
-    // BirchB keeps the record's FEC pattern in both copies.
-    {ModelId::BirchB, Synthesizer::Si5346ClockOut, {true, true, {Reg::kClockSource}, false, false, 0, true},
-     kOneBlock, kSplitAtFour, kNoPass, kNoNoise, kRecordedRange},
-    {ModelId::MapleD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::MapleE, Synthesizer::Si5346ClockOut, kSiStage, kOneBlock, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::BirchE, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass, kEveryNoiseRegister,
-     kRecordedRange},
-    {ModelId::Cedar, Synthesizer::Si5346LineRate, kSiStage, kOneBlock, kWholePass, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::HazelEL, Synthesizer::None, kLmxStage, kOneEach, {Pass(0, kToChannelCount, {4, 8})}, kWholePass,
-     kNoiseWhenOn, kRecordedRange},
-    {ModelId::MapleELN, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
-     {true, NoiseOrder::EnableFirst, true, false}, kRecordedRange},
-    // Sixteen channels whatever the channel count, in groups of eight.
-    {ModelId::SpruceFX, Synthesizer::None, {false, false, {Reg::kClockSourceLmx}, true, true, 0, true}, kOneEach,
-     {Pass(0, 8, {4}), Pass(8, kMaxChannels)}, {Pass(0, kMaxChannels, {7})},
-     {true, NoiseOrder::EnableFirst, false, true},
-     {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}},
-    {ModelId::AlderXF, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
-     {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}},
-    // Family three: the clock source where SetClockSource writes it; the active copy keeps its
-    // clock source and FEC link mask.
-    {ModelId::MapleEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
-     kRecordedRange, true},
-    {ModelId::AlderXEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
-     kRecordedRange},
-};
+} // namespace
 
-// Null for a model without a row: it has no whole apply of its own.
-const ApplyRow* RowFor(ModelId model) {
-    for (const ApplyRow& row : kApplyRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// synthesizer, instrument-wide stage, three-tap writes, first passes, second passes, noise
+// registers, calibration rule
+const ApplyRow kFamilyOneApply{Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+                               kRecordedRange};
+const ApplyRow kFamilyOneNoiseApply{Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass,
+                                    kEveryNoiseRegister, kRecordedRange};
+// The record's FEC pattern kept in both copies.
+const ApplyRow kFecPatternKeptApply{Synthesizer::Si5346ClockOut, {true, true, {Reg::kClockSource}, false, false, 0, true},
+                                    kOneBlock, kSplitAtFour, kNoPass, kNoNoise, kRecordedRange};
+const ApplyRow kThreeTapsBlockApply{Synthesizer::Si5346ClockOut, kSiStage, kOneBlock, kSplitAtFour, kNoPass, kNoNoise,
+                                    kRecordedRange};
+const ApplyRow kLmxApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass, kEveryNoiseRegister,
+                         kRecordedRange};
+const ApplyRow kLineRateSynthesizerApply{Synthesizer::Si5346LineRate, kSiStage, kOneBlock, kWholePass, kNoPass,
+                                         kNoNoise, kRecordedRange};
+const ApplyRow kSplitTwiceApply{Synthesizer::None, kLmxStage, kOneEach, {Pass(0, kToChannelCount, {4, 8})},
+                                kWholePass, kNoiseWhenOn, kRecordedRange};
+const ApplyRow kUncodedNoiseFailsApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+                                       {true, NoiseOrder::EnableFirst, true, false}, kRecordedRange};
+// Sixteen channels whatever the channel count, in groups of eight.
+const ApplyRow kSixteenChannelApply{Synthesizer::None, {false, false, {Reg::kClockSourceLmx}, true, true, 0, true},
+                                    kOneEach, {Pass(0, 8, {4}), Pass(8, kMaxChannels)}, {Pass(0, kMaxChannels, {7})},
+                                    {true, NoiseOrder::EnableFirst, false, true},
+                                    {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}};
+const ApplyRow kFixedSwitchApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+                                 {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}};
+// Family three: the clock source where SetClockSource writes it; the active copy keeps its clock
+// source and FEC link mask.
+const ApplyRow kFamilyThreeClosingApply{Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass,
+                                        kNoiseWhenOn, kRecordedRange, true};
+const ApplyRow kFamilyThreeApply{Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass,
+                                 kNoiseWhenOn, kRecordedRange};
+
+namespace {
+
+// Null for a model without a whole apply of its own.
+const ApplyRow* RowFor(ModelId model) { return Traits(model).apply; }
 
 constexpr double kCalibratedRatio = 0.95;
 constexpr int32_t kNoCalibrationMode = -1;

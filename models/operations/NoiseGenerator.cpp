@@ -55,10 +55,11 @@ enum class NoiseStatusTail {
     StrobeAndReApply, // the apply strobe, then the channels again; the answer is theirs
 };
 
+} // namespace
+
 // How the noise generator differs between the models that have one. Whether a model reports its
-// failures and how it re-applies are its family's and row's in the model table.
+// failures and how it re-applies are its family's and row's in the model sheet.
 struct NoiseRow {
-    ModelId model;
     NoiseLineRateWrite lineRate;
     BurstRateSource burst;
     NoiseChannels channels = NoiseChannels::One;
@@ -68,30 +69,19 @@ struct NoiseRow {
     NoiseStatusTail statusTail = NoiseStatusTail::None;
 };
 
-const NoiseRow kNoiseRows[] = {
-    {ModelId::AlderEN, NoiseLineRateWrite::Register, BurstRateSource::NoiseLineRate},
-    {ModelId::BirchE, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::HazelEL, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::MapleELN, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
-    {ModelId::SpruceFX, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
-    {ModelId::AlderXF, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::MapleEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
-     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::StrobeAndReApply},
-    {ModelId::AlderXEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
-     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::None},
-};
+const NoiseRow kNoiseRateBursts{NoiseLineRateWrite::Register, BurstRateSource::NoiseLineRate};
+const NoiseRow kLineRateBursts{NoiseLineRateWrite::Register, BurstRateSource::LineRate};
+const NoiseRow kUnwrittenNoiseRate{NoiseLineRateWrite::Nothing, BurstRateSource::LineRate};
+const NoiseRow kPairedNoiseReApplied{NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+                                     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::StrobeAndReApply};
+const NoiseRow kPairedNoise{NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+                            NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::None};
+
+namespace {
 
 constexpr int32_t kLargestNoiseLevel = 1000;
 
-// The model's row; a model the table does not name keeps the first row's behaviour.
-const NoiseRow& NoiseRowOf(const ModelView& m) {
-    for (const NoiseRow& row : kNoiseRows) {
-        if (row.model == m.traits.id) {
-            return row;
-        }
-    }
-    return kNoiseRows[0];
-}
+const NoiseRow& NoiseRowOf(const ModelView& m) { return *m.traits.noise; }
 
 // Status 1 on entry of the pattern, burst and noise eye mode setters, where the row keeps it.
 void ReportPatternSetter(const ModelView& m) {
