@@ -4,11 +4,14 @@
 #include "models/ModelIndexed.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
+#include "models/operations/ChannelRefusals.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "models/operations/DspModePlan.h"
+#include "models/operations/FecModeSelection.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/NoiseGenerator.h"
 #include "models/operations/PatternInsertionTable.h"
+#include "models/operations/PhysicalAmplitudes.h"
 #include "models/operations/ReApplyWriter.h"
 #include "models/operations/SignallingModes.h"
 
@@ -75,6 +78,8 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.rawWrites = RawWriteFraming::Plain;
     row.shortWait = kQuickShortWait;
     row.noise = &kNoiseRateBursts;
+    row.refusals = &kReportedRefusals;
+    row.listedFrequencies = &kNoListedFrequencies;
     return row;
 }
 
@@ -92,6 +97,7 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.taps = &kFamilyOneTaps;
     row.reApplyWrites = &kPlainReApply;
     row.apply = &kFamilyOneApply;
+    row.fec = &kFamilyOneFec;
     return row;
 }
 
@@ -121,6 +127,7 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.noise = &kLineRateBursts;
     row.reApplyWrites = &kPausedPlainReApply;
     row.apply = &kLmxApply;
+    row.fec = &kFamilyTwoFec;
     return row;
 }
 
@@ -138,6 +145,8 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.noise = &kPairedNoise;
     row.reApplyWrites = &kReferenceClockReApply;
     row.apply = &kFamilyThreeApply;
+    row.fec = &kPam4OrRefusedFec;
+    row.listedFrequencies = &kListedPmFrequencies;
     return row;
 }
 
@@ -154,6 +163,7 @@ constexpr ModelTraits AlderBRow() {
     row.twoByteFecType = {0x100};
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
     row.reApplyWrites = &kPausedPlainReApply;
+    row.fec = &kPatternWritingFec;
     return row;
 }
 
@@ -166,6 +176,7 @@ constexpr ModelTraits AlderDRow() {
     row.defaultRateThreshold = 23.0;
     row.requestAck = {0x100};
     row.reApplyWrites = &kPausedPlainReApply;
+    row.fec = &kAllChannelsFec;
     return row;
 }
 
@@ -198,6 +209,7 @@ constexpr ModelTraits BirchBRow() {
     row.defaultRateThreshold = 23.0;
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
     row.apply = &kFecPatternKeptApply;
+    row.fec = &kPatternWritingFec;
     return row;
 }
 
@@ -206,6 +218,7 @@ constexpr ModelTraits MapleDRow() {
     row.errorInsertionLimit = 127;
     row.rateThreshold = 23.0;
     row.defaultRateThreshold = 23.0;
+    row.fec = &kAllChannelsFec;
     return row;
 }
 
@@ -231,6 +244,7 @@ constexpr ModelTraits BirchERow() {
     row.nimbusFlag = true;
     row.taps = &kCappedWindowTaps;
     row.reApplyWrites = &kNoiseThenEnablesReApply;
+    row.fec = &kNoiseStrobedFec;
     return row;
 }
 
@@ -258,6 +272,7 @@ constexpr ModelTraits HazelELRow() {
     row.taps = &kFlagSelectedTaps;
     row.reApplyWrites = &kSixteenChannelReApply;
     row.apply = &kSplitTwiceApply;
+    row.fec = &kAnyEyeFec;
     return row;
 }
 
@@ -274,6 +289,7 @@ constexpr ModelTraits MapleELNRow() {
     row.noise = &kUnwrittenNoiseRate;
     row.reApplyWrites = &kPacedCleanClockReApply;
     row.apply = &kUncodedNoiseFailsApply;
+    row.fec = &kPausedWithApplyFec;
     return row;
 }
 
@@ -290,6 +306,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.noise = &kUnwrittenNoiseRate;
     row.reApplyWrites = &kTwoHalvesReApply;
     row.apply = &kSixteenChannelApply;
+    row.fec = &kUnwaitedFec;
     return row;
 }
 
@@ -306,6 +323,7 @@ constexpr ModelTraits AlderXFRow() {
     row.taps = &kFixedPolynomialTaps;
     row.reApplyWrites = &kDoublePatternReApply;
     row.apply = &kFixedSwitchApply;
+    row.fec = &kReAppliedFec;
     return row;
 }
 
@@ -320,6 +338,7 @@ constexpr ModelTraits MapleENRow() {
     row.noise = &kPairedNoiseReApplied;
     row.reApplyWrites = &kCleanClockEnablesReApply;
     row.apply = &kFamilyThreeClosingApply;
+    row.refusals = &kPlainFailureRefusals;
     return row;
 }
 
@@ -333,6 +352,8 @@ constexpr ModelTraits AlderXENRow() {
     row.signalling = &kWithApplySignalling;
     row.store = &kPhysicalStoreWithoutList;
     row.taps = &kLimitedCappedWindowTaps;
+    row.fec = &kWithApplyFec;
+    row.listedFrequencies = &kListedPmAndFmFrequencies;
     return row;
 }
 

@@ -120,6 +120,9 @@ struct TapsRow;
 struct NoiseRow;
 struct ReApplyRow;
 struct ApplyRow;
+struct FecModeRow;
+struct RefusalStatuses;
+struct ListedFrequencies;
 
 struct ModelTraits {
     ModelId id;
@@ -159,6 +162,9 @@ struct ModelTraits {
     const NoiseRow* noise = nullptr;
     const ReApplyRow* reApplyWrites = nullptr;
     const ApplyRow* apply = nullptr;
+    const FecModeRow* fec = nullptr;
+    const RefusalStatuses* refusals = nullptr;
+    const ListedFrequencies* listedFrequencies = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

@@ -26,40 +26,42 @@ constexpr SetterTail kReAppliedAlways{When::WithApply, When::Always, TailWait::N
 
 constexpr ReadinessWait kTwoSeconds = PauseOnly(2000);
 
-const FecModeRow kFecModes[] = {
-    // model, accepted modes (lowest, highest), regime limit, link rate, eye rule, writes the pattern,
-    // after a refused FEC byte, wait before disabling, Si5346, strobes, wait after the mode word, tail
-    {ModelId::AlderB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderEN, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::BirchB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::MapleD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::MapleE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::BirchE, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), true, FecStrobes::NoiseThenAgainAfterWait, LongWait(3000), kAlways},
-    {ModelId::Cedar, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::HazelEL, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::MapleELN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord, kTwoSeconds, kOnlyWithApply},
-    {ModelId::SpruceFX, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways},
-    {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kReAppliedAlways},
-    {ModelId::MapleEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::AlderXEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kOnlyWithApply},
-};
+} // namespace
+
+// accepted modes (lowest, highest), regime limit, link rate, eye rule, writes the pattern, after a
+// refused FEC byte, wait before disabling, Si5346, strobes, wait after the mode word, tail
+const FecModeRow kFamilyOneFec{kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply};
+const FecModeRow kPatternWritingFec{40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true,
+                                    FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait,
+                                    kWithApply};
+const FecModeRow kAllChannelsFec{20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false,
+                                 FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply};
+const FecModeRow kNoiseStrobedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                                  FecSendFailure::GoesOnFalse, LongWait(), true, FecStrobes::NoiseThenAgainAfterWait,
+                                  LongWait(3000), kAlways};
+const FecModeRow kFamilyTwoFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kAlways};
+const FecModeRow kAnyEyeFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                            FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                            kAlways};
+const FecModeRow kPausedWithApplyFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                                     FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord,
+                                     kTwoSeconds, kOnlyWithApply};
+const FecModeRow kUnwaitedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                              FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways};
+const FecModeRow kReAppliedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kReAppliedAlways};
+const FecModeRow kPam4OrRefusedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
+                                   FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord,
+                                   LongWait(), kAlways};
+const FecModeRow kWithApplyFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kOnlyWithApply};
+
+namespace {
 
 // Any of the low 16 bits of the availability word means the firmware has FEC at all.
 constexpr uint64_t kFecAvailableBits = 0xFFFF;
@@ -132,14 +134,7 @@ bool SendModeWord(const ModelView& m, const FecModeRow& row, uint16_t word, bool
 
 } // namespace
 
-const FecModeRow* FecModeOf(ModelId model) {
-    for (const FecModeRow& row : kFecModes) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+const FecModeRow* FecModeOf(ModelId model) { return Traits(model).fec; }
 
 FecRegime ChooseFecRegime(double lineRate, double linkRate, double limit) {
     // Written as "below" so that a rate that is not a number falls on the high side.

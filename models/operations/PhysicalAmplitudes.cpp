@@ -29,25 +29,10 @@ bool SlotLimit(double value, int32_t& limit) {
     return TruncateToInt32(value, limit) && limit >= 0 && limit <= kLargestLimit;
 }
 
-struct ListedFrequencyRow {
-    ModelId model;
-    JitterSource source;
-    bool onlyWhileOn; // the stored picoseconds are converted again only while the source is on
-};
-
-const ListedFrequencyRow kListedFrequencies[] = {
-    {ModelId::MapleEN, JitterSource::Pm, false},
-    {ModelId::AlderXEN, JitterSource::Pm, false},
-    {ModelId::AlderXEN, JitterSource::Fm, true},
-};
-
 const ListedFrequencyRow* ListedRow(ModelId model, JitterSource source) {
-    for (const ListedFrequencyRow& row : kListedFrequencies) {
-        if (row.model == model && row.source == source) {
-            return &row;
-        }
-    }
-    return nullptr;
+    const ListedFrequencies& listed = *Traits(model).listedFrequencies;
+    const ListedFrequencyRow& row = source == JitterSource::Pm ? listed.pm : listed.fm;
+    return (source == JitterSource::Pm || source == JitterSource::Fm) && row.listed ? &row : nullptr;
 }
 
 bool SetAmplitude(const ModelView& m, JitterSource source, int32_t digits, bool apply) {
@@ -56,6 +41,10 @@ bool SetAmplitude(const ModelView& m, JitterSource source, int32_t digits, bool 
 }
 
 } // namespace
+
+const ListedFrequencies kNoListedFrequencies{{false, false}, {false, false}};
+const ListedFrequencies kListedPmFrequencies{{true, false}, {false, false}};
+const ListedFrequencies kListedPmAndFmFrequencies{{true, false}, {true, true}};
 
 int32_t ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double x) {
     const double value = ((c1 * (x * x) + c0 * std::pow(x, 3.0)) + c2 * x) + c3;
