@@ -6,6 +6,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelRefusals.h"
 #include "models/operations/ConfigurationWriter.h"
+#include "models/operations/DefaultConfiguration.h"
 #include "models/operations/DspModePlan.h"
 #include "models/operations/FecModeSelection.h"
 #include "models/operations/ModelQueries.h"
@@ -164,6 +165,7 @@ constexpr ModelTraits AlderBRow() {
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
     row.reApplyWrites = &kPausedPlainReApply;
     row.fec = &kPatternWritingFec;
+    row.defaults = &kSi5346Defaults;
     return row;
 }
 
@@ -230,6 +232,7 @@ constexpr ModelTraits MapleERow() {
     row.patternInsertion = &kFirstWordPatternInsertion;
     row.reApplyWrites = &kLongPausedPlainReApply;
     row.apply = &kThreeTapsBlockApply;
+    row.defaults = &kPacedSi5346Defaults;
     return row;
 }
 
@@ -290,6 +293,7 @@ constexpr ModelTraits MapleELNRow() {
     row.reApplyWrites = &kPacedCleanClockReApply;
     row.apply = &kUncodedNoiseFailsApply;
     row.fec = &kPausedWithApplyFec;
+    row.defaults = &kLmxDefaults;
     return row;
 }
 
@@ -307,6 +311,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.reApplyWrites = &kTwoHalvesReApply;
     row.apply = &kSixteenChannelApply;
     row.fec = &kUnwaitedFec;
+    row.defaults = &kSixteenChannelDefaults;
     return row;
 }
 
@@ -324,6 +329,7 @@ constexpr ModelTraits AlderXFRow() {
     row.reApplyWrites = &kDoublePatternReApply;
     row.apply = &kFixedSwitchApply;
     row.fec = &kReAppliedFec;
+    row.defaults = &kTwentyOneTapDefaults;
     return row;
 }
 
@@ -339,6 +345,7 @@ constexpr ModelTraits MapleENRow() {
     row.reApplyWrites = &kCleanClockEnablesReApply;
     row.apply = &kFamilyThreeClosingApply;
     row.refusals = &kPlainFailureRefusals;
+    row.defaults = &kFamilyThreeDefaults;
     return row;
 }
 
@@ -354,6 +361,7 @@ constexpr ModelTraits AlderXENRow() {
     row.taps = &kLimitedCappedWindowTaps;
     row.fec = &kWithApplyFec;
     row.listedFrequencies = &kListedPmAndFmFrequencies;
+    row.defaults = &kMonitorClockDefaults;
     return row;
 }
 
@@ -364,6 +372,20 @@ constexpr ModelTraits kTraits[] = {
     MapleENRow(), AlderXENRow(),
 };
 static_assert(ModelIndexed<kTraits>::checked);
+
+// Every row names a variant of every topic but the default configuration, which a model may lack.
+constexpr bool NamesEveryVariant() {
+    for (const ModelTraits& row : kTraits) {
+        if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
+            row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
+            row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
+            row.listedFrequencies == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesEveryVariant(), "every model row names a variant of each topic");
 
 } // namespace
 

@@ -123,6 +123,7 @@ struct ApplyRow;
 struct FecModeRow;
 struct RefusalStatuses;
 struct ListedFrequencies;
+struct DefaultPlan;
 
 struct ModelTraits {
     ModelId id;
@@ -165,6 +166,7 @@ struct ModelTraits {
     const FecModeRow* fec = nullptr;
     const RefusalStatuses* refusals = nullptr;
     const ListedFrequencies* listedFrequencies = nullptr;
+    const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
 };
 
 const ModelTraits& Traits(ModelId id);

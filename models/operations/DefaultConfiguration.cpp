@@ -183,9 +183,10 @@ struct ActiveDefaults {
     IBERT_PATTERNTYPE noisePattern; // ...this pattern, once the channels were accepted
 };
 
+} // namespace
+
 // What a model's default configuration does.
 struct DefaultPlan {
-    ModelId model;
     ClockProgram clock;
     double lineRate;               // written to the line-rate register and taken by the active copy
     bool storesPendingRate;        // the pending rate becomes it too (the mode word follows the pending one)
@@ -210,6 +211,8 @@ struct DefaultPlan {
     bool leavesStatus = false;     // the error status stays as the last operation left it
 };
 
+namespace {
+
 const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
 // The LMX2582 models write the clock source to both of its registers (the first is the jitter-on
 // word there, off by default).
@@ -226,48 +229,48 @@ const std::vector<int> kFlags023 = {0, 2, 3};
 constexpr int32_t kFamilyThreeRange = 400;
 constexpr double kFamilyThreeLmxFactor = 10.0;
 
-const DefaultPlan kDefaultPlans[] = {
-    {ModelId::AlderB, ClockProgram::Si5346ClockOut, 26.5625, true, false, 0, kSiStage, Strobe::Always, _3TAPS, false,
+} // namespace
+
+const DefaultPlan kSi5346Defaults{ClockProgram::Si5346ClockOut, 26.5625, true, false, 0, kSiStage, Strobe::Always, _3TAPS, false,
      0, PRBS7, false, {{SplitAtFour(), true, {kRxInvert, kTxEnable, kPre, kPost, kMain}}}, false, nullptr, true,
-     {true, true, false, kEveryFlag, true, PRBS7}},
-    {ModelId::MapleE, ClockProgram::Si5346ClockOut, 26.5625, true, false, 1000, kSiStage, Strobe::Always, _3TAPS,
+     {true, true, false, kEveryFlag, true, PRBS7}};
+
+const DefaultPlan kPacedSi5346Defaults{ClockProgram::Si5346ClockOut, 26.5625, true, false, 1000, kSiStage, Strobe::Always, _3TAPS,
      false, 1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, false, &kMapleRule, false,
-     {true, false, false, kFlags0And2, true, PRBS7}},
-    {ModelId::MapleELN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
+     {true, false, false, kFlags0And2, true, PRBS7}};
+
+const DefaultPlan kLmxDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
-     {true, false, true, kFlags0And2, true, PRBS7}},
-    // Sixteen channels whatever the channel count: eight with a main tap of 168, eight with 50.
-    {ModelId::SpruceFX, ClockProgram::LineMode, 106.25, true, true, 0,
+     {true, false, true, kFlags0And2, true, PRBS7}};
+// Sixteen channels whatever the channel count: eight with a main tap of 168, eight with 50.
+const DefaultPlan kSixteenChannelDefaults{ClockProgram::LineMode, 106.25, true, true, 0,
      {false, false, {Reg::kJitterOn, Reg::kClockSourceLmx}, true, false, 0, true}, Strobe::Always, _3TAPS, false, 0,
      PRBS31, true,
      {{Range(0, 8), true, SpruceFirstRows(168)},
       {Range(8, kMaxChannels), true, SpruceFirstRows(50)},
       {Range(0, 8), false, kSpruceSecondRows},
       {Range(8, kMaxChannels), false, kSpruceSecondRows}},
-     true, &kSpruceRule, false, {false, false, true, kEveryFlag, false, PRBS7}},
-    {ModelId::AlderXF, ClockProgram::Lmx2582, 106.25, false, false, 1000,
+     true, &kSpruceRule, false, {false, false, true, kEveryFlag, false, PRBS7}};
+
+const DefaultPlan kTwentyOneTapDefaults{ClockProgram::Lmx2582, 106.25, false, false, 1000,
      {false, true, {Reg::kJitterOn, Reg::kClockSourceLmx}, false, false, Reg::kModeTapsHigh, true}, Strobe::WithApply,
      _21TAPS, true, 1000, PRBS13, false, {{EachChannelPaced(), true, kAlderXFRows}}, true, &kAlderXFRule, false,
-     {true, true, true, kEveryFlag, true, PRBS13}},
-    // Family three: the LMX2582 at ten times its reference, ranges of 0 to 400.
-    {ModelId::MapleEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
+     {true, true, true, kEveryFlag, true, PRBS13}};
+// Family three: the LMX2582 at ten times its reference, ranges of 0 to 400.
+const DefaultPlan kFamilyThreeDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
      {true, false, false, kFlags023, true, PRBS7}, IBERT_CLOCKMODE::REFCLK, 340, kFamilyThreeRange,
-     kFamilyThreeLmxFactor, true},
-    {ModelId::AlderXEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
+     kFamilyThreeLmxFactor, true};
+
+const DefaultPlan kMonitorClockDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kAlderXENRows}}, false, &kMapleRule, false,
      {true, true, false, kEveryFlag, true, PRBS7}, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, 64, kFamilyThreeRange,
-     kFamilyThreeLmxFactor, true},
-};
+     kFamilyThreeLmxFactor, true};
 
-const DefaultPlan* PlanFor(ModelId model) {
-    for (const DefaultPlan& plan : kDefaultPlans) {
-        if (plan.model == model) {
-            return &plan;
-        }
-    }
-    return nullptr;
-}
+namespace {
+
+// Null for a model without a default configuration of its own.
+const DefaultPlan* PlanFor(ModelId model) { return Traits(model).defaults; }
 
 // The instrument-wide defaults as a record for the shared stage.
 ConfigurationSettings GlobalDefaults(const DefaultPlan& plan) {
