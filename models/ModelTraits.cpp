@@ -3,6 +3,7 @@
 #include "core/IBert.h"
 #include "models/ModelIndexed.h"
 #include "models/operations/AmplitudeTaps.h"
+#include "models/operations/ApplyToAll.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelRefusals.h"
 #include "models/operations/ConfigurationWriter.h"
@@ -99,6 +100,7 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.reApplyWrites = &kPlainReApply;
     row.apply = &kFamilyOneApply;
     row.fec = &kFamilyOneFec;
+    row.applyToAll = &kUnclampedApplyToAll;
     return row;
 }
 
@@ -129,6 +131,7 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.reApplyWrites = &kPausedPlainReApply;
     row.apply = &kLmxApply;
     row.fec = &kFamilyTwoFec;
+    row.applyToAll = &kNoiseApplyToAll;
     return row;
 }
 
@@ -147,6 +150,7 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.reApplyWrites = &kReferenceClockReApply;
     row.apply = &kFamilyThreeApply;
     row.fec = &kPam4OrRefusedFec;
+    row.applyToAll = &kNoiseApplyToAll;
     row.listedFrequencies = &kListedPmFrequencies;
     return row;
 }
@@ -166,6 +170,7 @@ constexpr ModelTraits AlderBRow() {
     row.reApplyWrites = &kPausedPlainReApply;
     row.fec = &kPatternWritingFec;
     row.defaults = &kSi5346Defaults;
+    row.applyToAll = &kCtleApplyToAll;
     return row;
 }
 
@@ -201,6 +206,7 @@ constexpr ModelTraits AlderENRow() {
     row.offers = kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator};
     row.reApplyWrites = &kPausedNoiseReApply;
     row.apply = &kFamilyOneNoiseApply;
+    row.applyToAll = &kNoiseApplyToAll;
     return row;
 }
 
@@ -212,6 +218,7 @@ constexpr ModelTraits BirchBRow() {
     row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
     row.apply = &kFecPatternKeptApply;
     row.fec = &kPatternWritingFec;
+    row.applyToAll = &kSettledChannelsApplyToAll;
     return row;
 }
 
@@ -221,6 +228,7 @@ constexpr ModelTraits MapleDRow() {
     row.rateThreshold = 23.0;
     row.defaultRateThreshold = 23.0;
     row.fec = &kAllChannelsFec;
+    row.applyToAll = &kClampedApplyToAll;
     return row;
 }
 
@@ -233,6 +241,7 @@ constexpr ModelTraits MapleERow() {
     row.reApplyWrites = &kLongPausedPlainReApply;
     row.apply = &kThreeTapsBlockApply;
     row.defaults = &kPacedSi5346Defaults;
+    row.applyToAll = &kSlowPacedApplyToAll;
     return row;
 }
 
@@ -261,6 +270,7 @@ constexpr ModelTraits CedarRow() {
     row.receiverQueries = &kSplitHistogramReceiverQueries;
     row.store = &kAtLeastChecksumStore;
     row.apply = &kLineRateSynthesizerApply;
+    row.applyToAll = &kVgaApplyToAll;
     return row;
 }
 
@@ -276,6 +286,7 @@ constexpr ModelTraits HazelELRow() {
     row.reApplyWrites = &kSixteenChannelReApply;
     row.apply = &kSplitTwiceApply;
     row.fec = &kAnyEyeFec;
+    row.applyToAll = &kForcedStrobedApplyToAll;
     return row;
 }
 
@@ -294,6 +305,7 @@ constexpr ModelTraits MapleELNRow() {
     row.apply = &kUncodedNoiseFailsApply;
     row.fec = &kPausedWithApplyFec;
     row.defaults = &kLmxDefaults;
+    row.applyToAll = &kForcedCtleApplyToAll;
     return row;
 }
 
@@ -312,6 +324,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.apply = &kSixteenChannelApply;
     row.fec = &kUnwaitedFec;
     row.defaults = &kSixteenChannelDefaults;
+    row.applyToAll = &kEnableLoopApplyToAll;
     return row;
 }
 
@@ -330,6 +343,7 @@ constexpr ModelTraits AlderXFRow() {
     row.apply = &kFixedSwitchApply;
     row.fec = &kReAppliedFec;
     row.defaults = &kTwentyOneTapDefaults;
+    row.applyToAll = &kDoublePatternApplyToAll;
     return row;
 }
 
@@ -346,6 +360,7 @@ constexpr ModelTraits MapleENRow() {
     row.apply = &kFamilyThreeClosingApply;
     row.refusals = &kPlainFailureRefusals;
     row.defaults = &kFamilyThreeDefaults;
+    row.applyToAll = &kForcedSettledApplyToAll;
     return row;
 }
 
@@ -379,7 +394,7 @@ constexpr bool NamesEveryVariant() {
         if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
             row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
             row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
-            row.listedFrequencies == nullptr) {
+            row.listedFrequencies == nullptr || row.applyToAll == nullptr) {
             return false;
         }
     }

@@ -124,6 +124,7 @@ struct FecModeRow;
 struct RefusalStatuses;
 struct ListedFrequencies;
 struct DefaultPlan;
+struct ApplyToAllRow;
 
 struct ModelTraits {
     ModelId id;
@@ -167,6 +168,7 @@ struct ModelTraits {
     const RefusalStatuses* refusals = nullptr;
     const ListedFrequencies* listedFrequencies = nullptr;
     const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
+    const ApplyToAllRow* applyToAll = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);
