@@ -14,6 +14,7 @@
 #include "models/operations/NoiseGenerator.h"
 #include "models/operations/PatternInsertionTable.h"
 #include "models/operations/PhysicalAmplitudes.h"
+#include "models/operations/ReadBackDecoder.h"
 #include "models/operations/ReApplyWriter.h"
 #include "models/operations/SignallingModes.h"
 
@@ -101,6 +102,7 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.apply = &kFamilyOneApply;
     row.fec = &kFamilyOneFec;
     row.applyToAll = &kUnclampedApplyToAll;
+    row.readBack = &kFamilyOneReadBack;
     return row;
 }
 
@@ -132,6 +134,7 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.apply = &kLmxApply;
     row.fec = &kFamilyTwoFec;
     row.applyToAll = &kNoiseApplyToAll;
+    row.readBack = &kLmxReadBack;
     return row;
 }
 
@@ -152,6 +155,7 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.fec = &kPam4OrRefusedFec;
     row.applyToAll = &kNoiseApplyToAll;
     row.listedFrequencies = &kListedPmFrequencies;
+    row.readBack = &kFamilyThreeReadBack;
     return row;
 }
 
@@ -171,6 +175,7 @@ constexpr ModelTraits AlderBRow() {
     row.fec = &kPatternWritingFec;
     row.defaults = &kSi5346Defaults;
     row.applyToAll = &kCtleApplyToAll;
+    row.readBack = &kCdrAfterStatusReadBack;
     return row;
 }
 
@@ -184,6 +189,7 @@ constexpr ModelTraits AlderDRow() {
     row.requestAck = {0x100};
     row.reApplyWrites = &kPausedPlainReApply;
     row.fec = &kAllChannelsFec;
+    row.readBack = &kTrimLowByteReadBack;
     return row;
 }
 
@@ -207,6 +213,7 @@ constexpr ModelTraits AlderENRow() {
     row.reApplyWrites = &kPausedNoiseReApply;
     row.apply = &kFamilyOneNoiseApply;
     row.applyToAll = &kNoiseApplyToAll;
+    row.readBack = &kNoiseReadBack;
     return row;
 }
 
@@ -219,6 +226,7 @@ constexpr ModelTraits BirchBRow() {
     row.apply = &kFecPatternKeptApply;
     row.fec = &kPatternWritingFec;
     row.applyToAll = &kSettledChannelsApplyToAll;
+    row.readBack = &kCdrSourceReadBack;
     return row;
 }
 
@@ -229,6 +237,7 @@ constexpr ModelTraits MapleDRow() {
     row.defaultRateThreshold = 23.0;
     row.fec = &kAllChannelsFec;
     row.applyToAll = &kClampedApplyToAll;
+    row.readBack = &kTrimReadBack;
     return row;
 }
 
@@ -242,6 +251,7 @@ constexpr ModelTraits MapleERow() {
     row.apply = &kThreeTapsBlockApply;
     row.defaults = &kPacedSi5346Defaults;
     row.applyToAll = &kSlowPacedApplyToAll;
+    row.readBack = &kMonitorClockReadBack;
     return row;
 }
 
@@ -257,6 +267,7 @@ constexpr ModelTraits BirchERow() {
     row.taps = &kCappedWindowTaps;
     row.reApplyWrites = &kNoiseThenEnablesReApply;
     row.fec = &kNoiseStrobedFec;
+    row.readBack = &kJitterRegistersReadBack;
     return row;
 }
 
@@ -271,6 +282,7 @@ constexpr ModelTraits CedarRow() {
     row.store = &kAtLeastChecksumStore;
     row.apply = &kLineRateSynthesizerApply;
     row.applyToAll = &kVgaApplyToAll;
+    row.readBack = &kTapsFlagReadBack;
     return row;
 }
 
@@ -287,6 +299,7 @@ constexpr ModelTraits HazelELRow() {
     row.apply = &kSplitTwiceApply;
     row.fec = &kAnyEyeFec;
     row.applyToAll = &kForcedStrobedApplyToAll;
+    row.readBack = &kSixteenChannelReadBack;
     return row;
 }
 
@@ -325,6 +338,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.fec = &kUnwaitedFec;
     row.defaults = &kSixteenChannelDefaults;
     row.applyToAll = &kEnableLoopApplyToAll;
+    row.readBack = &kTwoHalvesReadBack;
     return row;
 }
 
@@ -344,6 +358,7 @@ constexpr ModelTraits AlderXFRow() {
     row.fec = &kReAppliedFec;
     row.defaults = &kTwentyOneTapDefaults;
     row.applyToAll = &kDoublePatternApplyToAll;
+    row.readBack = &kDoublePatternReadBack;
     return row;
 }
 
@@ -377,6 +392,7 @@ constexpr ModelTraits AlderXENRow() {
     row.fec = &kWithApplyFec;
     row.listedFrequencies = &kListedPmAndFmFrequencies;
     row.defaults = &kMonitorClockDefaults;
+    row.readBack = &kFamilyThreeFlagReadBack;
     return row;
 }
 
@@ -394,7 +410,8 @@ constexpr bool NamesEveryVariant() {
         if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
             row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
             row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
-            row.listedFrequencies == nullptr || row.applyToAll == nullptr) {
+            row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
+            row.readBack == nullptr) {
             return false;
         }
     }

@@ -125,6 +125,7 @@ struct RefusalStatuses;
 struct ListedFrequencies;
 struct DefaultPlan;
 struct ApplyToAllRow;
+struct ReadBackRow;
 
 struct ModelTraits {
     ModelId id;
@@ -169,6 +170,7 @@ struct ModelTraits {
     const ListedFrequencies* listedFrequencies = nullptr;
     const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
     const ApplyToAllRow* applyToAll = nullptr;
+    const ReadBackRow* readBack = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);
