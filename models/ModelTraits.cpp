@@ -2,6 +2,7 @@
 
 #include "core/IBert.h"
 #include "models/ModelIndexed.h"
+#include "models/OperationGroups.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/ApplyToAll.h"
 #include "models/operations/CalibrationStore.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr FirmwareAbove kAlways{-1};
 
-// What every family-one model answers with bodies of its own.
-constexpr Offers kFamilyOne{Offer::LineRate, Offer::ModeSetters, Offer::Configuration, Offer::Calibration,
-                            Offer::ChannelSettings};
-// What every family-two model answers with bodies of its own.
-constexpr Offers kFamilyTwo{Offer::Readiness, Offer::LineRate, Offer::Configuration, Offer::Calibration,
-                            Offer::ChannelSettings, Offer::ModeSetters, Offer::ShallowLoopback};
-// The noise generator and the jitter injection of every family-two board but Cedar.
-constexpr Offers kInjection{Offer::NoiseGenerator, Offer::Jitter};
-
 // Family one reports its failures, reads the capability words on first use, sets bits 8 and 11
 // in every mode-register write and tests any eye mode by its residue bit.
 constexpr FamilyRules kFamilyOneRules{StatusPolicy::Reports, OptionSource::ReadOnFirstUse, 0x0900,
@@ -50,13 +42,6 @@ constexpr FamilyRules kFamilyTwoRules{StatusPolicy::LeavesAlone, OptionSource::C
 // family two.
 constexpr FamilyRules kFamilyThreeRules{StatusPolicy::Reports, OptionSource::Cached, 0x0000,
                                         EyeModeRange::ZeroToThree};
-// What the family-three models answer with bodies of their own.
-constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,       Offer::ReApply,
-                               Offer::TransmitterEnable,   Offer::ModeSetters,    Offer::ShallowLoopback,
-                               Offer::MonitorClockChannel, Offer::JitterEnables,  Offer::Configuration,
-                               Offer::DefaultConfiguration, Offer::ChannelSettings, Offer::Calibration,
-                               Offer::NoiseGenerator,      Offer::Jitter};
-
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
 
@@ -83,13 +68,26 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.noise = &kNoiseRateBursts;
     row.refusals = &kReportedRefusals;
     row.listedFrequencies = &kNoListedFrequencies;
+    row.readiness = &kGenericReadiness;
+    row.monitorClock = &kGenericMonitorClock;
+    row.vgaGain = &kGenericVgaGain;
+    row.moduleSideband = &kGenericModuleSideband;
+    row.daughterCard = &kGenericDaughterCard;
+    row.lineInterface = &kGenericLineInterface;
+    row.cdrClock = &kGenericCdrClock;
+    row.ctle = &kGenericCtle;
+    row.shallowLoopback = &kGenericShallowLoopback;
+    row.noiseGenerator = &kGenericNoise;
+    row.defaultConfiguration = &kGenericDefaultConfiguration;
+    row.configurationFile = &kGenericConfigurationFile;
+    row.berHandshake = &kGenericBerHandshake;
+    row.jitter = &kGenericJitter;
     return row;
 }
 
 constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     ModelTraits row = Common(id, name);
     row.reApply = ReApplyRoute::Virtual;
-    row.offers = kFamilyOne;
     row.rules = kFamilyOneRules;
     row.shortWait = kNoWait;
     row.receiverQueries = &kCoreReceiverQueries;
@@ -121,7 +119,11 @@ constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
 constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     ModelTraits row = Common(id, name);
     row.requestAck = {0x101};
-    row.offers = kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel};
+    row.readiness = &kOwnReadiness;
+    row.monitorClock = &kOwnMonitorClock;
+    row.shallowLoopback = &kOwnShallowLoopback;
+    row.noiseGenerator = &kOwnNoise;
+    row.jitter = &kOwnJitter;
     row.rules = kFamilyTwoRules;
     row.receiverQueries = &kOneBlockReceiverQueries;
     row.patternInsertion = &kByteBoundPatternInsertion;
@@ -141,7 +143,12 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
 constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     ModelTraits row = Common(id, name);
     row.requestAck = {0x101};
-    row.offers = kFamilyThree;
+    row.readiness = &kOwnReadiness;
+    row.monitorClock = &kOwnMonitorClock;
+    row.shallowLoopback = &kOwnShallowLoopback;
+    row.noiseGenerator = &kOwnNoise;
+    row.jitter = &kOwnJitter;
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
     row.rules = kFamilyThreeRules;
     row.nimbusFlag = true;
     row.receiverQueries = &kReportingReceiverQueries;
@@ -170,7 +177,9 @@ constexpr ModelTraits AlderBRow() {
     row.checksum = {0x100};
     row.requestAck = {0x103};
     row.twoByteFecType = {0x100};
-    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
+    row.cdrClock = &kOwnCdrClock;
+    row.ctle = &kOwnCtle;
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
     row.reApplyWrites = &kPausedPlainReApply;
     row.fec = &kPatternWritingFec;
     row.defaults = &kSi5346Defaults;
@@ -209,7 +218,8 @@ constexpr ModelTraits AlderENRow() {
     row.fecLinks = 1;
     row.requestAck = {0x101};
     row.reApply = ReApplyRoute::VirtualLoopback;
-    row.offers = kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator};
+    row.shallowLoopback = &kOwnShallowLoopback;
+    row.noiseGenerator = &kOwnNoise;
     row.reApplyWrites = &kPausedNoiseReApply;
     row.apply = &kFamilyOneNoiseApply;
     row.applyToAll = &kNoiseApplyToAll;
@@ -222,7 +232,8 @@ constexpr ModelTraits BirchBRow() {
     row.errorInsertionLimit = 127;
     row.rateThreshold = 23.0;
     row.defaultRateThreshold = 23.0;
-    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
+    row.cdrClock = &kOwnCdrClock;
+    row.ctle = &kOwnCtle;
     row.apply = &kFecPatternKeptApply;
     row.fec = &kPatternWritingFec;
     row.applyToAll = &kSettledChannelsApplyToAll;
@@ -245,7 +256,9 @@ constexpr ModelTraits MapleERow() {
     ModelTraits row = FamilyOne(ModelId::MapleE, "MapleE");
     row.fecLinks = 2;
     row.reApply = ReApplyRoute::Direct;
-    row.offers = kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile};
+    row.vgaGain = &kOwnVgaGain;
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
+    row.configurationFile = &kOwnConfigurationFile;
     row.patternInsertion = &kFirstWordPatternInsertion;
     row.reApplyWrites = &kLongPausedPlainReApply;
     row.apply = &kThreeTapsBlockApply;
@@ -275,7 +288,12 @@ constexpr ModelTraits CedarRow() {
     ModelTraits row = FamilyTwo(ModelId::Cedar, "Cedar");
     row.fecLinks = 2;
     row.requestAck = kAlways;
-    row.offers = kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband};
+    // No monitor-clock channel, noise generator or jitter injection on this board.
+    row.monitorClock = &kGenericMonitorClock;
+    row.noiseGenerator = &kGenericNoise;
+    row.jitter = &kGenericJitter;
+    row.vgaGain = &kOwnVgaGain;
+    row.moduleSideband = &kOwnModuleSideband;
     row.shortWait = kPacedShortWait;
     row.nimbusFlag = true;
     row.receiverQueries = &kSplitHistogramReceiverQueries;
@@ -290,7 +308,8 @@ constexpr ModelTraits HazelELRow() {
     ModelTraits row = FamilyTwo(ModelId::HazelEL, "HazelEL");
     row.channels = 16;
     row.fecLinks = 2;
-    row.offers = row.offers | Offers{Offer::DaughterCardType, Offer::Ctle};
+    row.daughterCard = &kOwnDaughterCard;
+    row.ctle = &kOwnCtle;
     row.patternInsertion = &kFirstWordRewritePatternInsertion;
     row.dspMode = &kPausedDspMode;
     row.store = &kPacedStoreWithSideTables;
@@ -305,8 +324,10 @@ constexpr ModelTraits HazelELRow() {
 
 constexpr ModelTraits MapleELNRow() {
     ModelTraits row = FamilyTwo(ModelId::MapleELN, "MapleELN");
-    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::BerHandshake,
-                                     Offer::Ctle};
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
+    row.configurationFile = &kOwnConfigurationFile;
+    row.berHandshake = &kOwnBerHandshake;
+    row.ctle = &kOwnCtle;
     row.elnFlag = true;
     row.elnAlways = true;
     row.patternInsertion = &kIndexOnlyPatternInsertion;
@@ -324,8 +345,10 @@ constexpr ModelTraits MapleELNRow() {
 
 constexpr ModelTraits SpruceFXRow() {
     ModelTraits row = FamilyTwo(ModelId::SpruceFX, "SpruceFX");
-    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::LineInterface,
-                                     Offer::Ctle};
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
+    row.configurationFile = &kOwnConfigurationFile;
+    row.lineInterface = &kOwnLineInterface;
+    row.ctle = &kOwnCtle;
     row.elnAlways = true;
     row.receiverQueries = &kLockFlagReceiverQueries;
     row.patternInsertion = &kModeOnlyPatternInsertion;
@@ -346,7 +369,8 @@ constexpr ModelTraits AlderXFRow() {
     ModelTraits row = FamilyTwo(ModelId::AlderXF, "AlderXF");
     row.channels = 4;
     row.fecLinks = 2;
-    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::Ctle};
+    row.defaultConfiguration = &kOwnDefaultConfiguration;
+    row.ctle = &kOwnCtle;
     row.nimbusFlag = true;
     row.patternInsertion = &kDoubleLengthPatternInsertion;
     row.dspMode = &kEveryModeDspMode;
@@ -404,7 +428,7 @@ constexpr ModelTraits kTraits[] = {
 };
 static_assert(ModelIndexed<kTraits>::checked);
 
-// Every row names a variant of every topic but the default configuration, which a model may lack.
+// Every row names a variant of every topic and group but the default plan, which a model may lack.
 constexpr bool NamesEveryVariant() {
     for (const ModelTraits& row : kTraits) {
         if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
@@ -412,6 +436,17 @@ constexpr bool NamesEveryVariant() {
             row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
             row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
             row.readBack == nullptr) {
+            return false;
+        }
+        if (row.readiness == nullptr || row.monitorClock == nullptr || row.vgaGain == nullptr ||
+            row.moduleSideband == nullptr || row.daughterCard == nullptr || row.lineInterface == nullptr ||
+            row.cdrClock == nullptr || row.ctle == nullptr || row.shallowLoopback == nullptr ||
+            row.noiseGenerator == nullptr || row.defaultConfiguration == nullptr || row.configurationFile == nullptr ||
+            row.berHandshake == nullptr || row.jitter == nullptr) {
+            return false;
+        }
+        // A model resets to its defaults by its own plan exactly where it names one.
+        if ((row.defaultConfiguration == &kOwnDefaultConfiguration) != (row.defaults != nullptr)) {
             return false;
         }
     }

@@ -5,7 +5,6 @@
 #include "models/ReadinessWait.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -21,53 +20,6 @@ enum class ReApplyRoute : int32_t {
     Virtual,         // ReApplyConfiguration through the virtual table with 0xFFFF
     VirtualLoopback, // the same, with bit 0 cleared while the active shallow loopback is on
     Direct,          // the model's own non-virtual form (its virtual one refuses)
-};
-
-// The groups of operations a model answers with bodies of its own. A model whose row does not
-// offer a group answers its operations exactly as the generic instrument does: a feature the
-// instrument lacks, or one whose bodies for that model are not part of this build.
-enum class Offer : uint32_t {
-    CdrClock = 1u << 0,             // clock mode CDR, SetCDRChannelSource, SetCDRdivider
-    Ctle = 1u << 1,                 // SetCTLE
-    ShallowLoopback = 1u << 2,      // SetShallowLoopback
-    NoiseGenerator = 1u << 3,       // the noise line rate, enables, levels, pattern, eye mode, status, bursts
-    VgaGain = 1u << 4,              // GetVGAgain
-    DefaultConfiguration = 1u << 5, // ResetConfigToDefault
-    ConfigurationFile = 1u << 6,    // LoadConfigurationFromFile
-    LineRate = 1u << 7,             // SetLinerate, GetClockOut, SetDivider
-    ModeSetters = 1u << 8,          // eye mode, Gray coding, taps mode, FEC mode, clock source and mode
-    Configuration = 1u << 9,        // ReApplyConfiguration, GetActiveConfig, SetActiveConfig (and through
-                                    // them ApplyConfiguration)
-    Calibration = 1u << 10,         // the calibration store, amplitude and taps setters
-    ChannelSettings = 1u << 11,     // patterns, enables, error insertion, DSP mode, CDR lock, apply-to-all
-    Readiness = 1u << 12,           // GetNimbusState
-    MonitorClockChannel = 1u << 13, // SetMonitorClockChannel
-    BerHandshake = 1u << 14,        // RXautodetect, ReadBERPerChannel, ReadyStartBer, GetEnabledChannels,
-                                    // GetBerFwChannelsFinish
-    ModuleSideband = 1u << 15,      // the module's control pins, CMIS mode, insertion counter, SetVGAgain,
-                                    // ALB power spots, EPPS, CNA loopback, current
-    DaughterCardType = 1u << 16,    // SetDaughterCardType
-    LineInterface = 1u << 17,       // precoders, extended reach, link training, line mode
-    Jitter = 1u << 18,              // PM and FM jitter injection: enables, settings, amplitude in UI
-    ReApply = 1u << 19,             // ReApplyConfiguration alone, where Configuration is not offered
-    TransmitterEnable = 1u << 20,   // TxEnable alone, where ChannelSettings is not offered
-    JitterEnables = 1u << 21,       // the PM and FM enables alone, where Jitter is not offered
-};
-
-// The operations a model offers, written as a list of Offer values.
-class Offers {
-public:
-    constexpr Offers(std::initializer_list<Offer> offers) {
-        for (Offer offer : offers) {
-            bits_ |= static_cast<uint32_t>(offer);
-        }
-    }
-    constexpr bool Has(Offer offer) const { return (bits_ & static_cast<uint32_t>(offer)) != 0; }
-    constexpr Offers operator|(Offers other) const { return Offers(bits_ | other.bits_); }
-
-private:
-    constexpr explicit Offers(uint32_t bits) : bits_(bits) {}
-    uint32_t bits_ = 0;
 };
 
 // Whether an operation reports its failures in the error status.
@@ -126,6 +78,20 @@ struct ListedFrequencies;
 struct DefaultPlan;
 struct ApplyToAllRow;
 struct ReadBackRow;
+struct ReadinessOperations;
+struct MonitorClockOperations;
+struct VgaGainOperations;
+struct ModuleSidebandOperations;
+struct DaughterCardOperations;
+struct LineInterfaceOperations;
+struct CdrClockOperations;
+struct CtleOperations;
+struct ShallowLoopbackOperations;
+struct NoiseOperations;
+struct DefaultConfigurationOperations;
+struct ConfigurationFileOperations;
+struct BerHandshakeOperations;
+struct JitterOperations;
 
 struct ModelTraits {
     ModelId id;
@@ -144,7 +110,6 @@ struct ModelTraits {
     FirmwareAbove twoByteFecType;    // GetFECTypeBytes: 2 above, else 1
     uint64_t defaultPam4Availability;
     ReApplyRoute reApply;
-    Offers offers;
     FamilyRules rules;
     RawWriteFraming rawWrites;
     ReadinessWait shortWait;         // after instrument-wide changes; no calls: the model has none
@@ -171,6 +136,24 @@ struct ModelTraits {
     const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
     const ApplyToAllRow* applyToAll = nullptr;
     const ReadBackRow* readBack = nullptr;
+
+    // The groups of operations the model answers with bodies of its own, or as the generic
+    // instrument does: a feature the instrument lacks, or one whose bodies for that model are
+    // not part of this build.
+    const ReadinessOperations* readiness = nullptr;
+    const MonitorClockOperations* monitorClock = nullptr;
+    const VgaGainOperations* vgaGain = nullptr;
+    const ModuleSidebandOperations* moduleSideband = nullptr;
+    const DaughterCardOperations* daughterCard = nullptr;
+    const LineInterfaceOperations* lineInterface = nullptr;
+    const CdrClockOperations* cdrClock = nullptr;
+    const CtleOperations* ctle = nullptr;
+    const ShallowLoopbackOperations* shallowLoopback = nullptr;
+    const NoiseOperations* noiseGenerator = nullptr;
+    const DefaultConfigurationOperations* defaultConfiguration = nullptr;
+    const ConfigurationFileOperations* configurationFile = nullptr;
+    const BerHandshakeOperations* berHandshake = nullptr;
+    const JitterOperations* jitter = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

@@ -17,9 +17,6 @@ int AlderXF::ReturnXFromY(double a0, double a1, double a2, double a3, double a4,
 }
 
 bool AlderXF::SetUserDefinedPattern(int channel, UserDefinedDoublePatternDefinition pattern, bool) {
-    if (!Row().offers.Has(Offer::ChannelSettings)) {
-        return Refuse(); // answered as an instrument without double-length patterns is
-    }
     return SetUserDefinedDoublePatternBody(View(), channel, pattern);
 }
 

@@ -12,12 +12,12 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// The base of the model classes whose behaviour is read from the model table. It holds the
-// model's identity and overrides every operation once, forwarding it to the shared body with the
-// model's view. Whether the model offers an operation at all is a column of its row; an
-// operation it does not offer answers exactly as the generic instrument does (the members the
-// generic instrument lacks answer false, or an empty record, without traffic). A model class on
-// it names its row and keeps only what is truly its own.
+// The base of the model classes whose behaviour is read from the model sheet. It overrides every
+// operation once and forwards it, with the model's view, to the variant of its topic that the
+// model's row names; a group the model lacks names the generic instrument's table, so an absent
+// operation answers exactly as the generic instrument does (the members the generic instrument
+// lacks answer false, or an empty record, without traffic). A model class on it names its row and
+// keeps only what is truly its own.
 class TableModel : public IBert {
 public:
     ~TableModel() override;
@@ -190,19 +190,12 @@ protected:
 
 private:
     void SetRowConstants(bool connected);
-    bool Offers(Offer offer) const { return Row().offers.Has(offer); }
-    // The table row of one of the model's jitter enables; null where it has none.
-    const JitterEnableRow* JitterEnable(JitterSource source, EnableForm form) const;
     // A single-register jitter setting, where the model injects jitter at all.
     bool SetJitter(JitterSetting setting, uint64_t value);
     // A jitter frequency: picked from the model's list where it keeps one, else one register.
     bool SetJitterFrequency(JitterSource source, JitterSetting setting, unsigned long frequency, bool apply);
     // A random-jitter enable: the model's enable row where it has one, else one register.
     bool EnableRandomJitter(JitterSource source, JitterSetting setting, int enable);
-    // The SJ, noise, frequency and band tables beside the calibration store.
-    bool OffersSideTables() const;
-    // The noise and SJ calibration cached for the millivolt and picosecond setters.
-    bool OffersPhysicalUnits() const;
 
     const ModelId model_;
 };

@@ -117,14 +117,16 @@ bool ChecksumHolds(ChecksumRule rule, uint64_t sum, uint64_t stored) {
 
 } // namespace
 
-const StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
-const StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
-const StoreRow kAtLeastChecksumStore{6, 0, 0, ChecksumRule::AtLeast, false};
+const StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, &kGenericSideTables};
+const StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, &kOwnSideTables};
+const StoreRow kAtLeastChecksumStore{6, 0, 0, ChecksumRule::AtLeast, &kGenericSideTables};
 // Sixteen channels' tables do not fit one reply: eight channels a request, paced.
-const StoreRow kPacedStoreWithSideTables{6, 8, 100, ChecksumRule::Equal, true};
-const StoreRow kNineValueStoreWithSideTables{9, 0, 0, ChecksumRule::Equal, true};
-const StoreRow kPhysicalStoreSharedList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero};
-const StoreRow kPhysicalStoreWithoutList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None};
+const StoreRow kPacedStoreWithSideTables{6, 8, 100, ChecksumRule::Equal, &kOwnSideTables};
+const StoreRow kNineValueStoreWithSideTables{9, 0, 0, ChecksumRule::Equal, &kOwnSideTables};
+const StoreRow kPhysicalStoreSharedList{6, 0, 0, ChecksumRule::Equal, &kOwnSideTables, &kOwnPhysicalUnits,
+                                        FrequencyListSource::ChannelZero};
+const StoreRow kPhysicalStoreWithoutList{6, 0, 0, ChecksumRule::Equal, &kOwnSideTablesWithoutList,
+                                         &kOwnPhysicalUnits};
 
 const StoreRow& StoreRowOf(ModelId model) { return *Traits(model).store; }
 

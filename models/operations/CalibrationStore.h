@@ -10,6 +10,7 @@
 
 #include "core/CalibrationMath.h"
 #include "models/ModelView.h"
+#include "models/OperationGroups.h"
 #include "models/RegisterMap.h"
 
 #include <cstdint>
@@ -28,7 +29,6 @@ enum class ChecksumRule : int32_t {
 enum class FrequencyListSource : int32_t {
     OwnChannel,  // the channel asked for
     ChannelZero, // channel 0 whatever the channel: one list serves the whole instrument
-    None,        // no per-channel list: the generic answer
 };
 
 // What a model's store holds and how it is read.
@@ -37,10 +37,11 @@ struct StoreRow {
     int32_t channelsPerRequest; // channels read by one table request; 0: all in one
     int32_t pauseAfterChannelMs; // after queuing each channel's reads
     ChecksumRule checksum;
-    bool sideTables;            // SJ tables, noise values, calibration frequencies and band table
+    // The SJ tables, noise values, calibration frequencies and band table, the model's own or none.
+    const SideTableOperations* sideTables;
     // The noise and SJ calibration cached for the millivolt and picosecond setters (channel 0's SJ
-    // tables and frequency list for the whole instrument).
-    bool physicalCalibration = false;
+    // tables and frequency list for the whole instrument), or none.
+    const PhysicalUnitOperations* physicalUnits = &kGenericPhysicalUnits;
     FrequencyListSource frequencyList = FrequencyListSource::OwnChannel;
 };
 // The variants a model's row names.

@@ -2,6 +2,7 @@
 // simulator's scripted status byte on the library's monotonic clock, and the line mode; and the
 // generic answers of every model without them.
 
+#include "tests/support/SheetGroups.h"
 #include "models/ModelView.h"
 #include "models/RegisterMap.h"
 #include "sim/SimLinkTraining.h"
@@ -338,7 +339,7 @@ TEST_F(LineInterface, ModelsWithoutThemAnswerAsTheGenericInstrument) {
     const std::vector<zttest::FamilyOneModel> models = zttest::AllModels();
     std::string offered;
     for (const zttest::FamilyOneModel& model : models) {
-        if (Traits(model.id).offers.Has(Offer::LineInterface)) {
+        if (zttest::HasOwn(Traits(model.id), zttest::Group::LineInterface)) {
             offered += model.name;
             continue;
         }

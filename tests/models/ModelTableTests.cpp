@@ -3,6 +3,7 @@
 // and one it does not offer answers as the generic instrument does, without traffic; and the
 // table offers each operation to exactly the models that have it.
 
+#include "tests/support/SheetGroups.h"
 #include "models/ModelTraits.h"
 #include "models/ModelView.h"
 #include "models/operations/SignallingModes.h"
@@ -68,8 +69,8 @@ struct Row {
     std::function<void(ztbertmgr*)> prepare = nullptr;
 };
 
-std::function<bool(ModelId)> Offered(Offer offer) {
-    return [offer](ModelId id) { return Traits(id).offers.Has(offer); };
+std::function<bool(ModelId)> Offered(zttest::Group group) {
+    return [group](ModelId id) { return zttest::HasOwn(Traits(id), group); };
 }
 
 const Otherwise kRefused{BERTMGR_NOT_SUPPORTED, {}};
@@ -81,54 +82,54 @@ int g_gain = 0;
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows{
-        {"ztbertmgr_setCDRChannelSource", "AlderB BirchB", Offered(Offer::CdrClock),
+        {"ztbertmgr_setCDRChannelSource", "AlderB BirchB", Offered(zttest::Group::CdrClock),
          [](ztbertmgr* i) { return ztbertmgr_setCDRChannelSource(i, 2, false); },
          {BERTMGR_SUCCESS, Write(CdrChannelSource)}, kRefused},
-        {"ztbertmgr_setCDRDivider", "AlderB BirchB", Offered(Offer::CdrClock),
+        {"ztbertmgr_setCDRDivider", "AlderB BirchB", Offered(zttest::Group::CdrClock),
          [](ztbertmgr* i) { return ztbertmgr_setCDRDivider(i, BERTMGR_CDRDIVIDER(66), false); },
          {BERTMGR_SUCCESS, Write(CdrDivider)}, kRefused},
-        {"ztbertmgr_setCTLE", "AlderB BirchB", Offered(Offer::Ctle),
+        {"ztbertmgr_setCTLE", "AlderB BirchB", Offered(zttest::Group::Ctle),
          [](ztbertmgr* i) { return ztbertmgr_setCTLE(i, 1, 5, true); }, {BERTMGR_SUCCESS, Write(Ctle, 1)}, kRefused},
-        {"ztbertmgr_setShallowLoopback", "AlderEN", Offered(Offer::ShallowLoopback),
+        {"ztbertmgr_setShallowLoopback", "AlderEN", Offered(zttest::Group::ShallowLoopback),
          [](ztbertmgr* i) { return ztbertmgr_setShallowLoopback(i, true, false); },
          {BERTMGR_SUCCESS, Write(ModeRegister)}, kRefused},
-        {"ztbertmgr_setNoiseLinerate", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_setNoiseLinerate", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_setNoiseLinerate(i, &g_rate, false); },
          {BERTMGR_SUCCESS, Write(NoiseLineRate)}, kRefused},
-        {"ztbertmgr_enableNoise", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_enableNoise", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_enableNoise(i, 1, true, false); },
          {BERTMGR_SUCCESS, Write(NoiseEnable, 1)}, kRefused},
-        {"ztbertmgr_setNoiseLevel", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_setNoiseLevel", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_setNoiseLevel(i, 1, 40, false); },
          {BERTMGR_SUCCESS, Write(NoiseLevel, 1)}, kRefused},
-        {"ztbertmgr_setNoiseTxPattern", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_setNoiseTxPattern", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_setNoiseTxPattern(i, 1, ::PatternConfig{PRBS15, false, 0}, false); },
          {BERTMGR_SUCCESS, Write(NoisePattern, 1)}, kRefused},
         // No export of its own (the instance initialisation calls it): the object's answer as an
         // export reports it.
-        {"SetNoiseEyeMode", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"SetNoiseEyeMode", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) {
              IBert& device = *i->device;
              return device.SetNoiseEyeMode(NRZ, false) ? BERTMGR_SUCCESS
                                                        : static_cast<BERTMGR_STATUS>(device.GetErrorStatus());
          },
          {BERTMGR_SUCCESS, Write(NoiseMode)}, kRefused},
-        {"ztbertmgr_setNoiseStatus", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_setNoiseStatus", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_setNoiseStatus(i, true, false); },
          {BERTMGR_SUCCESS, Write(NoiseStatus)}, kRefused},
         // A burst is planned on the active noise line rate.
-        {"ztbertmgr_setNoiseBurstRate", "AlderEN", Offered(Offer::NoiseGenerator),
+        {"ztbertmgr_setNoiseBurstRate", "AlderEN", Offered(zttest::Group::NoiseGenerator),
          [](ztbertmgr* i) { return ztbertmgr_setNoiseBurstRate(i, 1, 100.0, &g_obtained, false); },
          {BERTMGR_SUCCESS, Write(NoiseWord0, 1)}, kRefused,
          [](ztbertmgr* i) { ztbertmgr_setNoiseLinerate(i, &g_rate, false); }},
-        {"ztbertmgr_GetVGAgain", "MapleE", Offered(Offer::VgaGain),
+        {"ztbertmgr_GetVGAgain", "MapleE", Offered(zttest::Group::VgaGain),
          [](ztbertmgr* i) { return ztbertmgr_GetVGAgain(i, 3, g_gain, false); },
          {BERTMGR_SUCCESS, Read(VgaGain + 2 * 3)}, kRefused},
-        {"ztbertmgr_ResetConfigToDefault", "AlderB MapleE", Offered(Offer::DefaultConfiguration),
+        {"ztbertmgr_ResetConfigToDefault", "AlderB MapleE", Offered(zttest::Group::DefaultConfiguration),
          [](ztbertmgr* i) { return ztbertmgr_ResetConfigToDefault(i, false); },
          {BERTMGR_SUCCESS, Write(TxPattern, 0)}, kRefused},
         // The generic loader answers false and leaves the status as it was.
-        {"ztbertmgr_LoadConfigurationFromFile", "MapleE", Offered(Offer::ConfigurationFile),
+        {"ztbertmgr_LoadConfigurationFromFile", "MapleE", Offered(zttest::Group::ConfigurationFile),
          [](ztbertmgr* i) { return ztbertmgr_LoadConfigurationFromFile(i, ZT_SAMPLE_CONFIGURATION, &g_host, false); },
          {BERTMGR_SUCCESS, Write(ApplyStrobe)}, {kLeftAlone, {}}},
         // The instrument core strobes, then re-applies through the virtual operation: a model that

@@ -3,6 +3,7 @@
 // simulator and through the exported functions; and the generic answers of every model without
 // them.
 
+#include "tests/support/SheetGroups.h"
 #include "link/CommonBlock.h"
 #include "models/ModelView.h"
 #include "models/RegisterMap.h"
@@ -389,66 +390,66 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
     };
     struct Row {
         const char* name;
-        Offer offer;
+        zttest::Group offer;
         std::function<Answer(IBert&, int32_t&)> call;
     };
     auto answer = [](bool result, int32_t& status, std::vector<int> outputs) {
         return Answer{result, status, std::move(outputs)};
     };
     const Row rows[] = {
-        {"SetCMISMode", Offer::ModuleSideband,
+        {"SetCMISMode", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) { return answer(d.SetCMISMode(1, true), s, {}); }},
-        {"ReadLPModeandResetL", Offer::ModuleSideband,
+        {"ReadLPModeandResetL", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              bool lp = true, reset = true;
              const bool r = d.ReadLPModeandResetL(lp, reset, false);
              return answer(r, s, {lp, reset});
          }},
-        {"ReadLPModeandResetandModSelLQDD", Offer::ModuleSideband,
+        {"ReadLPModeandResetandModSelLQDD", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              bool lp = true, reset = true, sel = true;
              const bool r = d.ReadLPModeandResetandModSelLQDD(lp, reset, sel, false);
              return answer(r, s, {lp, reset, sel});
          }},
-        {"GetInsertionCounter", Offer::ModuleSideband,
+        {"GetInsertionCounter", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.GetInsertionCounter(v, false);
              return answer(r, s, {v});
          }},
-        {"GetVGAgain", Offer::VgaGain,
+        {"GetVGAgain", zttest::Group::VgaGain,
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.GetVGAgain(1, v, false);
              return answer(r, s, {v});
          }},
-        {"SetVGAgain", Offer::ModuleSideband,
+        {"SetVGAgain", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) { return answer(d.SetVGAgain(1, 1, 5, 0, true), s, {}); }},
-        {"SetALBPowerSpot", Offer::ModuleSideband,
+        {"SetALBPowerSpot", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) { return answer(d.SetALBPowerSpot(2, 5, true), s, {}); }},
-        {"ReadALBPowerSpot", Offer::ModuleSideband,
+        {"ReadALBPowerSpot", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.ReadALBPowerSpot(2, v, false);
              return answer(r, s, {v});
          }},
-        {"ReadEPPS", Offer::ModuleSideband,
+        {"ReadEPPS", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              int a = 1, b = 2, c = 3, e = 4;
              const bool r = d.ReadEPPS(a, b, c, e, false);
              return answer(r, s, {a, b, c, e});
          }},
-        {"EnableEPPSMonitor", Offer::ModuleSideband,
+        {"EnableEPPSMonitor", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) { return answer(d.EnableEPPSMonitor(1, false), s, {}); }},
-        {"EnableCNAloopback", Offer::ModuleSideband,
+        {"EnableCNAloopback", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) { return answer(d.EnableCNAloopback(1, false), s, {}); }},
-        {"ReadCurrent", Offer::ModuleSideband,
+        {"ReadCurrent", zttest::Group::ModuleSideband,
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.ReadCurrent(v, false);
              return answer(r, s, {v});
          }},
-        {"SetDaughterCardType", Offer::DaughterCardType,
+        {"SetDaughterCardType", zttest::Group::DaughterCardType,
          [&](IBert& d, int32_t& s) {
              return answer(d.SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(1), false), s, {});
          }},
@@ -469,7 +470,7 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
         zttest::ModelHandle handle = model.open(Connection());
         for (size_t r = 0; r < std::size(rows); ++r) {
             const Row& row = rows[r];
-            if (Traits(model.id).offers.Has(row.offer)) continue;
+            if (zttest::HasOwn(Traits(model.id), row.offer)) continue;
             Sim().ClearLog();
             *handle.errorStatus = kEarlier;
             EXPECT_TRUE(row.call(*handle, *handle.errorStatus) == generic[r]) << model.name << " " << row.name;
@@ -479,10 +480,10 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
     // Each group is offered exactly where the model has it.
     std::string sideband, vga, cards;
     for (const zttest::FamilyOneModel& model : models) {
-        const Offers& offers = Traits(model.id).offers;
-        if (offers.Has(Offer::ModuleSideband)) sideband += model.name;
-        if (offers.Has(Offer::VgaGain)) vga += std::string(vga.empty() ? "" : " ") + model.name;
-        if (offers.Has(Offer::DaughterCardType)) cards += model.name;
+        const ModelTraits& row = Traits(model.id);
+        if (zttest::HasOwn(row, zttest::Group::ModuleSideband)) sideband += model.name;
+        if (zttest::HasOwn(row, zttest::Group::VgaGain)) vga += std::string(vga.empty() ? "" : " ") + model.name;
+        if (zttest::HasOwn(row, zttest::Group::DaughterCardType)) cards += model.name;
     }
     EXPECT_EQ(sideband, "Cedar");
     EXPECT_EQ(vga, "MapleE Cedar");
