@@ -52,26 +52,14 @@ bool TableModel::SetMonitorClockChannel(int channel, bool apply) {
 }
 
 bool TableModel::GetCDRLock(int channel, int& lock, bool flag) {
-    if (CdrLockFormOf(model_) != CdrLockForm::Byte) {
-        return IBert::GetCDRLock(channel, lock, flag);
-    }
-    return ReadCdrLock(View(), channel, lock);
+    return Row().receiverQueries->getCdrLockByte(View(), channel, lock, flag);
 }
-
 bool TableModel::GetCDRLock(int channel, bool& locked, bool flag) {
-    if (CdrLockFormOf(model_) == CdrLockForm::Byte) {
-        return IBert::GetCDRLock(channel, locked, flag);
-    }
-    return ReadCdrLockFlag(View(), channel, locked);
+    return Row().receiverQueries->getCdrLockFlag(View(), channel, locked, flag);
 }
-
 bool TableModel::ReadHistogramData(int channel, unsigned int* bins) {
-    if (!HasOwnHistogram(model_)) {
-        return IBert::ReadHistogramData(channel, bins);
-    }
-    return ReadHistogramBody(View(), channel, bins);
+    return Row().receiverQueries->readHistogramData(View(), channel, bins);
 }
-
 bool TableModel::GetVGAgain(int channel, int& gain, bool flag) {
     return Row().vgaGain->getVgaGain(View(), channel, gain, flag);
 }

@@ -32,26 +32,38 @@ bool WriteWords(const ModelView& m, int address, unsigned short* words, int coun
     return block.AddWriteBlock(address, words, count, 0) && block.Send();
 }
 
-struct ReceiverQueryRow {
-    CdrLockForm cdrLock;
-    const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
-    int32_t histogramPauseMs;                    // after every read, whatever its outcome
-    bool statusOnEntry;                          // the lock and own histogram reads set 1 first
-};
-
 namespace {
 
 // 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
 const std::vector<HistogramBlock> kSplitHistogram{{0, kHistogramRecordBins}, {8, 96}};
 
+bool OwnLockByte(const ModelView& m, int channel, int& lock, bool) { return ReadCdrLock(m, channel, lock); }
+bool GenericLockByte(const ModelView& m, int channel, int& lock, bool flag) {
+    return m.self->IBert::GetCDRLock(channel, lock, flag);
+}
+bool OwnLockFlag(const ModelView& m, int channel, bool& locked, bool) { return ReadCdrLockFlag(m, channel, locked); }
+bool GenericLockFlag(const ModelView& m, int channel, bool& locked, bool flag) {
+    return m.self->IBert::GetCDRLock(channel, locked, flag);
+}
+bool OwnHistogram(const ModelView& m, int channel, unsigned int* bins) { return ReadHistogramBody(m, channel, bins); }
+bool GenericHistogram(const ModelView& m, int channel, unsigned int* bins) {
+    return m.self->IBert::ReadHistogramData(channel, bins);
+}
+
 } // namespace
 
-const ReceiverQueryRow kCoreReceiverQueries{CdrLockForm::Byte, nullptr, 0, false};
-const ReceiverQueryRow kOneBlockReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, false};
-const ReceiverQueryRow kSplitHistogramReceiverQueries{CdrLockForm::Byte, &kSplitHistogram, 100, false};
-const ReceiverQueryRow kLockFlagReceiverQueries{CdrLockForm::Flag, &SingleHistogramBlock(), 0, false};
-const ReceiverQueryRow kReportingReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, true};
-const ReceiverQueryRow kReportingAnyLockReceiverQueries{CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true};
+const ReceiverQueryRow kCoreReceiverQueries{CdrLockForm::Byte, nullptr, 0, false,
+                                            OwnLockByte, GenericLockFlag, GenericHistogram};
+const ReceiverQueryRow kOneBlockReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, false,
+                                                OwnLockByte, GenericLockFlag, OwnHistogram};
+const ReceiverQueryRow kSplitHistogramReceiverQueries{CdrLockForm::Byte, &kSplitHistogram, 100, false,
+                                                      OwnLockByte, GenericLockFlag, OwnHistogram};
+const ReceiverQueryRow kLockFlagReceiverQueries{CdrLockForm::Flag, &SingleHistogramBlock(), 0, false,
+                                                GenericLockByte, OwnLockFlag, OwnHistogram};
+const ReceiverQueryRow kReportingReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, true,
+                                                 OwnLockByte, GenericLockFlag, OwnHistogram};
+const ReceiverQueryRow kReportingAnyLockReceiverQueries{CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true,
+                                                        GenericLockByte, OwnLockFlag, OwnHistogram};
 
 namespace {
 
@@ -85,13 +97,9 @@ bool ReadCdrLockFlag(const ModelView& m, int channel, bool& locked) {
     if (!ReadCdrLock(m, channel, lock)) {
         return false;
     }
-    locked = CdrLockFormOf(m.traits.id) == CdrLockForm::FlagAny ? lock != 0 : lock == 1;
+    locked = m.traits.receiverQueries->cdrLock == CdrLockForm::FlagAny ? lock != 0 : lock == 1;
     return true;
 }
-
-CdrLockForm CdrLockFormOf(ModelId model) { return ReceiverQueries(model).cdrLock; }
-
-bool HasOwnHistogram(ModelId model) { return ReceiverQueries(model).histogram != nullptr; }
 
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
     if (ReadsReportOnEntry(m.traits.id)) {

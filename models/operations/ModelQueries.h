@@ -5,7 +5,9 @@
 // firmware-version answers of the instrument core, instrument readiness, the monitor-clock
 // channel, adapter channel counts, and the receiver detection and BER firmware hand-shake.
 
+#include "core/HistogramRead.h"
 #include "models/ModelView.h"
+#include "models/OperationGroups.h"
 #include "modules/TransceiverTypes.h"
 
 namespace ZT {
@@ -26,11 +28,20 @@ enum class CdrLockForm : int32_t {
     Flag,     // locked on a byte of 1
     FlagAny,  // locked on any byte but 0
 };
-CdrLockForm CdrLockFormOf(ModelId model);
 
 // The receiver-query variants a model's row names: the lock form, the histogram layout with the
-// pause after a read, and whether the reads set status 1 first.
-struct ReceiverQueryRow;
+// pause after a read, and whether the reads set status 1 first. The lock query of the form the
+// model does not answer, and the histogram read of a model without a layout of its own, are the
+// generic instrument's.
+struct ReceiverQueryRow {
+    CdrLockForm cdrLock;
+    const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
+    int32_t histogramPauseMs;                    // after every read, whatever its outcome
+    bool statusOnEntry;                          // the lock and own histogram reads set 1 first
+    GroupOperation<int, int&, bool> getCdrLockByte;
+    GroupOperation<int, bool&, bool> getCdrLockFlag;
+    GroupOperation<int, unsigned int*> readHistogramData;
+};
 extern const ReceiverQueryRow kCoreReceiverQueries;          // lock byte; the instrument core's histogram read
 extern const ReceiverQueryRow kOneBlockReceiverQueries;      // lock byte; one histogram block a channel
 extern const ReceiverQueryRow kSplitHistogramReceiverQueries; // lock byte; 256 bins in two areas, then a pause
@@ -38,10 +49,9 @@ extern const ReceiverQueryRow kLockFlagReceiverQueries;      // locked on a byte
 extern const ReceiverQueryRow kReportingReceiverQueries;     // lock byte; one block; status 1 first
 extern const ReceiverQueryRow kReportingAnyLockReceiverQueries; // locked on any byte but 0; one block; status 1 first
 
-// Whether the model reads its histograms by a layout of its own; the body reads them so, then
-// pauses where the model does. Like the instrument core's read, the models whose reads report
-// set status 1 first; the others leave it alone.
-bool HasOwnHistogram(ModelId model);
+// The model's own histogram layout is read so, then pauses where the model does. Like the
+// instrument core's read, the models whose reads report set status 1 first; the others leave it
+// alone.
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins);
 
 bool AnswerUseCheckSum(const ModelView& m);
