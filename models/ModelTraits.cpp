@@ -57,7 +57,7 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.defaultRateThreshold = 30.0;
     row.lowCalibrationMode = 1;
     row.highCalibrationMode = 3;
-    row.patterns = PatternMap::Base;
+    row.patterns = &kCorePatternCodes;
     row.checksum = kAlways;
     row.requestAck = kAlways;
     row.twoByteFecType = kAlways;
@@ -109,7 +109,7 @@ constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
     ModelTraits row = FamilyOne(id, name);
     row.lowCalibrationMode = 0;
     row.highCalibrationMode = 2;
-    row.patterns = PatternMap::FamilyOneD;
+    row.patterns = &kFamilyOneDPatternCodes;
     row.defaultPam4Availability = 2;
     row.patternInsertion = &kShortRatePatternInsertion;
     row.signalling = &kTrimmingSignalling;
@@ -435,7 +435,7 @@ constexpr bool NamesEveryVariant() {
             row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
             row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
             row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
-            row.readBack == nullptr) {
+            row.readBack == nullptr || row.patterns == nullptr) {
             return false;
         }
         if (row.readiness == nullptr || row.monitorClock == nullptr || row.vgaGain == nullptr ||

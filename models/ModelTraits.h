@@ -9,12 +9,6 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// How pattern types become the codes of the generator and checker pattern registers.
-enum class PatternMap : int32_t {
-    Base,       // the instrument core's tables
-    FamilyOneD, // the D models' own, shorter table
-};
-
 // How a setter with the apply flag re-applies the channels.
 enum class ReApplyRoute : int32_t {
     Virtual,         // ReApplyConfiguration through the virtual table with 0xFFFF
@@ -78,6 +72,7 @@ struct ListedFrequencies;
 struct DefaultPlan;
 struct ApplyToAllRow;
 struct ReadBackRow;
+struct PatternCodeOperations;
 struct ReadinessOperations;
 struct MonitorClockOperations;
 struct VgaGainOperations;
@@ -103,7 +98,7 @@ struct ModelTraits {
     double defaultRateThreshold;     // default constructor
     int32_t lowCalibrationMode;      // below the rate threshold
     int32_t highCalibrationMode;     // at or above it
-    PatternMap patterns;
+    const PatternCodeOperations* patterns; // pattern types to and from the pattern-register codes
     // Firmware-version answers of the instrument core's packet reader and capability decoder.
     FirmwareAbove checksum;          // UseCheckSum
     FirmwareAbove requestAck;        // UseRequestAck

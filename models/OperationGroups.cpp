@@ -7,6 +7,7 @@
 #include "models/operations/LineInterface.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/ModuleSideband.h"
+#include "models/operations/PatternCodes.h"
 #include "models/operations/NoiseGenerator.h"
 #include "models/operations/PhysicalAmplitudes.h"
 #include "models/operations/SignallingModes.h"
@@ -15,6 +16,17 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 // The generic tables call the instrument's own bodies, bypassing the model's overrides.
+
+const PatternCodeOperations kCorePatternCodes{
+    [](const ModelView& m, IBERT_PATTERNTYPE pattern, bool generator) {
+        return m.self->IBert::GetPatternData(pattern, generator);
+    },
+    [](const ModelView& m, unsigned short code, bool generator) { return m.self->IBert::GetPatternType(code, generator); },
+};
+const PatternCodeOperations kFamilyOneDPatternCodes{
+    [](const ModelView&, IBERT_PATTERNTYPE pattern, bool generator) { return FamilyOneDPatternCode(pattern, generator); },
+    [](const ModelView&, unsigned short code, bool generator) { return FamilyOneDPatternType(code, generator); },
+};
 
 const ReadinessOperations kOwnReadiness{[](const ModelView& m) { return ReadReadiness(m); }};
 const ReadinessOperations kGenericReadiness{[](const ModelView& m) { return m.self->IBert::GetNimbusState(); }};

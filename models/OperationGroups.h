@@ -17,6 +17,12 @@ namespace BertAcquisitionManager {
 template <typename... Args>
 using GroupOperation = bool (*)(const ModelView&, Args...);
 
+// How pattern types become the codes of the generator and checker pattern registers.
+struct PatternCodeOperations {
+    unsigned short (*getPatternData)(const ModelView&, IBERT_PATTERNTYPE, bool generator);
+    IBERT_PATTERNTYPE (*getPatternType)(const ModelView&, unsigned short code, bool generator);
+};
+
 struct ReadinessOperations {
     GroupOperation<> getNimbusState;
 };
@@ -124,6 +130,8 @@ struct SideTableOperations {
     GroupOperation<int, double, int, double*, bool> getCalibratedValue;
 };
 
+// The instrument core's tables, or the D models' own, shorter one.
+extern const PatternCodeOperations kCorePatternCodes, kFamilyOneDPatternCodes;
 extern const ReadinessOperations kOwnReadiness, kGenericReadiness;
 extern const MonitorClockOperations kOwnMonitorClock, kGenericMonitorClock;
 extern const VgaGainOperations kOwnVgaGain, kGenericVgaGain;

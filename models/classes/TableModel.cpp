@@ -1,7 +1,6 @@
 #include "models/classes/TableModel.h"
 
 #include "models/operations/PatternInsertionTable.h"
-#include "models/operations/PatternCodes.h"
 #include "models/operations/ReApplyWriter.h"
 
 namespace ZT {
@@ -23,22 +22,6 @@ void TableModel::SetRowConstants(bool connected) {
     rateThreshold = connected ? row.rateThreshold : row.defaultRateThreshold;
     nimbusFitted = row.nimbusFlag;
     elnVariant = row.elnFlag;
-}
-
-// ---- Identity and small operations
-
-unsigned short TableModel::GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) {
-    if (Row().patterns == PatternMap::FamilyOneD) {
-        return FamilyOneDPatternCode(pattern, generator);
-    }
-    return IBert::GetPatternData(pattern, generator);
-}
-
-IBERT_PATTERNTYPE TableModel::GetPatternType(unsigned short code, bool generator) {
-    if (Row().patterns == PatternMap::FamilyOneD) {
-        return FamilyOneDPatternType(code, generator);
-    }
-    return IBert::GetPatternType(code, generator);
 }
 
 // ---- Line rate, clocking and re-apply

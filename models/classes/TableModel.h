@@ -63,8 +63,12 @@ public:
     bool UseRequestAck() override { return AnswerUseRequestAck(View()); }
     int32_t GetFECTypeBytes() override { return AnswerFECTypeBytes(View()); }
     uint64_t GetDefaultPAM4Availability() override { return Row().defaultPam4Availability; }
-    unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override;
-    IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override;
+    unsigned short GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) override {
+        return Row().patterns->getPatternData(View(), pattern, generator);
+    }
+    IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override {
+        return Row().patterns->getPatternType(View(), code, generator);
+    }
 
     // ---- Module sideband, daughter card and line interface
     bool SetCMISMode(int mode, bool apply) override { return Row().moduleSideband->setCmisMode(View(), mode, apply); }
