@@ -94,12 +94,5 @@ bool TableModel::EnableFM(int enable, unsigned short value, bool apply) {
     return EnableJitter(JitterSource::Fm, enable, value, EnableForm::Virtual);
 }
 
-// ---- Calibration, amplitude and taps
-
-int TableModel::ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
-                             double tolerance) {
-    return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
-}
-
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -309,7 +309,9 @@ public:
         return CalculateFFETapsBody(View(), amplitude, channel, mode);
     }
     static int ReturnXFromY(double a, double b, double c, double d, double range, int target, int iterations,
-                            double tolerance);
+                            double tolerance) {
+        return ReturnXFromYBody(a, b, c, d, range, target, iterations, tolerance);
+    }
     bool SaveApproximateAmplitude(int channel, int amplitude) {
         return SaveApproximateAmplitudeBody(View(), channel, amplitude);
     }
