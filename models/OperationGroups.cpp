@@ -21,10 +21,14 @@ const PatternCodeOperations kCorePatternCodes{
     [](const ModelView& m, IBERT_PATTERNTYPE pattern, bool generator) {
         return m.self->IBert::GetPatternData(pattern, generator);
     },
-    [](const ModelView& m, unsigned short code, bool generator) { return m.self->IBert::GetPatternType(code, generator); },
+    [](const ModelView& m, unsigned short code, bool generator) {
+        return m.self->IBert::GetPatternType(code, generator);
+    },
 };
 const PatternCodeOperations kFamilyOneDPatternCodes{
-    [](const ModelView&, IBERT_PATTERNTYPE pattern, bool generator) { return FamilyOneDPatternCode(pattern, generator); },
+    [](const ModelView&, IBERT_PATTERNTYPE pattern, bool generator) {
+        return FamilyOneDPatternCode(pattern, generator);
+    },
     [](const ModelView&, unsigned short code, bool generator) { return FamilyOneDPatternType(code, generator); },
 };
 
@@ -39,7 +43,9 @@ const MonitorClockOperations kGenericMonitorClock{
 const VgaGainOperations kOwnVgaGain{
     [](const ModelView& m, int channel, int& gain, bool) { return ReadVgaGain(m, channel, gain); }};
 const VgaGainOperations kGenericVgaGain{
-    [](const ModelView& m, int channel, int& gain, bool flag) { return m.self->IBert::GetVGAgain(channel, gain, flag); }};
+    [](const ModelView& m, int channel, int& gain, bool flag) {
+        return m.self->IBert::GetVGAgain(channel, gain, flag);
+    }};
 
 // The apply flags change nothing; the EPPS monitor is switched on whatever `on` says.
 const ModuleSidebandOperations kOwnModuleSideband{
@@ -73,8 +79,12 @@ const ModuleSidebandOperations kGenericModuleSideband{
     [](const ModelView& m, int channel, int enable, int gain, int keepMode, bool apply) {
         return m.self->IBert::SetVGAgain(channel, enable, gain, keepMode, apply);
     },
-    [](const ModelView& m, int spot, int value, bool apply) { return m.self->IBert::SetALBPowerSpot(spot, value, apply); },
-    [](const ModelView& m, int spot, int& value, bool flag) { return m.self->IBert::ReadALBPowerSpot(spot, value, flag); },
+    [](const ModelView& m, int spot, int value, bool apply) {
+        return m.self->IBert::SetALBPowerSpot(spot, value, apply);
+    },
+    [](const ModelView& m, int spot, int& value, bool flag) {
+        return m.self->IBert::ReadALBPowerSpot(spot, value, flag);
+    },
     [](const ModelView& m, int& first, int& second, int& third, int& fourth, bool flag) {
         return m.self->IBert::ReadEPPS(first, second, third, fourth, flag);
     },
@@ -90,11 +100,15 @@ const DaughterCardOperations kGenericDaughterCard{[](const ModelView& m, IBERT_D
 }};
 
 const LineInterfaceOperations kOwnLineInterface{
-    [](const ModelView& m, int channel, bool on, bool) { return SetLineSwitch(m, LineSwitch::RxPrecoder, channel, on); },
+    [](const ModelView& m, int channel, bool on, bool) {
+        return SetLineSwitch(m, LineSwitch::RxPrecoder, channel, on);
+    },
     [](const ModelView& m, int channel, bool on, bool) {
         return SetLineSwitch(m, LineSwitch::RxExtendedReach, channel, on);
     },
-    [](const ModelView& m, int channel, bool on, bool) { return SetLineSwitch(m, LineSwitch::TxPrecoder, channel, on); },
+    [](const ModelView& m, int channel, bool on, bool) {
+        return SetLineSwitch(m, LineSwitch::TxPrecoder, channel, on);
+    },
     [](const ModelView& m, int channel, int* results, LINK_TRAINING_STATUS& status, bool) {
         return RunLinkTraining(m, channel, results, status);
     },
@@ -158,7 +172,9 @@ const NoiseOperations kGenericNoise{
     [](const ModelView& m, int channel, PatternConfig pattern, bool apply) {
         return m.self->IBert::SetNoiseTxPattern(channel, pattern, apply);
     },
-    [](const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) { return m.self->IBert::SetNoiseEyeMode(mode, apply); },
+    [](const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
+        return m.self->IBert::SetNoiseEyeMode(mode, apply);
+    },
     [](const ModelView& m, bool enable, bool apply) { return m.self->IBert::SetNoiseStatus(enable, apply); },
     [](const ModelView& m, int channel, double rate, double& obtained, bool apply) {
         return m.self->IBert::SetNoiseBurstRate(channel, rate, obtained, apply);
@@ -223,14 +239,20 @@ const PhysicalUnitOperations kOwnPhysicalUnits{
     },
     [](const ModelView& m, bool forceRead) { return InitializeNoiseCalibrationsBody(m, forceRead); },
     [](const ModelView& m, bool forceRead) { return InitializeJitterCalibrationsBody(m, forceRead); },
-    [](const ModelView& m, std::vector<unsigned short>& frequencies, bool) { return LoadFrequencyListBody(m, frequencies); },
+    [](const ModelView& m, std::vector<unsigned short>& frequencies, bool) {
+        return LoadFrequencyListBody(m, frequencies);
+    },
 };
 const PhysicalUnitOperations kGenericPhysicalUnits{
     [](const ModelView& m, int channel, int millivolts, bool apply) {
         return m.self->IBert::SetNoiseAmplitude_mV(channel, millivolts, apply);
     },
-    [](const ModelView& m, int picoseconds, bool apply) { return m.self->IBert::SetPMAmplitude_ps(picoseconds, apply); },
-    [](const ModelView& m, int picoseconds, bool apply) { return m.self->IBert::SetFMAmplitude_ps(picoseconds, apply); },
+    [](const ModelView& m, int picoseconds, bool apply) {
+        return m.self->IBert::SetPMAmplitude_ps(picoseconds, apply);
+    },
+    [](const ModelView& m, int picoseconds, bool apply) {
+        return m.self->IBert::SetFMAmplitude_ps(picoseconds, apply);
+    },
     [](const ModelView& m, bool forceRead) { return m.self->IBert::InitializeNoiseCalibrations(forceRead); },
     [](const ModelView& m, bool forceRead) { return m.self->IBert::InitializeJitterCalibrations(forceRead); },
     [](const ModelView& m, std::vector<unsigned short>& frequencies, bool flag) {
