@@ -1,17 +1,32 @@
-// Family-one eye mode, Gray coding, taps mode, AFE trim, shallow loopback, DSP mode and CTLE.
+// Instrument-wide mode setters of every model: eye mode, Gray coding, taps mode, AFE trim, shallow
+// loopback, DSP mode and CTLE. The capability bits each tests, the mode-register bits written, what
+// each model strobes, waits for and re-applies with and without the apply flag, and what a
+// refused or failed request leaves.
 
 #include "link/ConfigBlock.h"
+#include "models/RegisterMap.h"
 #include "models/operations/DspModePlan.h"
 #include "models/operations/SignallingModes.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
+#include "tests/support/ModelList.h"
 
+#include <chrono>
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
 using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
+using namespace std::chrono_literals;
+
+// ---- The Si5346 models (family one) ------------------------------------------------------------
+
+namespace si5346_models {
+
 
 // ---- Capability tables ------------------------------------------------------------------------
 
@@ -526,11 +541,8 @@ TEST_F(SignallingModes, CtleOnTheBModelsOnly) {
     }
 }
 
-} // namespace
 
-// ---- Through the exported functions -------------------------------------------------------------
-
-namespace {
+// ---- Through the exported functions
 
 class SignallingExports : public zttest::InstanceTest {};
 
@@ -561,5 +573,439 @@ TEST_F(SignallingExports, HostCallsReachTheModelsBodies) {
     EXPECT_EQ(ztbertmgr_setAFETrim(instance_, BERTMGR_AFETRIM_OPT(2), false), BERTMGR_SUCCESS);
     EXPECT_EQ(Sim().Word(Reg::kModeRegister), 0x0B01);
 }
+
+} // namespace si5346_models
+
+// ---- The LMX2582 models (family two) ------------------------------------------------------------
+
+namespace lmx2582_models {
+
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+
+const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_CLOCK_MODES, 0xFFFF}, {FWOPT_CLOCK_SOURCES, 1},
+                                {FWOPT_SHALLOW_LOOPBACK, 1}});
+
+// Where the strobe and the re-application go: whatever the apply flag says (W), only with it (A),
+// or the strobe with it and the re-application whatever it says (S).
+enum Policy { W, A, S };
+
+struct ModeChange : FieldChange {
+    Policy policy[6]; // BirchE, Cedar, HazelEL, MapleELN, SpruceFX, AlderXF
+};
+
+const std::vector<ModeChange>& ModeChanges() {
+    static const std::vector<ModeChange> changes = {
+        {EyeModeChange(), {W, W, W, A, W, A}},
+        {GrayCodingChange(), {W, W, W, A, A, S}},
+        {TapsModeChange(), {W, W, W, A, W, S}},
+        {ShallowLoopbackChange(), {W, W, W, W, W, W}},
+    };
+    return changes;
+}
+
+class FamilyTwoModes : public ModeSetterTest {
+protected:
+    std::vector<std::vector<int>> WriteBlocks() {
+        std::vector<std::vector<int>> writes;
+        for (const auto& request : Requests()) {
+            if (request.write) writes.push_back(BlockAddresses(request));
+        }
+        return writes;
+    }
+};
+
+size_t IndexOf(const ModelCase& model) {
+    const auto& cases = FamilyTwoCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].id == model.id) return i;
+    }
+    return 0;
+}
+
+// ---- Strobe, wait and re-application by model ------------------------------------------------------
+
+TEST_F(FamilyTwoModes, StrobeAndReApplicationFollowEachModelsTable) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const ModeChange& change : ModeChanges()) {
+            const Policy policy = change.policy[IndexOf(model)];
+            for (bool apply : {false, true}) {
+                SCOPED_TRACE(std::string(model.name) + " " + change.name + (apply ? " with apply" : " without"));
+                Subject s = Make(model, kEverything);
+                *s.errorStatus = kEarlier;
+                SetModeRegister(0x0900);
+                ASSERT_TRUE(change.run(s, apply));
+                const bool strobes = policy == W || apply;
+                const bool reApplies = policy != A || apply;
+                const auto writes = WriteBlocks();
+                ASSERT_EQ(writes.size(), 1u);
+                EXPECT_EQ(writes[0], strobes ? (std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe})
+                                             : (std::vector<int>{Reg::kModeRegister}));
+                // The bits the setter does not own stay as read: no family bits are added.
+                EXPECT_EQ(ModeWrites()[0] & 0x0900, 0x0900);
+                EXPECT_EQ(s.reApplies->size(), reApplies ? 1u : 0u);
+                // The short readiness wait after the change, whatever the flag; ready at once.
+                EXPECT_EQ(Sim().ReadinessReads(), 1);
+                EXPECT_TRUE(pacing_.Pauses().empty());
+                EXPECT_TRUE(change.holdsNew(*s.active));
+                EXPECT_EQ(*s.errorStatus, kEarlier);
+            }
+        }
+    }
+}
+
+TEST_F(FamilyTwoModes, ReApplicationSparesTheGeneratorsWhileTheLoopbackIsOn) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Make(model, kEverything);
+        s.active->shallowLoopback = true;
+        ASSERT_TRUE(s->SetTapsMode(_3TAPS, true));
+        ASSERT_TRUE(s->SetShallowLoopback(false, true));
+        ASSERT_TRUE(s->SetShallowLoopback(true, true));
+        ASSERT_TRUE(s->SetEyeMode(PAM4, true));
+        std::vector<unsigned short> masks;
+        for (const auto& call : *s.reApplies) masks.push_back(call.mask);
+        // Switching the loopback off re-applies everything; switching it on spares the generators.
+        EXPECT_EQ(masks, (std::vector<unsigned short>{0xFFFE, 0xFFFF, 0xFFFE, 0xFFFE}));
+    }
+}
+
+TEST_F(FamilyTwoModes, AnInstrumentThatNeverReportsReadyIsWaitedForByItsShortWait) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Make(model, kEverything, -1);
+        EXPECT_TRUE(s->SetEyeMode(NRZ, true)); // the wait's outcome decides nothing
+        EXPECT_EQ(Sim().ReadinessReads(), 25);
+        EXPECT_EQ(pacing_.Pauses(), model.id == ModelId::Cedar ? Pauses(25, 5s) : Pauses{});
+        EXPECT_EQ(s.reApplies->size(), 1u);
+    }
+}
+
+TEST_F(FamilyTwoModes, CopiedBeforeOrAfterTheReApplication) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const ModeChange& change : ModeChanges()) {
+            SCOPED_TRACE(std::string(model.name) + " " + change.name);
+            Subject s = Make(model, kEverything);
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
+        }
+    }
+}
+
+// ---- Failures ------------------------------------------------------------------------------------
+
+TEST_F(FamilyTwoModes, AModeRegisterThatCannotBeReadEndsTheSetterAtOnce) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const ModeChange& change : ModeChanges()) {
+            SCOPED_TRACE(std::string(model.name) + " " + change.name);
+            Subject s = Make(model, kEverything);
+            *s.errorStatus = kEarlier;
+            const int fault = NoReplyAt(Reg::kModeRegister);
+            EXPECT_FALSE(change.run(s, true));
+            EXPECT_EQ(Sim().FaultFired(fault), 1);
+            EXPECT_TRUE(ModeWrites().empty());
+            EXPECT_EQ(Sim().ReadinessReads(), 0);
+            EXPECT_TRUE(s.reApplies->empty());
+            EXPECT_TRUE(change.holdsNew(*s.pending));
+            EXPECT_FALSE(change.holdsNew(*s.active));
+            EXPECT_EQ(*s.errorStatus, kEarlier);
+        }
+    }
+}
+
+TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const ModeChange& change : ModeChanges()) {
+            SCOPED_TRACE(std::string(model.name) + " " + change.name);
+            Subject s = Make(model, kEverything);
+            const int fault = NoReplyAt(Reg::kModeRegister, ztsim::BlockDirection::Write);
+            EXPECT_FALSE(change.run(s, true));
+            EXPECT_EQ(Sim().FaultFired(fault), 1);
+            EXPECT_EQ(Sim().ReadinessReads(), 1);
+            EXPECT_TRUE(s.reApplies->empty());
+            EXPECT_FALSE(change.holdsNew(*s.active));
+        }
+    }
+}
+
+// ---- Capabilities --------------------------------------------------------------------------------
+
+TEST_F(FamilyTwoModes, EyeModesZeroToThreeByTheirBitsAndNoOthers) {
+    const struct {
+        int32_t mode;
+        uint64_t bit; // 0: refused whatever the word holds
+        bool nrzBit;
+    } rows[] = {{0, 0x10, false}, {1, 0x08, true}, {2, 0x02, false}, {3, 0x01, true},
+                {4, 0, false},    {-1, 0, false},  {66, 0, false},   {INT_MIN, 0, false}};
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(row.mode));
+            // Refused with every other bit: nothing sent, nothing stored, the status as it was.
+            Subject refused = Make(model, Words({{FWOPT_EYE_MODES, row.bit == 0 ? kAllBits : kAllBits & ~row.bit}}));
+            *refused.errorStatus = kEarlier;
+            refused.pending->eyeMode = IBERT_EYEMODE_POPLAR(7);
+            EXPECT_FALSE(refused->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), true));
+            EXPECT_EQ(*refused.errorStatus, kEarlier);
+            EXPECT_EQ(refused.pending->eyeMode, 7);
+            EXPECT_TRUE(Requests().empty());
+            if (row.bit == 0) continue;
+
+            Subject accepted = Make(model, Words({{FWOPT_EYE_MODES, row.bit}}));
+            SetModeRegister(row.nrzBit ? 0x0000 : 0xFFFF);
+            ASSERT_TRUE(accepted->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), true));
+            EXPECT_EQ(ModeRegister(), row.nrzBit ? 0x0001 : 0xFFFE);
+            EXPECT_EQ(accepted.active->eyeMode, row.mode);
+        }
+    }
+}
+
+TEST_F(FamilyTwoModes, GrayCodingOnlyInPam4AndBehindItsBit) {
+    const struct {
+        IBERT_EYEMODE_POPLAR active;
+        uint64_t eyeWord;
+        bool set;
+    } rows[] = {{PAM4, 0x02, true}, {PAM4, 0xFFFD, false}, {NRZ, 0xFFFF, false}, {IBERT_EYEMODE_POPLAR(2), 0xFFFF, false}};
+    for (const ModelCase& model : FamilyTwoCases()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(model.name) + " eye " + std::to_string(row.active));
+            Subject s = Make(model, Words({{FWOPT_EYE_MODES, row.eyeWord}}));
+            s.active->eyeMode = row.active;
+            *s.errorStatus = kEarlier;
+            SetModeRegister(0x0000);
+            EXPECT_EQ(s->SetGrayCoding(true, false), row.set);
+            EXPECT_EQ(s.pending->grayCoding, row.set);
+            bool read = false;
+            EXPECT_EQ(s->GetGrayCoding(&read), row.active == PAM4);
+            EXPECT_EQ(*s.errorStatus, kEarlier);
+            if (row.active != PAM4) {
+                EXPECT_TRUE(Requests().empty());
+            } else {
+                EXPECT_EQ(read, row.set);
+            }
+        }
+    }
+}
+
+TEST_F(FamilyTwoModes, ShallowLoopbackNeedsBitZeroOfItsWord) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Make(model, Words({{FWOPT_SHALLOW_LOOPBACK, 0xFFFE}}));
+        *s.errorStatus = kEarlier;
+        EXPECT_FALSE(s->SetShallowLoopback(true, true));
+        EXPECT_EQ(*s.errorStatus, kEarlier);
+        EXPECT_FALSE(s.pending->shallowLoopback);
+        EXPECT_TRUE(Requests().empty());
+
+        Subject on = Make(model, Words({{FWOPT_SHALLOW_LOOPBACK, 1}}));
+        SetModeRegister(0x0001);
+        ASSERT_TRUE(on->SetShallowLoopback(true, false));
+        EXPECT_EQ(ModeRegister(), 0x1001);
+    }
+}
+
+TEST_F(FamilyTwoModes, TapsModeBitsByModel) {
+    const struct {
+        const char* model;
+        int32_t mode;
+        uint16_t preset, written;
+    } rows[] = {
+        {"BirchE", _10TAPS, 0x0000, 0x0200},   {"BirchE", _3TAPS, 0xFFFF, 0xFDFF},
+        {"Cedar", _21TAPS, 0x0400, 0x0600},    {"HazelEL", _7TAPS, 0x0000, 0x0200},
+        {"MapleELN", _10TAPS, 0x0400, 0x0600}, {"MapleELN", _3TAPS, 0x0600, 0x0400},
+        {"SpruceFX", _10TAPS, 0x0200, 0x0400}, {"SpruceFX", 5, 0x0400, 0x0200},
+        {"SpruceFX", _21TAPS, 0x0600, 0x0000}, {"SpruceFX", _3TAPS, 0xFFFF, 0xF9FF},
+        {"AlderXF", _21TAPS, 0x0000, 0x0600},  {"AlderXF", _10TAPS, 0x0200, 0x0400},
+        {"AlderXF", _3TAPS, 0x0000, 0x0400},   {"AlderXF", -1, 0x0200, 0x0400},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.model) + " taps " + std::to_string(row.mode));
+        Subject s = Make(ModelNamed(row.model), Words({}));
+        SetModeRegister(row.preset);
+        ASSERT_TRUE(s->SetTapsMode(IBERT_TAPSMODE(row.mode), false));
+        EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{row.written});
+        EXPECT_EQ(s.active->tapsMode, row.mode);
+    }
+}
+
+TEST_F(FamilyTwoModes, AfeTrimIsAcceptedAndChangesNothing) {
+    for (const ModelCase& model : FamilyTwoCases()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Make(model, Words({}));
+        *s.errorStatus = kEarlier;
+        EXPECT_TRUE(s->SetAFETrim(IBERT_AFETRIM_OPT(3), true));
+        EXPECT_EQ(s.pending->afeTrim, 0);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_EQ(*s.errorStatus, kEarlier);
+    }
+}
+
+
+} // namespace lmx2582_models
+
+// ---- MapleEN and AlderXEN (family three) -------------------------------------------------------
+
+namespace two_synthesizer_models {
+
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+constexpr uint16_t kOtherBits = 0x0900;
+
+const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
+                                {FWOPT_CLOCK_MODES, 0xFFFF},
+                                {FWOPT_CLOCK_SOURCES, 1},
+                                {FWOPT_FEC_AVAILABLE, 1},
+                                {FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
+                                {FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
+                                {FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
+                                {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
+                                {FWOPT_SHALLOW_LOOPBACK, 1}});
+
+// Strobe and re-application whatever the apply flag says (W), or only with it (A).
+enum Policy { W, A };
+
+struct ModeChange : FieldChange {
+    uint16_t bit;           // the mode-register bit the change sets
+    unsigned short mask;    // the re-application's mask
+    Policy policy[2];       // MapleEN, AlderXEN
+    Pauses pauses;          // the wait on an instrument ready at once
+};
+
+const std::vector<ModeChange>& ModeChanges() {
+    static const std::vector<ModeChange> changes = {
+        {EyeModeChange(), Reg::kModeNrz, 0xFFFF, {W, A}, {}},
+        {GrayCodingChange(), Reg::kModeGrayCoding, 0xFFFF, {W, A}, {}},
+        {TapsModeChange(), Reg::kModeTaps, 0xFFFF, {W, A}, {}},
+        {ShallowLoopbackChange(), Reg::kModeShallowLoopback, 0xFFFE, {A, A}, {}},
+    };
+    return changes;
+}
+
+class FamilyThreeModes : public ModeSetterTest {
+protected:
+    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
+    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
+                  int readyAfterReads = 0) {
+        Subject s = Make(model, words, readyAfterReads);
+        s.active->lineRate = s.pending->lineRate = 26.5625;
+        s.active->eyeMode = s.pending->eyeMode = PAM4;
+        SetModeRegister(kOtherBits);
+        *s.errorStatus = kEarlier;
+        return s;
+    }
+    // The addresses of each request that writes a common configuration register.
+    Blocks ConfigurationWrites() {
+        Blocks writes;
+        for (const auto& request : Requests()) {
+            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
+                writes.push_back(BlockAddresses(request));
+            }
+        }
+        return writes;
+    }
+    bool Silent() {
+        for (const auto& request : Requests()) {
+            if (request.write || !request.blocks.empty()) return false;
+        }
+        return true;
+    }
+};
+
+// ---- One table: operation x model x apply -----------------------------------------------------
+
+TEST_F(FamilyThreeModes, EachOperationByModelAndApplyFlag) {
+    const auto& models = FamilyThreeCases();
+    for (size_t m = 0; m < models.size(); ++m) {
+        for (const ModeChange& change : ModeChanges()) {
+            for (bool apply : {false, true}) {
+                SCOPED_TRACE(std::string(models[m].name) + " " + change.name + (apply ? " with apply" : " without"));
+                Subject s = Start(models[m]);
+                ASSERT_TRUE(change.run(s, apply));
+                const bool due = change.policy[m] == W || apply;
+                EXPECT_EQ(ConfigurationWrites(),
+                          (Blocks{due ? std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe}
+                                      : std::vector<int>{Reg::kModeRegister}}));
+                EXPECT_EQ(ModeWrites(), (std::vector<uint16_t>{static_cast<uint16_t>(kOtherBits | change.bit)}));
+                ASSERT_EQ(s.reApplies->size(), due ? 1u : 0u);
+                if (due) {
+                    EXPECT_EQ(s.reApplies->front().mask, change.mask);
+                }
+                // The readiness poll after the change (ready at once), after the FEC mode's pause.
+                EXPECT_EQ(Sim().ReadinessReads(), 1);
+                EXPECT_EQ(pacing_.Pauses(), change.pauses);
+                EXPECT_TRUE(change.holdsNew(*s.active));
+                // The readiness query leaves 1, also after the eye mode, which writes no status itself.
+                EXPECT_EQ(*s.errorStatus, kStatusFailed);
+            }
+        }
+    }
+}
+
+TEST_F(FamilyThreeModes, OnlyTheTapsModeIsActiveBeforeAFailedReApplication) {
+    for (const ModelCase& model : FamilyThreeCases()) {
+        for (const ModeChange& change : ModeChanges()) {
+            SCOPED_TRACE(std::string(model.name) + " " + change.name);
+            Subject s = Start(model);
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
+        }
+    }
+}
+
+// ---- Refusals before any traffic ----------------------------------------------------------------
+
+TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
+    const auto eye = [](int32_t mode) {
+        return [mode](Subject& s) { return s->SetEyeMode(static_cast<IBERT_EYEMODE_POPLAR>(mode), true); };
+    };
+    const struct Row {
+        const char* name;
+        std::array<uint64_t, 65> words;
+        IBERT_EYEMODE_POPLAR activeEye;
+        std::function<bool(Subject&)> call;
+        bool result[2];
+        int32_t status[2]; // MapleEN, AlderXEN
+    } rows[] = {
+        {"eye mode 4", kEverything, PAM4, eye(4), {false, false}, {kEarlier, kStatusNotSupported}},
+        {"eye mode -1", kEverything, PAM4, eye(-1), {false, false}, {kEarlier, kStatusNotSupported}},
+        {"eye mode INT_MIN", kEverything, PAM4, eye(INT_MIN), {false, false}, {kEarlier, kStatusNotSupported}},
+        {"eye mode without its bit", Words({{FWOPT_EYE_MODES, 0xFFFF & ~0x08ull}}), PAM4, eye(NRZ), {false, false},
+         {kEarlier, kStatusNotSupported}},
+        {"Gray coding in NRZ", kEverything, NRZ, [](Subject& s) { return s->SetGrayCoding(true, true); },
+         {false, false}, {kStatusFailed, kStatusNotSupported}},
+        {"Gray coding without its bit", Words({{FWOPT_EYE_MODES, 0xFFFD}}), PAM4,
+         [](Subject& s) { return s->SetGrayCoding(true, true); }, {false, false}, {kStatusFailed, kStatusNotSupported}},
+        {"Gray coding read in NRZ", kEverything, NRZ,
+         [](Subject& s) {
+             bool on = false;
+             return s->GetGrayCoding(&on);
+         },
+         {false, false}, {kStatusFailed, kStatusNotSupported}},
+        {"clock mode 6", Words({{FWOPT_CLOCK_MODES, 0x04}}), PAM4,
+         [](Subject& s) { return s->SetClockMode(static_cast<IBERT_CLOCKMODE>(6), true); }, {false, false},
+         {kStatusFailed, kStatusNotSupported}},
+        {"clock mode 7", kEverything, PAM4,
+         [](Subject& s) { return s->SetClockMode(static_cast<IBERT_CLOCKMODE>(7), true); }, {false, false},
+         {kStatusFailed, kStatusNotSupported}},
+        {"external clock without its bit", Words({{FWOPT_CLOCK_SOURCES, 2}}), PAM4,
+         [](Subject& s) { return s->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, true, 156.25); }, {false, false},
+         {kStatusNotSupported, kStatusNotSupported}},
+        {"shallow loopback without its bit", Words({{FWOPT_SHALLOW_LOOPBACK, 2}}), PAM4,
+         [](Subject& s) { return s->SetShallowLoopback(true, true); }, {false, false},
+         {kStatusFailed, kStatusFailed}},
+    };
+    const auto& models = FamilyThreeCases();
+    for (size_t m = 0; m < models.size(); ++m) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(models[m].name) + ": " + row.name);
+            Subject s = Start(models[m], row.words);
+            s.active->eyeMode = s.pending->eyeMode = row.activeEye;
+            const zb::ConfigurationSettings before = *s.active;
+            EXPECT_EQ(row.call(s), row.result[m]);
+            EXPECT_EQ(*s.errorStatus, row.status[m]);
+            EXPECT_TRUE(Silent());
+            EXPECT_TRUE(pacing_.Pauses().empty());
+            EXPECT_TRUE(s.reApplies->empty());
+            EXPECT_EQ(std::memcmp(&before, s.active, sizeof before), 0);
+        }
+    }
+}
+
+} // namespace two_synthesizer_models
 
 } // namespace
