@@ -35,7 +35,6 @@ namespace si5346_models {
 
 using Settings = ZT::BertAcquisitionManager::ConfigurationSettings;
 
-
 // The models with a CDR clock.
 bool IsBModel(const zttest::Model& kind) { return kind.id == ModelId::AlderB || kind.id == ModelId::BirchB; }
 
@@ -56,57 +55,6 @@ protected:
 };
 
 // ---- Clock mode ----------------------------------------------------------------------------------------
-
-TEST_F(ClockSetters, ClockModeByModel) {
-    struct Row {
-        int mode;
-        bool everywhere;  // accepted on every model with all bits set
-        bool onB;         // accepted on the B models
-    };
-    const Row rows[] = {{0, true, true}, {1, false, false}, {2, true, true},   {3, true, true},
-                        {4, false, true}, {5, false, false}, {6, false, false}, {-1, false, false}};
-    Words(kAllBits, 0, 0, 0);
-    for (const zttest::Model& kind : zttest::ModelsOf(zttest::Family::One)) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(::testing::Message() << kind.name << " mode " << row.mode);
-            Sim().ClearLog();
-            ModelHandle h = kind.open(Connection());
-            const bool expected = IsBModel(kind) ? row.onB : row.everywhere;
-            const auto mode = static_cast<IBERT_CLOCKMODE>(row.mode);
-            EXPECT_EQ(h->SetClockMode(mode, true), expected);
-            const auto writes = Writes();
-            if (expected) {
-                EXPECT_EQ(*h.errorStatus, 1);
-                ASSERT_EQ(writes.size(), 1u);  // no strobe, no re-apply, whatever the flag
-                ASSERT_EQ(writes[0].blocks.size(), 1u);
-                EXPECT_TRUE(writes[0].Has(0x1404));
-                EXPECT_EQ(writes[0].blocks[0].Value(), row.mode);
-                EXPECT_EQ(h.active->clockMode, mode);
-            } else {
-                EXPECT_EQ(*h.errorStatus, 8);
-                EXPECT_TRUE(writes.empty());
-                EXPECT_EQ(h.pending->clockMode, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
-            }
-        }
-    }
-}
-
-TEST_F(ClockSetters, ClockModeNeedsItsOwnBit) {
-    struct Row {
-        uint64_t word;
-        int mode;
-        bool accepted;
-    };
-    const Row rows[] = {{0x2, 0, true}, {0x1, 0, false}, {0x1, 2, true}, {0x4, 2, false},
-                        {0x4, 3, true}, {0x40, 3, false}, {0x40, 4, true}, {0xBF, 4, false}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "word " << row.word << " mode " << row.mode);
-        Words(row.word, 0, 0, 0);
-        ModelHandle h = zttest::ModelOf(ModelId::BirchB).open(Connection());  // BirchB: every mode has a bit
-        EXPECT_EQ(h->SetClockMode(static_cast<IBERT_CLOCKMODE>(row.mode), false), row.accepted);
-        EXPECT_EQ(*h.errorStatus, row.accepted ? 1 : 8);
-    }
-}
 
 TEST_F(ClockSetters, UnreadableCapabilityWordsRefuseWith8) {
     Words(kAllBits, kAllBits, kAllBits, kAllBits);
@@ -337,13 +285,11 @@ TEST_F(ClockExports, LineRateAndClockingOfAConnectedModel) {
     }
 }
 
-
 } // namespace si5346_models
 
 // ---- A clock source outside the enumeration, one model of each family -------------------------
 
 namespace source_range {
-
 
 // One model of each family, with the register its clock source is written to and read back from.
 struct SourceModel {
@@ -494,7 +440,6 @@ TEST_F(ClockSourceRangeExports, HostCallsWithAnOutOfRangeSourceAnswerOutOfRange)
     EXPECT_TRUE(Sim().Log().empty());
 }
 
-
 } // namespace source_range
 
 // ---- The LMX2582 models (family two) ------------------------------------------------------------
@@ -513,51 +458,6 @@ protected:
 };
 
 // ---- Clock mode ----------------------------------------------------------------------------------
-
-TEST_F(FamilyTwoModes, ClockModeMasksAndPausesByModel) {
-    using CM = IBERT_CLOCKMODE;
-    // The capability bits of modes 0 to 6 (0: never accepted) and the pause after the write.
-    const struct {
-        const char* model;
-        uint64_t masks[7];
-        bool pauses;
-    } rows[] = {
-        {"BirchE", {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true},  {"HazelEL", {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true},
-        {"MapleELN", {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true}, {"SpruceFX", {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true},
-        {"Cedar", {0x2, 0, 0x1, 0x4, 0, 0, 0}, false},       {"AlderXF", {0x2, 0, 0x1, 0x4, 0, 0, 0}, false},
-    };
-    for (const auto& row : rows) {
-        const ModelCase& model = ModelNamed(row.model);
-        for (int mode = -1; mode <= 7; ++mode) {
-            SCOPED_TRACE(std::string(row.model) + " mode " + std::to_string(mode));
-            const uint64_t mask = mode >= 0 && mode < 7 ? row.masks[mode] : 0;
-            EXPECT_EQ(ClockModeMask(model.id, CM(mode)), mask);
-            if (mask == 0) {
-                Subject s = Make(model, Words({{FWOPT_CLOCK_MODES, kAllBits}}));
-                *s.errorStatus = kEarlier;
-                EXPECT_FALSE(s->SetClockMode(CM(mode), true));
-                EXPECT_EQ(*s.errorStatus, kEarlier);
-                EXPECT_TRUE(Requests().empty());
-                EXPECT_TRUE(pacing_.Pauses().empty());
-                continue;
-            }
-            // Refused when the word lacks exactly this mode's bit.
-            Subject without = Make(model, Words({{FWOPT_CLOCK_MODES, kAllBits & ~mask}}));
-            EXPECT_FALSE(without->SetClockMode(CM(mode), true));
-            EXPECT_TRUE(Requests().empty());
-
-            Subject s = Make(model, Words({{FWOPT_CLOCK_MODES, mask}}));
-            ASSERT_TRUE(s->SetClockMode(CM(mode), true));
-            const auto writes = WriteBlocks();
-            ASSERT_EQ(writes, (std::vector<std::vector<int>>{{Reg::kClockMode}})); // no strobe, whatever the flag
-            EXPECT_EQ(Sim().Word(Reg::kClockMode), mode);
-            EXPECT_EQ(s.active->clockMode, CM(mode));
-            EXPECT_TRUE(s.reApplies->empty());
-            EXPECT_EQ(Sim().ReadinessReads(), 0);
-            EXPECT_EQ(pacing_.Pauses(), row.pauses ? Pauses{1s} : Pauses{});
-        }
-    }
-}
 
 TEST_F(FamilyTwoModes, ClockModePausesAfterAFailedWriteToo) {
     for (const char* name : {"BirchE", "Cedar"}) {
@@ -615,19 +515,6 @@ TEST_F(FamilyTwoModes, InternalClockSourceRequestsByModel) {
         EXPECT_EQ(pacing_.Pauses(), row.pauses);
         EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
         EXPECT_EQ(*s.errorStatus, kEarlier);
-    }
-}
-
-TEST_F(FamilyTwoModes, ExternalClockSourceNeedsBitZeroOfTheSourceWord) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, Words({{FWOPT_CLOCK_SOURCES, 0xFFFE}}));
-        *s.errorStatus = kEarlier;
-        s.pending->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
-        EXPECT_FALSE(s->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, true, 100.0));
-        EXPECT_EQ(s.pending->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
-        EXPECT_EQ(*s.errorStatus, kEarlier);
-        EXPECT_TRUE(Requests().empty());
     }
 }
 
@@ -946,32 +833,6 @@ protected:
 
 // ---- Clock mode and clock source ----------------------------------------------------------------
 
-TEST_F(FamilyThreeModes, ClockModesByEachModelsMasks) {
-    const struct {
-        int32_t mode;
-        uint64_t word;
-        bool accepted[2]; // MapleEN (MapleELN's masks), AlderXEN (AlderXF's)
-    } rows[] = {
-        {3, 0x20, {true, false}}, {3, 0x04, {false, true}}, {6, 0x20, {true, false}},
-        {0, 0x02, {true, true}},  {2, 0x01, {true, true}},  {1, 0xFFFF, {false, false}},
-    };
-    const auto& models = FamilyThreeCases();
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(models[m].name) + " mode " + std::to_string(row.mode));
-            Subject s = Start(models[m], Words({{FWOPT_CLOCK_MODES, row.word}}));
-            const bool accepted = row.accepted[m];
-            EXPECT_EQ(s->SetClockMode(static_cast<IBERT_CLOCKMODE>(row.mode), true), accepted);
-            EXPECT_EQ(ConfigurationWrites(), accepted ? Blocks{{Reg::kClockMode}} : Blocks{});
-            EXPECT_EQ(static_cast<int32_t>(s.active->clockMode), accepted ? row.mode : 0);
-            // MapleEN lets the clock settle for a second; neither strobes, waits or re-applies.
-            EXPECT_EQ(pacing_.Pauses(), accepted && m == 0 ? Pauses{1s} : Pauses{});
-            EXPECT_EQ(Sim().ReadinessReads(), 0);
-            EXPECT_TRUE(s.reApplies->empty());
-        }
-    }
-}
-
 TEST_F(FamilyThreeModes, ClockSourceRequestsByModelAndApplyFlag) {
     const int kFlag = Reg::kModelFlagWord, kSource = Reg::kClockSourceLmx, kApply = Reg::kApplyStrobe;
     const struct {
@@ -1087,5 +948,133 @@ TEST_F(FamilyThreeLineRate, DividerByRevision) {
 }
 
 } // namespace two_synthesizer_models
+
+// ---- Every model ------------------------------------------------------------------------------
+
+namespace every_model {
+
+// A status no clock setter writes: finding it after a call shows the call left the status alone.
+constexpr int32_t kLeft = kStatusInvalidCalibration;
+
+// The capability bits of clock modes 0 to 6 in word 6 (0: never accepted), the pause after the
+// write and the status a refusal leaves.
+struct ClockModeRow {
+    const Model* model;
+    uint64_t masks[7];
+    bool pauses;
+    int32_t refusal;
+    int32_t accepted; // the status after an accepted mode
+};
+
+std::vector<ClockModeRow> ClockModeRows() {
+    std::vector<ClockModeRow> rows;
+    for (const Model& model : Models()) {
+        const bool b = model.id == ModelId::AlderB || model.id == ModelId::BirchB;
+        switch (model.id) {
+        case ModelId::Cedar:
+        case ModelId::AlderXF:
+            rows.push_back({&model, {0x2, 0, 0x1, 0x4, 0, 0, 0}, false, kLeft, kLeft});
+            break;
+        case ModelId::AlderXEN:
+            rows.push_back({&model, {0x2, 0, 0x1, 0x4, 0, 0, 0}, false, kStatusNotSupported, kStatusFailed});
+            break;
+        case ModelId::MapleEN:
+            rows.push_back({&model, {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true, kStatusFailed, kStatusFailed});
+            break;
+        default:
+            if (model.family == Family::One) {
+                rows.push_back(
+                    {&model, {0x2, 0, 0x1, 0x4, b ? 0x40u : 0u, 0, 0}, false, kStatusNotSupported, kStatusFailed});
+            } else {
+                rows.push_back({&model, {0x2, 0, 0x1, 0x20, 0, 0, 0x20}, true, kLeft, kLeft});
+            }
+        }
+    }
+    return rows;
+}
+
+class ClockModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ClockModeRow> {
+protected:
+    std::vector<std::vector<int>> WriteBlocks() {
+        std::vector<std::vector<int>> writes;
+        for (const auto& request : Requests()) {
+            if (request.write) writes.push_back(BlockAddresses(request));
+        }
+        return writes;
+    }
+};
+
+// Each mode needs its own bit: refused without it (or always, when it has none) before any
+// traffic; accepted with only it, one write of the clock-mode register, no strobe and no
+// re-application whatever the apply flag says.
+TEST_P(ClockModeOfEveryModel, NeedsItsOwnBitAndWritesOneRegister) {
+    const ClockModeRow& row = GetParam();
+    using CM = IBERT_CLOCKMODE;
+    for (int mode = -1; mode <= 7; ++mode) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        const uint64_t mask = mode >= 0 && mode < 7 ? row.masks[mode] : 0;
+        Subject refused = Make(*row.model, Words({{FWOPT_CLOCK_MODES, mask == 0 ? kAllBits : kAllBits & ~mask}}));
+        *refused.errorStatus = kLeft;
+        EXPECT_FALSE(refused->SetClockMode(CM(mode), true));
+        EXPECT_EQ(*refused.errorStatus, row.refusal);
+        EXPECT_EQ(refused.pending->clockMode, CM::MONITORCLK_CH0toCH3);
+        EXPECT_EQ(refused.active->clockMode, CM::MONITORCLK_CH0toCH3);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        if (mask == 0) continue;
+
+        Subject s = Make(*row.model, Words({{FWOPT_CLOCK_MODES, mask}}));
+        *s.errorStatus = kLeft;
+        ASSERT_TRUE(s->SetClockMode(CM(mode), true));
+        EXPECT_EQ(*s.errorStatus, row.accepted);
+        EXPECT_EQ(WriteBlocks(), (std::vector<std::vector<int>>{{Reg::kClockMode}}));
+        EXPECT_EQ(Sim().Word(Reg::kClockMode), mode);
+        EXPECT_EQ(s.active->clockMode, CM(mode));
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_EQ(Sim().ReadinessReads(), 0);
+        EXPECT_EQ(pacing_.Pauses(), row.pauses ? Pauses{1s} : Pauses{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ClockModeOfEveryModel, ::testing::ValuesIn(ClockModeRows()),
+                         RowName<ClockModeRow>);
+
+// The external reference needs bit 0 of word 9: refused without it before any traffic, the
+// pending source kept, with the model's refusal status.
+struct ExternalRow {
+    const Model* model;
+    int32_t refusal;
+};
+
+std::vector<ExternalRow> ExternalRows() {
+    std::vector<ExternalRow> rows;
+    for (const Model& model : Models()) {
+        rows.push_back({&model, model.family == Family::Two ? kLeft : kStatusNotSupported});
+    }
+    return rows;
+}
+
+class ExternalClockOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ExternalRow> {};
+
+TEST_P(ExternalClockOfEveryModel, NeedsBitZeroOfTheSourceWord) {
+    for (bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "with apply" : "without");
+        Subject s = Make(*GetParam().model, Words({{FWOPT_CLOCK_SOURCES, 0xFFFE}}));
+        *s.errorStatus = kLeft;
+        s.pending->clockSource = s.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
+        EXPECT_FALSE(s->SetClockSource(IBERT_CLOCKSOURCE::EXTERNAL, apply, 100.0));
+        EXPECT_EQ(*s.errorStatus, GetParam().refusal);
+        EXPECT_EQ(s.pending->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
+        EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        EXPECT_TRUE(s.reApplies->empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ExternalClockOfEveryModel, ::testing::ValuesIn(ExternalRows()),
+                         RowName<ExternalRow>);
+
+} // namespace every_model
 
 } // namespace

@@ -120,7 +120,6 @@ TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
 
 // ---- SetLinerate on the simulated instrument --------------------------------------------------------
 
-
 class LineRate : public zttest::ModelTest {
 protected:
     ModelHandle Start(ModelId model, uint16_t modeWord = 0) {
@@ -311,13 +310,6 @@ TEST_F(LineRate, EachFailingStepLeavesWhatItShould) {
         EXPECT_EQ(h.active->rateBandCode, c.activeCode);
         EXPECT_EQ(pacing_.Pauses(), c.pauses);
     }
-}
-
-TEST_F(LineRate, NullRateIsRefusedWithoutTraffic) {
-    ModelHandle h = Start(ModelId::AlderE);
-    EXPECT_FALSE(h->SetLinerate(nullptr, true));
-    EXPECT_EQ(*h.errorStatus, 1);
-    EXPECT_EQ(Sim().LogSize(), 0u);
 }
 
 } // namespace si5346_models
@@ -927,14 +919,6 @@ TEST_F(FamilyTwoLineRate, EachFailingStepLeavesWhatItShould) {
     }
 }
 
-TEST_F(FamilyTwoLineRate, NullRateIsRefusedWithStatusOne) {
-    Subject s = Start(ModelId::SpruceFX);
-    EXPECT_FALSE(s->SetCDRdivider(1));
-    EXPECT_FALSE(s->SetLinerate(nullptr, true));
-    EXPECT_EQ(s->GetErrorStatus(), 1);
-    EXPECT_TRUE(Sim().Log().empty());
-}
-
 // ---- Divider ------------------------------------------------------------------------------------------
 
 // ---- Clock output and the external reference --------------------------------------------------------
@@ -1430,5 +1414,134 @@ TEST_F(FamilyThreeLineRate, SetTIProgramsTheTableOrTenTimesIt) {
 }
 
 } // namespace two_synthesizer_models
+
+// ---- Every model ------------------------------------------------------------------------------
+
+namespace every_model {
+
+using namespace zttest;
+
+constexpr double kNoAnswer = -1.0;
+// A status no refusal here writes: finding it after a call shows the call left the status alone.
+constexpr int32_t kLeft = kStatusInvalidCalibration;
+
+class LineRateOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<const Model*> {};
+
+std::vector<const Model*> AllModels() {
+    std::vector<const Model*> models;
+    for (const Model& model : Models()) models.push_back(&model);
+    return models;
+}
+
+TEST_P(LineRateOfEveryModel, NullRateIsRefusedWithoutTraffic) {
+    Subject s = Make(*GetParam(), Words({}));
+    s.pending->lineRate = s.active->lineRate = 10.3125;
+    *s.errorStatus = kLeft;
+    EXPECT_FALSE(s->SetLinerate(nullptr, true));
+    EXPECT_EQ(*s.errorStatus, kStatusFailed);
+    EXPECT_EQ(Sim().LogSize(), 0u);
+    EXPECT_EQ(s.pending->lineRate, 10.3125);
+    EXPECT_EQ(s.active->lineRate, 10.3125);
+    EXPECT_TRUE(s.reApplies->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LineRateOfEveryModel, ::testing::ValuesIn(AllModels()), RowName<const Model*>);
+
+// A rate the model cannot clock: refused with 4 before any traffic, the active rate kept; family
+// one keeps the rate asked for in the pending copy, the later models keep the old one.
+struct OutsideRow {
+    const Model* model;
+    double rate;
+    bool pendingTakesIt;
+};
+
+std::vector<OutsideRow> OutsideRows() {
+    const struct {
+        const char* name;
+        double rate;
+    } rates[] = {{"AlderB", 29.88},   {"AlderD", 14.3},    {"AlderE", 29.5},   {"AlderEN", 58.1},
+                 {"BirchB", 29.1},    {"MapleD", 15.0},    {"MapleE", 45.9},   {"BirchE", -26.5625},
+                 {"Cedar", 0.0},      {"HazelEL", 36.1},   {"MapleELN", 36.5}, {"SpruceFX", 79.6875},
+                 {"AlderXF", 35.0},   {"MapleEN", 41.25},  {"AlderXEN", 29.5}};
+    std::vector<OutsideRow> rows;
+    for (const auto& r : rates) {
+        const Model& model = ModelNamed(r.name);
+        rows.push_back({&model, r.rate, model.family == Family::One});
+    }
+    return rows;
+}
+
+class RateOutsideEveryBand : public ModeSetterTest, public ::testing::WithParamInterface<OutsideRow> {};
+
+TEST_P(RateOutsideEveryBand, IsRefusedWithFourBeforeAnyTraffic) {
+    const OutsideRow& row = GetParam();
+    for (double rate : {row.rate, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(::testing::Message() << "at " << rate);
+        Subject s = Make(*row.model, Words({}));
+        s.pending->lineRate = s.active->lineRate = 10.3125;
+        s.pending->eyeMode = s.active->eyeMode = PAM4;
+        *s.errorStatus = kLeft;
+        double asked = rate;
+        EXPECT_FALSE(s->SetLinerate(&asked, true));
+        EXPECT_EQ(*s.errorStatus, kStatusOutOfRange);
+        EXPECT_EQ(Sim().LogSize(), 0u);
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_EQ(s.active->lineRate, 10.3125);
+        if (!row.pendingTakesIt) {
+            EXPECT_EQ(s.pending->lineRate, 10.3125);
+        } else if (std::isnan(rate)) {
+            EXPECT_TRUE(std::isnan(s.pending->lineRate));
+        } else {
+            EXPECT_EQ(s.pending->lineRate, rate);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RateOutsideEveryBand, ::testing::ValuesIn(OutsideRows()), RowName<OutsideRow>);
+
+// The host's clock-output query (the synthesizer's output for the pending rate): answered from
+// the model's query table by MapleELN, SpruceFX, AlderXF and AlderXEN, refused as not supported by
+// every other model; never any traffic.
+struct ClockOutRow {
+    const Model* model;
+    double rate;
+    double mhz;     // kNoAnswer: refused
+    int32_t status; // after the call
+};
+
+std::vector<ClockOutRow> ClockOutRows() {
+    std::vector<ClockOutRow> rows;
+    for (const Model& model : Models()) {
+        switch (model.id) {
+        case ModelId::MapleELN: rows.push_back({&model, 25.78125, 25781.25 / 136, kStatusFailed}); break;
+        case ModelId::SpruceFX: rows.push_back({&model, 26.5625, 156.25, kStatusFailed}); break;
+        case ModelId::AlderXF: rows.push_back({&model, 35.0, 35000.0 / 340, kStatusFailed}); break;
+        case ModelId::AlderXEN: rows.push_back({&model, 46.0, 46000.0 / 340, kStatusFailed}); break;
+        default: rows.push_back({&model, 25.78125, kNoAnswer, kStatusNotSupported}); break;
+        }
+    }
+    return rows;
+}
+
+class ClockOutOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ClockOutRow> {};
+
+TEST_P(ClockOutOfEveryModel, HostQueryOfTheSynthesizerOutput) {
+    const ClockOutRow& row = GetParam();
+    Subject s = Make(*row.model, Words({}));
+    s.pending->lineRate = row.rate;
+    s.pending->eyeMode = PAM4;
+    s.pending->clockMode = IBERT_CLOCKMODE::REFCLK;
+    *s.errorStatus = kLeft;
+    double mhz = -3.0;
+    EXPECT_EQ(s->GetClockOut(mhz, true), row.mhz != kNoAnswer);
+    EXPECT_EQ(*s.errorStatus, row.status);
+    EXPECT_DOUBLE_EQ(mhz, row.mhz != kNoAnswer ? row.mhz : -3.0);
+    EXPECT_EQ(Sim().LogSize(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ClockOutOfEveryModel, ::testing::ValuesIn(ClockOutRows()), RowName<ClockOutRow>);
+
+} // namespace every_model
 
 } // namespace

@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 
 namespace si5346_models {
 
-
 // ---- Capability tables ------------------------------------------------------------------------
 
 TEST(SignallingTables, EyeModeBits) {
@@ -55,40 +54,6 @@ TEST(SignallingTables, DspMasksAndModesOutsideTheTable) {
 class SignallingModes : public ModeSetterTest {};
 
 // ---- Eye mode -----------------------------------------------------------------------------------
-
-TEST_F(SignallingModes, EyeModeTestsItsBitAndWritesBitZero) {
-    const struct {
-        int32_t mode;
-        uint64_t bit;
-        bool nrzBit;
-    } rows[] = {{0, 0x10, false}, {1, 0x08, true}, {2, 0x02, false}, {3, 0x01, true}, {-1, 0x10, true}};
-    for (const ModelCase& model : ModelCases()) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(row.mode));
-            // Refused when every other bit is offered: nothing sent, nothing stored.
-            Subject refused = Make(model, Words({{FWOPT_EYE_MODES, 0xFFFF & ~row.bit}}));
-            refused.pending->eyeMode = IBERT_EYEMODE_POPLAR(7);
-            EXPECT_FALSE(refused->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), false));
-            EXPECT_EQ(refused->GetErrorStatus(), kStatusNotSupported);
-            EXPECT_EQ(refused.pending->eyeMode, 7);
-            EXPECT_TRUE(Requests().empty());
-
-            // Accepted with only its bit; the other mode-register bits stay as read.
-            Subject accepted = Make(model, Words({{FWOPT_EYE_MODES, row.bit}}));
-            SetModeRegister(row.nrzBit ? 0x0000 : 0xFFFF);
-            ASSERT_TRUE(accepted->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), false));
-            EXPECT_EQ(ModeRegister(), row.nrzBit ? 0x0901 : 0xFFFE);
-            EXPECT_EQ(accepted.active->eyeMode, row.mode);
-            EXPECT_EQ(accepted.pending->eyeMode, row.mode);
-        }
-    }
-}
-
-TEST_F(SignallingModes, EyeModeFourTestsBitSixtyThreeAndIsRefused) {
-    Subject s = Make(ModelNamed("AlderB"), Words({{FWOPT_EYE_MODES, 0xFFFF}}));
-    EXPECT_FALSE(s->SetEyeMode(IBERT_EYEMODE_POPLAR(4), false));
-    EXPECT_EQ(s->GetErrorStatus(), kStatusNotSupported);
-}
 
 TEST_F(SignallingModes, EveryModelReportsATransportFailureAsFailed) {
     for (const ModelCase& model : ModelCases()) {
@@ -313,25 +278,6 @@ TEST_F(SignallingModes, GrayCodingWritesBitThree) {
 
 // ---- Taps mode --------------------------------------------------------------------------------
 
-TEST_F(SignallingModes, TapsModeSetsBitNineForEveryModeButThreeTaps) {
-    const struct {
-        int32_t mode;
-        uint16_t preset, written;
-    } rows[] = {{0, 0xFFFF, 0xFDFF}, {1, 0x0000, 0x0B00}, {2, 0x0000, 0x0B00}, {3, 0x0000, 0x0B00},
-                {4, 0x0000, 0x0B00}, {99, 0x0000, 0x0B00}, {-1, 0x0200, 0x0B00}};
-    for (const ModelCase& model : ModelCases()) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " taps " + std::to_string(row.mode));
-            Subject s = Make(model, Words({}));
-            SetModeRegister(row.preset);
-            ASSERT_TRUE(s->SetTapsMode(IBERT_TAPSMODE(row.mode), false));
-            EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{row.written});
-            EXPECT_EQ(s.active->tapsMode, row.mode);
-            EXPECT_EQ(Sim().CountWrites(Reg::kApplyStrobe), 0);
-        }
-    }
-}
-
 TEST_F(SignallingModes, TapsModeIsStoredBeforeTheRegisterIsRead) {
     Subject s = Make(ModelNamed("BirchB"), Words({}));
     NoReplyAt(Reg::kModeRegister);
@@ -342,32 +288,6 @@ TEST_F(SignallingModes, TapsModeIsStoredBeforeTheRegisterIsRead) {
 }
 
 // ---- AFE trim ---------------------------------------------------------------------------------
-
-TEST_F(SignallingModes, AfeTrimIsRealOnlyOnTheDModels) {
-    const struct {
-        int32_t option;
-        uint16_t preset, written;
-    } rows[] = {{0, 0x00FF, 0x093F}, {2, 0x0000, 0x0980}, {3, 0x0000, 0x09C0}, {5, 0x00C1, 0x0941}, {-1, 0, 0x09C0}};
-    for (const ModelCase& model : ModelCases()) {
-        const bool real = model.id == ModelId::AlderD || model.id == ModelId::MapleD;
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " option " + std::to_string(row.option));
-            Subject s = Make(model, Words({}));
-            SetModeRegister(row.preset);
-            EXPECT_TRUE(s->SetAFETrim(IBERT_AFETRIM_OPT(row.option), false));
-            EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
-            if (real) {
-                EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{row.written});
-                EXPECT_EQ(s.pending->afeTrim, row.option);
-                EXPECT_EQ(s.active->afeTrim, row.option);
-            } else {
-                EXPECT_TRUE(Requests().empty());
-                EXPECT_EQ(s.pending->afeTrim, 0);
-                EXPECT_EQ(s.active->afeTrim, 0);
-            }
-        }
-    }
-}
 
 TEST_F(SignallingModes, AfeTrimLeavesThePendingCopyWhenTheRegisterCannotBeRead) {
     Subject s = Make(ModelNamed("AlderD"), Words({}));
@@ -390,19 +310,6 @@ TEST_F(SignallingModes, AfeTrimWithApplyCommitsAfterTheReApplication) {
 }
 
 // ---- Shallow loopback -------------------------------------------------------------------------
-
-TEST_F(SignallingModes, ShallowLoopbackIsAlderENsOnly) {
-    for (const ModelCase& model : ModelCases()) {
-        if (model.id == ModelId::AlderEN) {
-            continue;
-        }
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, kEverything);
-        EXPECT_FALSE(s->SetShallowLoopback(true, true));
-        EXPECT_EQ(s->GetErrorStatus(), kStatusNotSupported);
-        EXPECT_TRUE(Requests().empty());
-    }
-}
 
 TEST_F(SignallingModes, ShallowLoopbackWritesBitTwelveBehindWordThirtyNine) {
     Subject s = Make(ModelNamed("AlderEN"), Words({{FWOPT_SHALLOW_LOOPBACK, 1}}));
@@ -540,7 +447,6 @@ TEST_F(SignallingModes, CtleOnTheBModelsOnly) {
         EXPECT_EQ(s.active->ctle[2], 0);
     }
 }
-
 
 // ---- Through the exported functions
 
@@ -728,35 +634,6 @@ TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
 
 // ---- Capabilities --------------------------------------------------------------------------------
 
-TEST_F(FamilyTwoModes, EyeModesZeroToThreeByTheirBitsAndNoOthers) {
-    const struct {
-        int32_t mode;
-        uint64_t bit; // 0: refused whatever the word holds
-        bool nrzBit;
-    } rows[] = {{0, 0x10, false}, {1, 0x08, true}, {2, 0x02, false}, {3, 0x01, true},
-                {4, 0, false},    {-1, 0, false},  {66, 0, false},   {INT_MIN, 0, false}};
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(row.mode));
-            // Refused with every other bit: nothing sent, nothing stored, the status as it was.
-            Subject refused = Make(model, Words({{FWOPT_EYE_MODES, row.bit == 0 ? kAllBits : kAllBits & ~row.bit}}));
-            *refused.errorStatus = kEarlier;
-            refused.pending->eyeMode = IBERT_EYEMODE_POPLAR(7);
-            EXPECT_FALSE(refused->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), true));
-            EXPECT_EQ(*refused.errorStatus, kEarlier);
-            EXPECT_EQ(refused.pending->eyeMode, 7);
-            EXPECT_TRUE(Requests().empty());
-            if (row.bit == 0) continue;
-
-            Subject accepted = Make(model, Words({{FWOPT_EYE_MODES, row.bit}}));
-            SetModeRegister(row.nrzBit ? 0x0000 : 0xFFFF);
-            ASSERT_TRUE(accepted->SetEyeMode(IBERT_EYEMODE_POPLAR(row.mode), true));
-            EXPECT_EQ(ModeRegister(), row.nrzBit ? 0x0001 : 0xFFFE);
-            EXPECT_EQ(accepted.active->eyeMode, row.mode);
-        }
-    }
-}
-
 TEST_F(FamilyTwoModes, GrayCodingOnlyInPam4AndBehindItsBit) {
     const struct {
         IBERT_EYEMODE_POPLAR active;
@@ -783,60 +660,6 @@ TEST_F(FamilyTwoModes, GrayCodingOnlyInPam4AndBehindItsBit) {
         }
     }
 }
-
-TEST_F(FamilyTwoModes, ShallowLoopbackNeedsBitZeroOfItsWord) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, Words({{FWOPT_SHALLOW_LOOPBACK, 0xFFFE}}));
-        *s.errorStatus = kEarlier;
-        EXPECT_FALSE(s->SetShallowLoopback(true, true));
-        EXPECT_EQ(*s.errorStatus, kEarlier);
-        EXPECT_FALSE(s.pending->shallowLoopback);
-        EXPECT_TRUE(Requests().empty());
-
-        Subject on = Make(model, Words({{FWOPT_SHALLOW_LOOPBACK, 1}}));
-        SetModeRegister(0x0001);
-        ASSERT_TRUE(on->SetShallowLoopback(true, false));
-        EXPECT_EQ(ModeRegister(), 0x1001);
-    }
-}
-
-TEST_F(FamilyTwoModes, TapsModeBitsByModel) {
-    const struct {
-        const char* model;
-        int32_t mode;
-        uint16_t preset, written;
-    } rows[] = {
-        {"BirchE", _10TAPS, 0x0000, 0x0200},   {"BirchE", _3TAPS, 0xFFFF, 0xFDFF},
-        {"Cedar", _21TAPS, 0x0400, 0x0600},    {"HazelEL", _7TAPS, 0x0000, 0x0200},
-        {"MapleELN", _10TAPS, 0x0400, 0x0600}, {"MapleELN", _3TAPS, 0x0600, 0x0400},
-        {"SpruceFX", _10TAPS, 0x0200, 0x0400}, {"SpruceFX", 5, 0x0400, 0x0200},
-        {"SpruceFX", _21TAPS, 0x0600, 0x0000}, {"SpruceFX", _3TAPS, 0xFFFF, 0xF9FF},
-        {"AlderXF", _21TAPS, 0x0000, 0x0600},  {"AlderXF", _10TAPS, 0x0200, 0x0400},
-        {"AlderXF", _3TAPS, 0x0000, 0x0400},   {"AlderXF", -1, 0x0200, 0x0400},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.model) + " taps " + std::to_string(row.mode));
-        Subject s = Make(ModelNamed(row.model), Words({}));
-        SetModeRegister(row.preset);
-        ASSERT_TRUE(s->SetTapsMode(IBERT_TAPSMODE(row.mode), false));
-        EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{row.written});
-        EXPECT_EQ(s.active->tapsMode, row.mode);
-    }
-}
-
-TEST_F(FamilyTwoModes, AfeTrimIsAcceptedAndChangesNothing) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, Words({}));
-        *s.errorStatus = kEarlier;
-        EXPECT_TRUE(s->SetAFETrim(IBERT_AFETRIM_OPT(3), true));
-        EXPECT_EQ(s.pending->afeTrim, 0);
-        EXPECT_TRUE(Requests().empty());
-        EXPECT_EQ(*s.errorStatus, kEarlier);
-    }
-}
-
 
 } // namespace lmx2582_models
 
@@ -1007,5 +830,236 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
 }
 
 } // namespace two_synthesizer_models
+
+// ---- Every model ------------------------------------------------------------------------------
+
+namespace every_model {
+
+// A status no mode setter writes: finding it after a call shows the call left the status alone.
+constexpr int32_t kLeft = kStatusInvalidCalibration;
+
+// What a model's mode-register writes show of it: the bits family one sets in every write, the
+// status a capability refusal leaves.
+struct ModeRegisterRow {
+    const Model* model;
+    uint16_t familyBits;
+    int32_t eyeRefusal; // SetEyeMode without the mode's bit
+    uint64_t offered;   // every capability bit the model's words carry
+    // Eye modes outside 0 to 3 and the bit each tests (0: refused whatever the word holds).
+    std::vector<std::pair<int32_t, uint64_t>> otherModes;
+};
+
+std::vector<ModeRegisterRow> ModeRegisterRows() {
+    // Family one tests the bit its rule gives any mode: -1 tests 0x10, 4 bit 63, which no word
+    // carries; the later models refuse every mode outside 0 to 3.
+    const std::vector<std::pair<int32_t, uint64_t>> wrapped = {{-1, 0x10}, {4, 0}};
+    const std::vector<std::pair<int32_t, uint64_t>> refused = {{4, 0}, {-1, 0}, {66, 0}, {INT_MIN, 0}};
+    std::vector<ModeRegisterRow> rows;
+    for (const Model& model : Models()) {
+        switch (model.family) {
+        case Family::One: rows.push_back({&model, 0x0900, kStatusNotSupported, 0xFFFF, wrapped}); break;
+        case Family::Two: rows.push_back({&model, 0x0000, kLeft, kAllBits, refused}); break;
+        case Family::Three:
+            rows.push_back(
+                {&model, 0x0000, model.id == ModelId::AlderXEN ? kStatusNotSupported : kLeft, kAllBits, refused});
+            break;
+        }
+    }
+    return rows;
+}
+
+class EyeModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ModeRegisterRow> {};
+
+// Modes 0 to 3 need bits 0x10, 0x08, 0x02 and 0x01 of word 3 and write bit 0 := mode & 1 (with
+// family one's bits), the other bits as read; refused without the bit before any traffic.
+TEST_P(EyeModeOfEveryModel, TestsItsBitAndWritesBitZero) {
+    const ModeRegisterRow& row = GetParam();
+    std::vector<std::pair<int32_t, uint64_t>> modes = {{0, 0x10}, {1, 0x08}, {2, 0x02}, {3, 0x01}};
+    modes.insert(modes.end(), row.otherModes.begin(), row.otherModes.end());
+    for (const auto& [mode, bit] : modes) {
+      for (bool apply : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode << (apply ? " with apply" : " without"));
+        Subject refused = Make(*row.model, Words({{FWOPT_EYE_MODES, row.offered & ~bit}}));
+        *refused.errorStatus = kLeft;
+        refused.pending->eyeMode = IBERT_EYEMODE_POPLAR(7);
+        EXPECT_FALSE(refused->SetEyeMode(IBERT_EYEMODE_POPLAR(mode), apply));
+        EXPECT_EQ(*refused.errorStatus, row.eyeRefusal);
+        EXPECT_EQ(refused.pending->eyeMode, 7);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_TRUE(refused.reApplies->empty());
+        if (bit == 0) continue;
+        const bool nrz = (mode & 1) != 0;
+        Subject accepted = Make(*row.model, Words({{FWOPT_EYE_MODES, bit}}));
+        SetModeRegister(nrz ? 0x0000 : 0xFFFF);
+        ASSERT_TRUE(accepted->SetEyeMode(IBERT_EYEMODE_POPLAR(mode), apply));
+        EXPECT_EQ(ModeRegister(), nrz ? (0x0001 | row.familyBits) : 0xFFFE);
+        EXPECT_EQ(accepted.active->eyeMode, mode);
+        EXPECT_EQ(accepted.pending->eyeMode, mode);
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EyeModeOfEveryModel, ::testing::ValuesIn(ModeRegisterRows()),
+                         RowName<ModeRegisterRow>);
+
+// The taps mode needs no capability; each model sets its own bits of the mode register, and
+// strobes without the apply flag where its policy says so.
+struct TapsRow {
+    const Model* model;
+    bool strobesWithoutApply;
+    struct Case {
+        int32_t mode;
+        uint16_t preset, written;
+    };
+    std::vector<Case> cases;
+};
+
+std::vector<TapsRow> TapsRows() {
+    // Family one: bit 9 for every mode but 3 taps, with the family bits.
+    const std::vector<TapsRow::Case> familyOne = {{_3TAPS, 0xFFFF, 0xFDFF}, {_7TAPS, 0x0000, 0x0B00},
+                                                  {_11TAPS, 0x0000, 0x0B00}, {_21TAPS, 0x0000, 0x0B00},
+                                                  {_10TAPS, 0x0000, 0x0B00}, {99, 0x0000, 0x0B00},
+                                                  {-1, 0x0200, 0x0B00}};
+    // Family three: bit 9 := mode != 0.
+    const std::vector<TapsRow::Case> familyThree = {{_3TAPS, 0xFFFF, 0xFDFF}, {_7TAPS, 0x0000, 0x0200},
+                                                    {_10TAPS, 0x0400, 0x0600}, {-1, 0x0000, 0x0200}};
+    std::vector<TapsRow> rows;
+    for (const Model& model : ModelsOf(Family::One)) rows.push_back({&model, false, familyOne});
+    rows.push_back({&ModelNamed("BirchE"), true, {{_10TAPS, 0x0000, 0x0200}, {_3TAPS, 0xFFFF, 0xFDFF}}});
+    rows.push_back({&ModelNamed("Cedar"), true, {{_21TAPS, 0x0400, 0x0600}}});
+    rows.push_back({&ModelNamed("HazelEL"), true, {{_7TAPS, 0x0000, 0x0200}}});
+    rows.push_back({&ModelNamed("MapleELN"), false, {{_10TAPS, 0x0400, 0x0600}, {_3TAPS, 0x0600, 0x0400}}});
+    rows.push_back({&ModelNamed("SpruceFX"), true,
+                    {{_10TAPS, 0x0200, 0x0400}, {5, 0x0400, 0x0200}, {_21TAPS, 0x0600, 0x0000}, {_3TAPS, 0xFFFF, 0xF9FF}}});
+    rows.push_back({&ModelNamed("AlderXF"), false,
+                    {{_21TAPS, 0x0000, 0x0600}, {_10TAPS, 0x0200, 0x0400}, {_3TAPS, 0x0000, 0x0400}, {-1, 0x0200, 0x0400}}});
+    for (const Model& model : ModelsOf(Family::Three)) {
+        rows.push_back({&model, model.id == ModelId::MapleEN, familyThree});
+    }
+    return rows;
+}
+
+class TapsModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<TapsRow> {};
+
+TEST_P(TapsModeOfEveryModel, WritesTheModelsBits) {
+    for (const TapsRow::Case& c : GetParam().cases) {
+        SCOPED_TRACE(::testing::Message() << "taps " << c.mode << " from " << c.preset);
+        Subject s = Make(*GetParam().model, Words({}));
+        SetModeRegister(c.preset);
+        ASSERT_TRUE(s->SetTapsMode(IBERT_TAPSMODE(c.mode), false));
+        EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{c.written});
+        EXPECT_EQ(s.active->tapsMode, c.mode);
+        EXPECT_EQ(s.pending->tapsMode, c.mode);
+        EXPECT_EQ(Sim().CountWrites(Reg::kApplyStrobe), GetParam().strobesWithoutApply ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TapsModeOfEveryModel, ::testing::ValuesIn(TapsRows()), RowName<TapsRow>);
+
+// Shallow loopback: AlderEN's alone in family one, every later model's; behind bit 0 of word 39,
+// written to bit 12.
+struct LoopbackRow {
+    const Model* model;
+    bool has;
+    int32_t withoutBit; // the status a refusal for want of the bit leaves
+    uint16_t written;   // from 0x0001
+};
+
+std::vector<LoopbackRow> LoopbackRows() {
+    std::vector<LoopbackRow> rows;
+    for (const Model& model : Models()) {
+        switch (model.family) {
+        case Family::One:
+            if (model.id == ModelId::AlderEN) {
+                // Without the capability the instrument answers as a failed request.
+                rows.push_back({&model, true, kStatusFailed, 0x1901});
+            } else {
+                rows.push_back({&model, false, kStatusNotSupported, 0});
+            }
+            break;
+        case Family::Two: rows.push_back({&model, true, kLeft, 0x1001}); break;
+        case Family::Three: rows.push_back({&model, true, kStatusFailed, 0x1001}); break;
+        }
+    }
+    return rows;
+}
+
+class ShallowLoopbackOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<LoopbackRow> {};
+
+TEST_P(ShallowLoopbackOfEveryModel, NeedsBitZeroOfItsWordAndWritesBitTwelve) {
+    const LoopbackRow& row = GetParam();
+    Subject without = Make(*row.model, Words({{FWOPT_SHALLOW_LOOPBACK, 0xFFFE}}));
+    *without.errorStatus = kLeft;
+    EXPECT_FALSE(without->SetShallowLoopback(true, true));
+    EXPECT_EQ(*without.errorStatus, row.withoutBit);
+    EXPECT_FALSE(without.pending->shallowLoopback);
+    EXPECT_TRUE(Requests().empty());
+
+    Subject with = Make(*row.model, Words({{FWOPT_SHALLOW_LOOPBACK, 1}}));
+    *with.errorStatus = kLeft;
+    SetModeRegister(0x0001);
+    EXPECT_EQ(with->SetShallowLoopback(true, !row.has), row.has);
+    if (!row.has) {
+        EXPECT_EQ(*with.errorStatus, kStatusNotSupported);
+        EXPECT_TRUE(Requests().empty());
+        return;
+    }
+    EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{row.written});
+    EXPECT_TRUE(with.active->shallowLoopback);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ShallowLoopbackOfEveryModel, ::testing::ValuesIn(LoopbackRows()),
+                         RowName<LoopbackRow>);
+
+// The AFE trim is real on AlderD and MapleD (mode-register bits 6 and 7); every other model answers
+// true and sends nothing.
+struct TrimRow {
+    const Model* model;
+    bool real;
+    int32_t status; // after the call
+};
+
+std::vector<TrimRow> TrimRows() {
+    std::vector<TrimRow> rows;
+    for (const Model& model : Models()) {
+        const bool real = model.id == ModelId::AlderD || model.id == ModelId::MapleD;
+        rows.push_back({&model, real, model.family == Family::Two ? kLeft : kStatusFailed});
+    }
+    return rows;
+}
+
+class AfeTrimOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<TrimRow> {};
+
+TEST_P(AfeTrimOfEveryModel, WritesBitsSixAndSevenOnlyWhereReal) {
+    const TrimRow& row = GetParam();
+    const struct {
+        int32_t option;
+        uint16_t preset, written;
+    } cases[] = {{0, 0x00FF, 0x093F}, {2, 0x0000, 0x0980}, {3, 0x0000, 0x09C0}, {5, 0x00C1, 0x0941}, {-1, 0, 0x09C0}};
+    for (const auto& c : cases) {
+      for (bool apply : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "option " << c.option << (apply ? " with apply" : " without"));
+        Subject s = Make(*row.model, Words({}));
+        *s.errorStatus = kLeft;
+        SetModeRegister(c.preset);
+        EXPECT_TRUE(s->SetAFETrim(IBERT_AFETRIM_OPT(c.option), apply));
+        EXPECT_EQ(*s.errorStatus, row.status);
+        if (row.real) {
+            EXPECT_EQ(ModeWrites(), std::vector<uint16_t>{c.written});
+            EXPECT_EQ(s.pending->afeTrim, c.option);
+            EXPECT_EQ(s.active->afeTrim, c.option);
+        } else {
+            EXPECT_TRUE(Requests().empty());
+            EXPECT_EQ(s.pending->afeTrim, 0);
+            EXPECT_EQ(s.active->afeTrim, 0);
+        }
+        EXPECT_EQ(s.reApplies->size(), row.real && apply ? 1u : 0u);
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, AfeTrimOfEveryModel, ::testing::ValuesIn(TrimRows()), RowName<TrimRow>);
+
+} // namespace every_model
 
 } // namespace
