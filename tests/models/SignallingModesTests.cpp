@@ -5,7 +5,6 @@
 
 #include "link/ConfigBlock.h"
 #include "models/RegisterMap.h"
-#include "models/operations/DspModePlan.h"
 #include "models/operations/SignallingModes.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
@@ -36,18 +35,6 @@ TEST(SignallingTables, EyeModeBits) {
     } rows[] = {{0, 4}, {1, 3}, {2, 1}, {3, 0}, {4, 63}, {-1, 4}, {5, 62}, {67, 0}, {INT_MIN, 3}, {INT_MAX, 4}};
     for (const auto& row : rows) {
         EXPECT_EQ(EyeModeOptionBit(row.mode), row.bit) << row.mode;
-    }
-}
-
-TEST(SignallingTables, DspMasksAndModesOutsideTheTable) {
-    const uint16_t masks[16] = {0x1, 0x2, 0x4, 0x8, 0x100, 0, 0, 0x200, 0x10, 0x20, 0x40, 0x80, 0, 0x400, 0, 0x800};
-    for (const ModelCase& model : ModelCases()) {
-        for (int mode = 0; mode < 16; ++mode) {
-            EXPECT_EQ(DspModeMask(model.id, mode), masks[mode]) << model.name << " " << mode;
-        }
-        for (int32_t mode : {-1, 16, 64, INT_MIN, INT_MAX}) {
-            EXPECT_EQ(DspModeMask(model.id, mode), 0) << model.name << " " << mode;
-        }
     }
 }
 
@@ -352,34 +339,6 @@ TEST_F(SignallingModes, ShallowLoopbackApplyReAppliesByItsNewValue) {
 }
 
 // ---- DSP mode ---------------------------------------------------------------------------------
-
-TEST_F(SignallingModes, DspModesRefusedWhateverTheWordHolds) {
-    for (const ModelCase& model : ModelCases()) {
-        for (int32_t mode : {5, 6, 12, 14, 16, -1, INT_MIN}) {
-            SCOPED_TRACE(std::string(model.name) + " mode " + std::to_string(mode));
-            Subject s = Make(model, Words({{FWOPT_DSP_MODES, kAllBits}}));
-            EXPECT_FALSE(s->SetDSPmode(1, IBERT_DSPMODE(mode), true));
-            EXPECT_EQ(s->GetErrorStatus(), kStatusNotSupported);
-            EXPECT_EQ(s.pending->dspMode[1], 0);
-            EXPECT_TRUE(Requests().empty());
-        }
-    }
-}
-
-TEST_F(SignallingModes, DspModeNeedsItsOwnBit) {
-    const struct {
-        int32_t mode;
-        uint64_t word;
-        bool accepted;
-    } rows[] = {{4, 0x100, true}, {4, 0xFEFF, false}, {0, 0x1, true}, {7, 0x200, true},
-                {8, 0x10, true},  {13, 0x400, true},  {15, 0x800, true}, {15, 0x7FF, false}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.mode);
-        Subject s = Make(ModelNamed("AlderE"), Words({{FWOPT_DSP_MODES, row.word}}));
-        EXPECT_EQ(s->SetDSPmode(0, IBERT_DSPMODE(row.mode), false), row.accepted);
-        EXPECT_EQ(s.active->dspMode[0], row.accepted ? row.mode : 0);
-    }
-}
 
 TEST_F(SignallingModes, DspModeWithoutApplySendsTheRegisterThenAnEmptyRequest) {
     for (const ModelCase& model : ModelCases()) {
@@ -1059,6 +1018,72 @@ TEST_P(AfeTrimOfEveryModel, WritesBitsSixAndSevenOnlyWhereReal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AfeTrimOfEveryModel, ::testing::ValuesIn(TrimRows()), RowName<TrimRow>);
+
+// The DSP mode of a channel needs a bit of its mode's mask in word 13; modes whose mask is 0, and
+// every mode outside 0 to 15, are refused whatever the word holds. Accepted, both copies hold the
+// mode and register 0x21B of the channel is written with it (HazelEL, MapleELN and SpruceFX write it
+// only with the apply flag).
+struct DspRow {
+    const Model* model;
+    std::array<uint64_t, 16> masks;
+    int32_t refusal;         // the status a refusal leaves
+    bool writesWithoutApply; // register 0x21B is written without the apply flag too
+};
+
+std::vector<DspRow> DspRows() {
+    const std::array<uint64_t, 16> masks = {0x1,  0x2,  0x4,  0x8,  0x100, 0,     0, 0x200,
+                                            0x10, 0x20, 0x40, 0x80, 0,     0x400, 0, 0x800};
+    const std::array<uint64_t, 16> alderXF = {0x1,  0x2,  0x4,  0x8,  0x100,  0x1000, 0x2000, 0x200,
+                                              0x10, 0x20, 0x40, 0x80, 0x4000, 0x400,  0x8000, 0x800};
+    std::vector<DspRow> rows;
+    for (const Model& model : Models()) {
+        const int32_t refusal = model.family == Family::One || model.id == ModelId::AlderXEN ? kStatusNotSupported
+                                : model.id == ModelId::MapleEN                             ? kStatusFailed
+                                                                                           : kLeft;
+        const bool writes =
+            model.id != ModelId::HazelEL && model.id != ModelId::MapleELN && model.id != ModelId::SpruceFX;
+        rows.push_back({&model, model.id == ModelId::AlderXF ? alderXF : masks, refusal, writes});
+    }
+    return rows;
+}
+
+class DspModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<DspRow> {};
+
+TEST_P(DspModeOfEveryModel, NeedsABitOfItsMask) {
+    const DspRow& row = GetParam();
+    std::vector<int32_t> modes;
+    for (int32_t mode = 0; mode < 16; ++mode) modes.push_back(mode);
+    for (int32_t mode : {16, 64, -1, INT_MIN, INT_MAX}) modes.push_back(mode);
+    for (int32_t mode : modes) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        const uint64_t mask = mode >= 0 && mode < 16 ? row.masks[static_cast<size_t>(mode)] : 0;
+        Subject refused = Make(*row.model, Words({{FWOPT_DSP_MODES, mask == 0 ? kAllBits : kAllBits & ~mask}}));
+        *refused.errorStatus = kLeft;
+        EXPECT_FALSE(refused->SetDSPmode(1, IBERT_DSPMODE(mode), true));
+        EXPECT_EQ(*refused.errorStatus, row.refusal);
+        EXPECT_EQ(refused.pending->dspMode[1], 0);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_TRUE(refused.reApplies->empty());
+        if (mask == 0) continue;
+
+        for (bool apply : {false, true}) {
+            Subject accepted = Make(*row.model, Words({{FWOPT_DSP_MODES, mask}}));
+            ASSERT_TRUE(accepted->SetDSPmode(1, IBERT_DSPMODE(mode), apply)) << apply;
+            std::vector<uint16_t> written;
+            for (const auto& request : Requests()) {
+                const auto* block = request.Find(Reg::kDspMode, 1);
+                if (request.write && block != nullptr) written.push_back(block->Value());
+            }
+            EXPECT_EQ(written, apply || row.writesWithoutApply ? std::vector<uint16_t>{static_cast<uint16_t>(mode)}
+                                                               : std::vector<uint16_t>{})
+                << apply;
+            EXPECT_EQ(accepted.pending->dspMode[1], mode) << apply;
+            EXPECT_EQ(accepted.active->dspMode[1], mode) << apply;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DspModeOfEveryModel, ::testing::ValuesIn(DspRows()), RowName<DspRow>);
 
 } // namespace every_model
 
