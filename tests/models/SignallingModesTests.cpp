@@ -208,33 +208,6 @@ TEST_F(SignallingModes, AnActiveShallowLoopbackSparesTheGeneratorPatterns) {
 
 // ---- Gray coding ------------------------------------------------------------------------------
 
-TEST_F(SignallingModes, GrayCodingNeedsItsBitAndAnActivePam4) {
-    const struct {
-        IBERT_EYEMODE_POPLAR active;
-        uint64_t eyeWord;
-        bool accepted;
-    } rows[] = {{PAM4, 0x02, true}, {PAM4, 0xFFFD, false}, {NRZ, 0xFFFF, false}, {IBERT_EYEMODE_POPLAR(2), 0xFFFF, false}};
-    for (const ModelCase& model : ModelCases()) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " eye " + std::to_string(row.active));
-            Subject s = Make(model, Words({{FWOPT_EYE_MODES, row.eyeWord}}));
-            s.active->eyeMode = row.active;
-            SetModeRegister(0x0000);
-            bool read = false;
-            EXPECT_EQ(s->SetGrayCoding(true, false), row.accepted);
-            EXPECT_EQ(s->GetErrorStatus(), row.accepted ? kStatusFailed : kStatusNotSupported);
-            EXPECT_EQ(s.pending->grayCoding, row.accepted);
-            EXPECT_EQ(s->GetGrayCoding(&read), row.active == PAM4);
-            EXPECT_EQ(s->GetErrorStatus(), row.active == PAM4 ? kStatusFailed : kStatusNotSupported);
-            if (row.active != PAM4) {
-                EXPECT_TRUE(Requests().empty()); // neither set nor get touched the instrument
-            } else {
-                EXPECT_EQ(read, row.accepted);
-            }
-        }
-    }
-}
-
 TEST_F(SignallingModes, GrayCodingReadsTheInstrumentsBitThree) {
     Subject s = Make(ModelNamed("MapleD"), Words({}));
     s.active->grayCoding = false;
@@ -593,33 +566,6 @@ TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
 
 // ---- Capabilities --------------------------------------------------------------------------------
 
-TEST_F(FamilyTwoModes, GrayCodingOnlyInPam4AndBehindItsBit) {
-    const struct {
-        IBERT_EYEMODE_POPLAR active;
-        uint64_t eyeWord;
-        bool set;
-    } rows[] = {{PAM4, 0x02, true}, {PAM4, 0xFFFD, false}, {NRZ, 0xFFFF, false}, {IBERT_EYEMODE_POPLAR(2), 0xFFFF, false}};
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " eye " + std::to_string(row.active));
-            Subject s = Make(model, Words({{FWOPT_EYE_MODES, row.eyeWord}}));
-            s.active->eyeMode = row.active;
-            *s.errorStatus = kEarlier;
-            SetModeRegister(0x0000);
-            EXPECT_EQ(s->SetGrayCoding(true, false), row.set);
-            EXPECT_EQ(s.pending->grayCoding, row.set);
-            bool read = false;
-            EXPECT_EQ(s->GetGrayCoding(&read), row.active == PAM4);
-            EXPECT_EQ(*s.errorStatus, kEarlier);
-            if (row.active != PAM4) {
-                EXPECT_TRUE(Requests().empty());
-            } else {
-                EXPECT_EQ(read, row.set);
-            }
-        }
-    }
-}
-
 } // namespace lmx2582_models
 
 // ---- MapleEN and AlderXEN (family three) -------------------------------------------------------
@@ -860,6 +806,63 @@ TEST_P(EyeModeOfEveryModel, TestsItsBitAndWritesBitZero) {
 
 INSTANTIATE_TEST_SUITE_P(Models, EyeModeOfEveryModel, ::testing::ValuesIn(ModeRegisterRows()),
                          RowName<ModeRegisterRow>);
+
+// Gray coding needs bit 0x02 of word 3 and an active PAM4 eye mode; its read-back reads bit 3 of
+// the mode register, in PAM4 only. The statuses each model leaves differ.
+struct GrayRow {
+    const Model* model;
+    int32_t setRefused, setAccepted;
+    int32_t getPam4, getOther; // after GetGrayCoding in PAM4, in any other eye mode
+};
+
+std::vector<GrayRow> GrayRows() {
+    std::vector<GrayRow> rows;
+    for (const Model& model : Models()) {
+        if (model.family == Family::Two) {
+            rows.push_back({&model, kLeft, kLeft, kLeft, kLeft});
+        } else if (model.id == ModelId::MapleEN) {
+            rows.push_back({&model, kStatusFailed, kStatusFailed, kStatusFailed, kStatusFailed});
+        } else {
+            rows.push_back({&model, kStatusNotSupported, kStatusFailed, kStatusFailed, kStatusNotSupported});
+        }
+    }
+    return rows;
+}
+
+class GrayCodingOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<GrayRow> {};
+
+TEST_P(GrayCodingOfEveryModel, NeedsItsBitAndAnActivePam4) {
+    const GrayRow& row = GetParam();
+    const struct {
+        IBERT_EYEMODE_POPLAR active;
+        uint64_t eyeWord;
+        bool set;
+    } cases[] = {{PAM4, 0x02, true}, {PAM4, 0xFFFD, false}, {NRZ, 0xFFFF, false}, {IBERT_EYEMODE_POPLAR(2), 0xFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "eye " << c.active << " word " << c.eyeWord);
+        Subject s = Make(*row.model, Words({{FWOPT_EYE_MODES, c.eyeWord}}));
+        s.active->eyeMode = c.active;
+        *s.errorStatus = kLeft;
+        SetModeRegister(0x0000);
+        EXPECT_EQ(s->SetGrayCoding(true, false), c.set);
+        EXPECT_EQ(*s.errorStatus, c.set ? row.setAccepted : row.setRefused);
+        EXPECT_EQ(s.pending->grayCoding, c.set);
+        if (!c.set) {
+            EXPECT_TRUE(Requests().empty());
+        }
+        *s.errorStatus = kLeft;
+        bool read = !c.set;
+        EXPECT_EQ(s->GetGrayCoding(&read), c.active == PAM4);
+        EXPECT_EQ(*s.errorStatus, c.active == PAM4 ? row.getPam4 : row.getOther);
+        if (c.active != PAM4) {
+            EXPECT_TRUE(Requests().empty()); // neither set nor get touched the instrument
+        } else {
+            EXPECT_EQ(read, c.set);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GrayCodingOfEveryModel, ::testing::ValuesIn(GrayRows()), RowName<GrayRow>);
 
 // The taps mode needs no capability; each model sets its own bits of the mode register, and
 // strobes without the apply flag where its policy says so.
