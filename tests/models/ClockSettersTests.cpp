@@ -474,50 +474,6 @@ TEST_F(FamilyTwoModes, ClockModePausesAfterAFailedWriteToo) {
 
 // ---- Clock source --------------------------------------------------------------------------------
 
-TEST_F(FamilyTwoModes, InternalClockSourceRequestsByModel) {
-    constexpr int Src = Reg::kClockSourceLmx, Old = Reg::kClockSource, Apply = Reg::kApplyStrobe;
-    using Writes = std::vector<std::vector<int>>;
-    const struct {
-        const char* model;
-        bool apply;
-        Writes writes;
-        bool reApplied;
-        int readinessReads;
-        Pauses pauses;
-    } rows[] = {
-        {"BirchE", false, {{Src, Apply}}, true, 1, {}},
-        {"BirchE", true, {{Src, Apply}}, true, 1, {}},
-        {"Cedar", false, {{Old, Apply}}, true, 1, {}},
-        // The second strobe half a second after the first, the block sent again whole.
-        {"HazelEL", false, {{Src, Apply}, {Src, Apply, Apply}}, true, 2, {500ms}},
-        // The block is never emptied: each send repeats what went before.
-        {"MapleELN", true, {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src, Apply}}, true, 2, {500ms}},
-        {"MapleELN", false, {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src}}, false, 2, {500ms}},
-        {"SpruceFX", false, {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src, Apply}}, true, 0, {}},
-        {"SpruceFX", true, {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src, Apply}}, true, 0, {}},
-        // Writes nothing; one readiness query.
-        {"AlderXF", true, {}, false, 1, {}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.model) + (row.apply ? " with apply" : " without"));
-        Subject s = Make(ModelNamed(row.model), Words({}));
-        *s.errorStatus = kEarlier;
-        s.active->clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
-        ASSERT_TRUE(s->SetClockSource(IBERT_CLOCKSOURCE::INTERNAL, row.apply, 156.25));
-        EXPECT_EQ(WriteBlocks(), row.writes);
-        for (const auto& access : Accesses()) {
-            if (access.registerNumber == Src || access.registerNumber == Old) {
-                EXPECT_EQ(access.Value(), 0);
-            }
-        }
-        EXPECT_EQ(s.reApplies->size(), row.reApplied ? 1u : 0u);
-        EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads);
-        EXPECT_EQ(pacing_.Pauses(), row.pauses);
-        EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
-        EXPECT_EQ(*s.errorStatus, kEarlier);
-    }
-}
-
 TEST_F(FamilyTwoModes, ExternalClockSourceOfTheFirstNewerModelsWritesOne) {
     const struct {
         const char* model;
@@ -833,39 +789,6 @@ protected:
 
 // ---- Clock mode and clock source ----------------------------------------------------------------
 
-TEST_F(FamilyThreeModes, ClockSourceRequestsByModelAndApplyFlag) {
-    const int kFlag = Reg::kModelFlagWord, kSource = Reg::kClockSourceLmx, kApply = Reg::kApplyStrobe;
-    const struct {
-        ModelId model;
-        bool apply;
-        Blocks writes;
-    } rows[] = {
-        {ModelId::MapleEN, true, {{kSource, kApply}}},
-        {ModelId::MapleEN, false, {{kSource}}},
-        // AlderXEN's flag goes out alone, then again with the source.
-        {ModelId::AlderXEN, true, {{kFlag}, {kFlag, kSource, kApply}}},
-        {ModelId::AlderXEN, false, {{kFlag}, {kFlag, kSource}}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(zttest::ModelOf(row.model).name) + (row.apply ? " with apply" : " without"));
-        Subject s = Start(ModelNamed(zttest::ModelOf(row.model).name));
-        s.active->modelFlags[2] = !row.apply;
-        EXPECT_TRUE(s->SetClockSource(IBERT_CLOCKSOURCE::INTERNAL, row.apply, 0.0));
-        EXPECT_EQ(ConfigurationWrites(), row.writes);
-        EXPECT_EQ(Sim().Word(kSource), 0); // 1 - INTERNAL
-        if (row.model == ModelId::AlderXEN) {
-            EXPECT_EQ(Sim().Word(kFlag), row.apply ? 1 : 0);
-            EXPECT_EQ(s.active->modelFlags[2], row.apply);
-        } else {
-            EXPECT_EQ(s.active->modelFlags[2], !row.apply);
-        }
-        EXPECT_EQ(Sim().ReadinessReads(), 1);
-        EXPECT_EQ(s.reApplies->size(), row.apply ? 1u : 0u);
-        EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
-        EXPECT_EQ(*s.errorStatus, kStatusFailed);
-    }
-}
-
 TEST_F(FamilyThreeModes, AlderXENRecordsItsApplyFlagEvenWhenNothingGoesThrough) {
     Subject s = Start(ModelNamed("AlderXEN"));
     ztsim::FaultRule rule;
@@ -1074,6 +997,104 @@ TEST_P(ExternalClockOfEveryModel, NeedsBitZeroOfTheSourceWord) {
 
 INSTANTIATE_TEST_SUITE_P(Models, ExternalClockOfEveryModel, ::testing::ValuesIn(ExternalRows()),
                          RowName<ExternalRow>);
+
+// The internal clock source of every model: the requests that write it (the source register
+// written 1 - INTERNAL = 0, with the strobe where due), the re-application, the readiness reads
+// and pauses, and AlderXEN's apply flag in its model flags.
+struct InternalSourceRow {
+    const Model* model;
+    const char* variant;
+    bool apply;
+    std::vector<std::vector<int>> writes;
+    bool reApplied;
+    int readinessReads;
+    Pauses pauses;
+    int32_t status; // after the call
+};
+
+std::vector<InternalSourceRow> InternalSourceRows() {
+    constexpr int Src = Reg::kClockSourceLmx, Old = Reg::kClockSource, Apply = Reg::kApplyStrobe;
+    constexpr int Flag = Reg::kModelFlagWord;
+    using W = std::vector<std::vector<int>>;
+    const W growing = {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src, Apply}};
+    std::vector<InternalSourceRow> rows;
+    for (const Model& model : ModelsOf(Family::One)) {
+        rows.push_back({&model, "Without", false, {{Old}}, false, 0, {}, kStatusFailed});
+        if (model.id == ModelId::MapleE) {
+            // Its own re-application, not the virtual one, follows the request.
+            rows.push_back({&model, "Apply", true, {{Old, Apply}}, false, 0, {100ms, 4s}, kStatusFailed});
+        } else {
+            rows.push_back({&model, "Apply", true, {{Old, Apply}}, true, 0, {}, kStatusFailed});
+        }
+    }
+    const auto& M = ModelNamed;
+    rows.push_back({&M("BirchE"), "Without", false, {{Src, Apply}}, true, 1, {}, kLeft});
+    rows.push_back({&M("BirchE"), "Apply", true, {{Src, Apply}}, true, 1, {}, kLeft});
+    rows.push_back({&M("Cedar"), "Without", false, {{Old, Apply}}, true, 1, {}, kLeft});
+    // The second strobe half a second after the first, the block sent again whole.
+    rows.push_back({&M("HazelEL"), "Without", false, {{Src, Apply}, {Src, Apply, Apply}}, true, 2, {500ms}, kLeft});
+    // The block is never emptied: each send repeats what went before.
+    rows.push_back({&M("MapleELN"), "Apply", true, growing, true, 2, {500ms}, kLeft});
+    rows.push_back({&M("MapleELN"), "Without", false, {{Src, Apply}, {Src, Apply, Src}, {Src, Apply, Src}}, false, 2,
+                    {500ms}, kLeft});
+    rows.push_back({&M("SpruceFX"), "Without", false, growing, true, 0, {}, kLeft});
+    rows.push_back({&M("SpruceFX"), "Apply", true, growing, true, 0, {}, kLeft});
+    // Writes nothing; one readiness query.
+    rows.push_back({&M("AlderXF"), "Apply", true, {}, false, 1, {}, kLeft});
+    rows.push_back({&M("MapleEN"), "Apply", true, {{Src, Apply}}, true, 1, {}, kStatusFailed});
+    rows.push_back({&M("MapleEN"), "Without", false, {{Src}}, false, 1, {}, kStatusFailed});
+    // AlderXEN's flag goes out alone, then again with the source.
+    rows.push_back({&M("AlderXEN"), "Apply", true, {{Flag}, {Flag, Src, Apply}}, true, 1, {}, kStatusFailed});
+    rows.push_back({&M("AlderXEN"), "Without", false, {{Flag}, {Flag, Src}}, false, 1, {}, kStatusFailed});
+    return rows;
+}
+
+class InternalClockSourceOfEveryModel : public ModeSetterTest,
+                                        public ::testing::WithParamInterface<InternalSourceRow> {
+protected:
+    std::vector<std::vector<int>> WriteBlocks() {
+        std::vector<std::vector<int>> writes;
+        for (const auto& request : Requests()) {
+            if (request.write) writes.push_back(BlockAddresses(request));
+        }
+        return writes;
+    }
+};
+
+TEST_P(InternalClockSourceOfEveryModel, RequestsWaitsAndReApplication) {
+    const InternalSourceRow& row = GetParam();
+    Subject s = Make(*row.model, Words({}));
+    *s.errorStatus = kLeft;
+    s.active->clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
+    s.active->modelFlags[2] = !row.apply;
+    ASSERT_TRUE(s->SetClockSource(IBERT_CLOCKSOURCE::INTERNAL, row.apply, 156.25));
+    const bool ownReApplication = row.model->id == ModelId::MapleE && row.apply;
+    auto writes = WriteBlocks();
+    if (ownReApplication) {
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(writes[1].front(), Reg::kClockMode); // the re-application's first exchange
+        writes.resize(1);
+    }
+    EXPECT_EQ(writes, row.writes);
+    for (const auto& access : Accesses()) {
+        if (access.registerNumber == Reg::kClockSourceLmx || access.registerNumber == Reg::kClockSource) {
+            EXPECT_EQ(access.Value(), 0);
+        }
+    }
+    const bool alderXEN = row.model->id == ModelId::AlderXEN;
+    if (alderXEN) {
+        EXPECT_EQ(Sim().Word(Reg::kModelFlagWord), row.apply ? 1 : 0);
+    }
+    EXPECT_EQ(s.active->modelFlags[2], alderXEN ? row.apply : !row.apply);
+    EXPECT_EQ(s.reApplies->size(), row.reApplied ? 1u : 0u);
+    EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads);
+    EXPECT_EQ(pacing_.Pauses(), row.pauses);
+    EXPECT_EQ(s.active->clockSource, IBERT_CLOCKSOURCE::INTERNAL);
+    EXPECT_EQ(*s.errorStatus, row.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, InternalClockSourceOfEveryModel, ::testing::ValuesIn(InternalSourceRows()),
+                         RowName<InternalSourceRow>);
 
 } // namespace every_model
 
