@@ -1,6 +1,8 @@
-// Family-one patterns, enables, error insertion and error rate against the simulated instrument:
-// what each model accepts, and the registers each operation writes in which request.
+// Channel patterns against the simulated instrument, every model: generator and checker
+// patterns with their capability bits, inversion and codes (also the D models' own codes), the
+// user patterns, the enables and their state, and the conventions every channel setter shares.
 
+#include "models/ModelView.h"
 #include "models/classes/AlderB.h"
 #include "models/classes/AlderD.h"
 #include "models/classes/AlderE.h"
@@ -8,17 +10,35 @@
 #include "models/classes/BirchB.h"
 #include "models/classes/MapleD.h"
 #include "models/classes/MapleE.h"
+#include "models/classes/TableModel.h"
+#include "models/operations/ChannelPatterns.h"
+#include "models/operations/ErrorRatePlan.h"
+#include "models/operations/PatternInsertionTable.h"
+#include "sim/SimFamilyThree.h"
+#include "sim/SimInstrument.h"
+#include "tests/support/ApplyToAllRecording.h"
+#include "tests/support/FamilyOneModels.h"
+#include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/RegisterTraffic.h"
+#include "tests/support/ViewedModelFixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
+
+// Family one: the pattern codes each model sends, inversion, user patterns, enables, the
+// apply flag and the channel bound, and the host's calls.
+namespace family_one {
 
 using namespace ZT::BertAcquisitionManager;
 // The instrument's records, not the public ones of the same names.
@@ -366,240 +386,6 @@ TEST_F(PatternInsertionTest, EnablesWriteAndStatusReadsBitZeroOfTheLowByte) {
     }
 }
 
-// ---- Error insertion ----------------------------------------------------------------------------
-
-TEST_F(PatternInsertionTest, ErrorInsertionStopsThenWritesControlAndRunWords) {
-    struct Row {
-        ModelId model;
-        IBERT_EYEMODE_POPLAR pendingEye;
-        int32_t mode;
-        int index, limit;
-        int status;        // 0: accepted
-        uint16_t control;  // 0x22A
-        uint16_t run;      // 0x22B
-    };
-    const auto eye2 = static_cast<IBERT_EYEMODE_POPLAR>(2);
-    const Row rows[] = {
-        {ModelId::AlderB, PAM4, 2, 3, 5, 0, 0x0302, 0x8005},
-        {ModelId::AlderB, PAM4, 9, 0, 0, 0, 0x0001, 0x8000},  // bit 9 of the PAM4 word, mode bits 001
-        {ModelId::AlderB, NRZ, 9, 0, 0, 8, 0, 0},             // the NRZ word lacks bit 9
-        {ModelId::AlderB, NRZ, 1, 4, 4, 0, 0x0401, 0x8004},   // pending NRZ tests word 37 ...
-        {ModelId::AlderB, PAM4, 1, 4, 4, 8, 0, 0},            // ... anything else word 38
-        {ModelId::AlderB, NRZ, 2, 4, 4, 8, 0, 0},
-        {ModelId::AlderB, eye2, 2, 4, 4, 0, 0x0402, 0x8004},
-        {ModelId::AlderB, PAM4, -55, 1, 1, 0, 0x0101, 0x8001}, // bit 9, never a negative shift
-        {ModelId::AlderB, PAM4, -1, 1, 1, 8, 0, 0},           // bit 63
-        {ModelId::AlderB, PAM4, 64, 1, 1, 0, 0x0100, 0x8001}, // bit 0
-        {ModelId::AlderB, PAM4, 4, 200, 1, 8, 0, 0},          // capability before range
-        {ModelId::AlderB, PAM4, 2, 127, 127, 0, 0x7F02, 0x807F},
-        {ModelId::AlderB, PAM4, 2, 128, 0, 4, 0, 0},
-        {ModelId::AlderB, PAM4, 2, 0, 128, 4, 0, 0},
-        {ModelId::AlderD, PAM4, 2, 128, 0, 4, 0, 0},
-        {ModelId::BirchB, PAM4, 2, 0, 128, 4, 0, 0},
-        {ModelId::MapleD, PAM4, 3, 127, 127, 0, 0x7F03, 0x807F},
-        {ModelId::MapleD, PAM4, 3, 128, 127, 4, 0, 0},
-        {ModelId::AlderE, PAM4, 5, 255, 255, 0, 0xFF05, 0x80FF},
-        {ModelId::AlderEN, PAM4, 5, 255, 128, 0, 0xFF05, 0x8080},
-        {ModelId::MapleE, NRZ, 3, 128, 255, 0, 0x8003, 0x80FF},
-    };
-    for (const Row& row : rows) {
-        const std::string where = std::string(Entry(row.model).name) + " mode " + std::to_string(row.mode) +
-                                  " index " + std::to_string(row.index) + " limit " + std::to_string(row.limit);
-        Subject s = Ready(row.model);
-        s.pending->eyeMode = row.pendingEye;
-        s.pending->errorInsertionOn[3] = s.active->errorInsertionOn[3] = true;
-        ErrorStruct setting;
-        setting.mode = row.mode;
-        setting.index = static_cast<uint8_t>(row.index);
-        setting.limit = static_cast<uint8_t>(row.limit);
-        const bool ok = s->SetErrorInsertion(3, setting, false);
-        const auto requests = Requests();
-        if (row.status != 0) {
-            EXPECT_FALSE(ok) << where;
-            EXPECT_EQ(s->GetErrorStatus(), row.status) << where;
-            EXPECT_TRUE(requests.empty()) << where;
-            EXPECT_EQ(s.pending->errorInsertionMode[3], 0) << where;
-            EXPECT_TRUE(s.active->errorInsertionOn[3]) << where;
-            continue;
-        }
-        ASSERT_TRUE(ok) << where;
-        ASSERT_EQ(requests.size(), 2u) << where;
-        EXPECT_EQ(Registers(requests[0]), std::vector<int>{0x22B}) << where;
-        EXPECT_EQ(requests[0].Find(0x22B, 3)->Value(), 0) << where;
-        EXPECT_EQ(Registers(requests[1]), (std::vector<int>{0x22A, 0x22B})) << where;
-        EXPECT_EQ(requests[1].Find(0x22A, 3)->Value(), row.control) << where;
-        EXPECT_EQ(requests[1].Find(0x22B, 3)->Value(), row.run) << where;
-        for (const ConfigurationSettings* copy : {s.pending, s.active}) {
-            EXPECT_EQ(copy->errorInsertionMode[3], row.mode) << where;
-            EXPECT_EQ(copy->errorInsertionIndex[3], row.index) << where;
-            EXPECT_EQ(copy->errorInsertionLimit[3], row.limit) << where;
-        }
-        EXPECT_TRUE(s.active->errorInsertionOn[3]) << where;
-        EXPECT_FALSE(s.pending->errorInsertionOn[3]) << where;
-    }
-}
-
-TEST_F(PatternInsertionTest, StopAndItsFailures) {
-    Subject s = Ready(ModelId::AlderE);
-    s.pending->errorInsertionOn[0] = s.active->errorInsertionOn[0] = true;
-    ASSERT_TRUE(s->StopErrorInsertion(0, false));
-    auto requests = Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(Registers(requests[0]), std::vector<int>{0x22B});
-    EXPECT_EQ(requests[0].Find(0x22B, 0)->Value(), 0x0000);
-    EXPECT_FALSE(s.pending->errorInsertionOn[0]);
-    EXPECT_FALSE(s.active->errorInsertionOn[0]);
-
-    ErrorStruct first;
-    first.mode = 0;
-    first.index = 1;
-    first.limit = 1;
-    ASSERT_TRUE(s->SetErrorInsertion(0, first, false));
-
-    // A stop the instrument never answers ends the setting after that one request.
-    ErrorStruct second;
-    second.mode = 2;
-    second.index = 3;
-    second.limit = 5;
-    Sim().ClearLog();
-    FailNextRequest();
-    EXPECT_FALSE(s->SetErrorInsertion(0, second, false));
-    EXPECT_EQ(s->GetErrorStatus(), 1);
-    requests = Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(Registers(requests[0]), std::vector<int>{0x22B});
-    EXPECT_EQ(s.pending->errorInsertionMode[0], 2);
-    EXPECT_EQ(s.pending->errorInsertionIndex[0], 3);
-    EXPECT_EQ(s.pending->errorInsertionLimit[0], 5);
-    EXPECT_FALSE(s.pending->errorInsertionOn[0]);
-    EXPECT_EQ(s.active->errorInsertionMode[0], 0);
-    EXPECT_EQ(s.active->errorInsertionIndex[0], 1);
-    EXPECT_EQ(s.active->errorInsertionLimit[0], 1);
-    EXPECT_TRUE(s.active->errorInsertionOn[0]);
-
-    // The stop goes through, the new setting does not: insertion is off, the setting pending.
-    ErrorStruct third;
-    third.mode = 3;
-    third.index = 7;
-    third.limit = 9;
-    const int rule = Sim().AddFault({ztsim::Fault::NoReply, Sim().Log().back().number + 2, 0, 1});
-    Sim().ClearLog();
-    EXPECT_FALSE(s->SetErrorInsertion(0, third, false));
-    EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_EQ(s->GetErrorStatus(), 1);
-    EXPECT_EQ(Requests().size(), 2u);
-    EXPECT_EQ(s.pending->errorInsertionIndex[0], 7);
-    EXPECT_EQ(s.active->errorInsertionIndex[0], 1);
-    EXPECT_FALSE(s.active->errorInsertionOn[0]);
-}
-
-TEST_F(PatternInsertionTest, UnreadableCapabilitiesRefuseBeforeAnyWrite) {
-    PatternConfig pattern;
-    pattern.patternType = PRBS7;
-    const std::function<bool(IBert*)> calls[] = {
-        [&](IBert* d) { return d->SetTxPattern(0, pattern, false); },
-        [&](IBert* d) { return d->SetRxPattern(0, pattern, false); },
-        [](IBert* d) { return d->SetErrorInsertion(0, ErrorStruct{}, false); },
-    };
-    for (ModelId id : {ModelId::AlderB, ModelId::MapleD}) {
-        for (const auto& call : calls) {
-            Subject s = Entry(id).make(Connection());
-            Sim().ClearLog();
-            FailNextRequest(); // the capability block
-            EXPECT_FALSE(call(s.object.get())) << Entry(id).name;
-            EXPECT_EQ(s->GetErrorStatus(), 8) << Entry(id).name;
-            const auto requests = Requests();
-            ASSERT_EQ(requests.size(), 1u) << Entry(id).name;
-            EXPECT_FALSE(requests[0].write) << Entry(id).name;
-        }
-    }
-}
-
-// ---- Error rate ---------------------------------------------------------------------------------
-
-TEST_F(PatternInsertionTest, ErrorRateChoosesTheClosestSetting) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const auto eye2 = static_cast<IBERT_EYEMODE_POPLAR>(2);
-    struct Row {
-        ModelId model;
-        double lineRate;
-        IBERT_EYEMODE_POPLAR eye; // active
-        double rate;
-        bool ok;
-        int mode, index, limit;
-        double obtained;
-        int pendingEye; // -1: as the active one
-    };
-    const Row rows[] = {
-        {ModelId::AlderE, 25.78125, PAM4, 1.0, true, 0, 200, 255, 25781.25 / 25728, -1},
-        {ModelId::AlderB, 25.78125, PAM4, 1.0, false, 0, 0, 0, 0, -1}, // index 200 above 127
-        {ModelId::AlderB, 25.78125, PAM4, 100.0, true, 0, 1, 127, 100.7080078125, -1},
-        {ModelId::AlderE, 25.78125, PAM4, 1000.0, true, 3, 12, 255, 25781.25 / 26, -1},
-        {ModelId::AlderE, 25.78125, PAM4, 1000.0001, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, NRZ, 1.0, false, 0, 0, 0, 0, -1}, // floor(x) 25781 above 16384
-        {ModelId::AlderB, 25.78125, NRZ, 10.0, true, 0, 39, 127, 10.07080078125, -1},
-        {ModelId::AlderD, 26.5625, PAM4, 50.0, true, 2, 16, 127, 48.828125, -1},
-        {ModelId::AlderD, 26.5625, PAM4, 0.5, false, 0, 0, 0, 0, -1}, // floor(x) above 8192
-        {ModelId::AlderEN, 26.5625, PAM4, 100.0, true, 3, 132, 255, 26562.5 / 266, -1},
-        {ModelId::AlderEN, 26.5625, NRZ, 100.0, true, 0, 3, 255, 26562.5 / 256, -1},
-        {ModelId::BirchB, 25.78125, PAM4, 200.0, true, 0, 0, 127, 201.416015625, -1}, // index 128 out of reach
-        {ModelId::MapleE, 25.78125, PAM4, 200.0, true, 5, 128, 255, 25781.25 / 129, -1},
-        {ModelId::MapleD, 0.5, PAM4, 1000.0, true, 5, 1, 127, 500.0, -1}, // interval 0 passed over
-        {ModelId::AlderE, 25.78125, NRZ, 300.0, true, 3, 85, 255, 25781.25 / 86, PAM4}, // active eye mode rules
-        {ModelId::AlderE, 25.78125, PAM4, 0.0, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, PAM4, -0.0, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, PAM4, -1e-9, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, PAM4, -1.0, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, PAM4, nan, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, nan, PAM4, 100.0, false, 0, 0, 0, 0, -1}, // an erased line-rate register
-        {ModelId::AlderE, inf, PAM4, 100.0, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 0.0, PAM4, 100.0, false, 0, 0, 0, 0, -1},
-        {ModelId::AlderE, 25.78125, eye2, 100.0, false, 0, 0, 0, 0, -1},
-    };
-    for (const Row& row : rows) {
-        const std::string where = std::string(Entry(row.model).name) + " " + std::to_string(row.lineRate) + " eye " +
-                                  std::to_string(row.eye) + " rate " + std::to_string(row.rate);
-        Subject s = Ready(row.model);
-        s.active->lineRate = row.lineRate;
-        s.active->eyeMode = row.eye;
-        s.pending->eyeMode = row.pendingEye < 0 ? row.eye : static_cast<IBERT_EYEMODE_POPLAR>(row.pendingEye);
-        double obtained = -7.0;
-        const bool ok = s->SetErrorRate(1, row.rate, obtained, false);
-        const auto requests = Requests();
-        if (!row.ok) {
-            EXPECT_FALSE(ok) << where;
-            EXPECT_EQ(s->GetErrorStatus(), 1) << where;
-            EXPECT_TRUE(requests.empty()) << where;
-            EXPECT_EQ(obtained, -7.0) << where;
-            continue;
-        }
-        ASSERT_TRUE(ok) << where;
-        EXPECT_DOUBLE_EQ(obtained, row.obtained) << where;
-        ASSERT_EQ(requests.size(), 2u) << where;
-        EXPECT_EQ(requests[1].Find(0x22A, 1)->Value(), (row.index << 8) | row.mode) << where;
-        EXPECT_EQ(requests[1].Find(0x22B, 1)->Value(), 0x8000 | row.limit) << where;
-        EXPECT_EQ(s.active->errorInsertionMode[1], row.mode) << where;
-        EXPECT_EQ(s.active->errorInsertionIndex[1], row.index) << where;
-        EXPECT_EQ(s.active->errorInsertionLimit[1], row.limit) << where;
-    }
-}
-
-TEST_F(PatternInsertionTest, ErrorRateEndsWhenItsModeIsNotOffered) {
-    // Mode 3 (step 64) wins at 1000; step 128 (mode 5) would give the same interval but is not
-    // tried once the chosen mode is refused.
-    ztsim::Profile profile = Capabilities();
-    profile.capabilityWords[38] = Bits({0, 2, 5});
-    Sim().SetProfile(profile);
-    Subject s = Ready(ModelId::AlderE);
-    s.active->lineRate = 25.78125;
-    double obtained = -7.0;
-    EXPECT_FALSE(s->SetErrorRate(0, 1000.0, obtained, false));
-    EXPECT_EQ(s->GetErrorStatus(), 8);
-    EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(obtained, -7.0);
-}
-
 // ---- Shared conventions ---------------------------------------------------------------------------
 
 using Operation = std::function<bool(IBert*, int channel, bool apply)>;
@@ -707,5 +493,373 @@ TEST_F(PatternExports, HostCallsReachTheModelAndItsRefusals) {
     EXPECT_EQ(ztbertmgr_setErrorRate(instance_, 0, 100.0, &obtained, false), BERTMGR_FAILED);
     EXPECT_EQ(obtained, -7.0);
 }
+
+} // namespace family_one
+
+// The D models' own pattern codes; the other family-one models keep the instrument core's.
+namespace d_codes {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::FamilyOneModel;
+using zttest::FamilyOneModels;
+
+TEST(FamilyOneDPatternCodes, TypesToCodes) {
+    const unsigned short x = 0xFFFF;
+    // Generator and checker code of every pattern type, PRBS7 to SSPRQ, then SQ16, 16 and -1.
+    const int types[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, -1};
+    const unsigned short generator[] = {0, 10, 1, 2, 9, 3, 16, 4, 5, 11, 8, 12, 13, 14, 15, x, x, x};
+    const unsigned short checker[] = {0, x, 1, 2, 9, 3, 16, 4, 5, x, x, x, x, x, x, x, x, x};
+    AlderD alderD;
+    MapleD mapleD;
+    for (IBert* model : {static_cast<IBert*>(&alderD), static_cast<IBert*>(&mapleD)}) {
+        for (size_t i = 0; i < sizeof types / sizeof types[0]; ++i) {
+            const auto type = static_cast<IBERT_PATTERNTYPE>(types[i]);
+            EXPECT_EQ(model->GetPatternData(type, true), generator[i]) << "type " << types[i];
+            EXPECT_EQ(model->GetPatternData(type, false), checker[i]) << "type " << types[i];
+        }
+    }
+}
+
+TEST(FamilyOneDPatternCodes, CodesToTypes) {
+    // Codes 0 to 17 and all ones.
+    const unsigned short codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0xFFFF};
+    const IBERT_PATTERNTYPE generator[] = {PRBS7,  PRBS9_5, PRBS11, PRBS15, PRBS23, PRBS31, PRBS7,
+                                           PRBS7,  USERDEFINED, PRBS13, PRBS9_4, PRBS58, JP083B, LIN,
+                                           CJT,    SSPRQ,   PRBS16, PRBS7,  PRBS7};
+    const IBERT_PATTERNTYPE checker[] = {PRBS7, PRBS9_5, PRBS11, PRBS15, PRBS23, PRBS31, PRBS7,
+                                         PRBS7, PRBS7,   PRBS13, PRBS7,  PRBS7,  PRBS7,  PRBS7,
+                                         PRBS7, PRBS7,   PRBS16, PRBS7,  PRBS7};
+    AlderD alderD;
+    MapleD mapleD;
+    for (IBert* model : {static_cast<IBert*>(&alderD), static_cast<IBert*>(&mapleD)}) {
+        for (size_t i = 0; i < sizeof codes / sizeof codes[0]; ++i) {
+            EXPECT_EQ(model->GetPatternType(codes[i], true), generator[i]) << "code " << codes[i];
+            EXPECT_EQ(model->GetPatternType(codes[i], false), checker[i]) << "code " << codes[i];
+        }
+    }
+}
+
+TEST(FamilyOneDPatternCodes, OtherModelsKeepTheInstrumentCoresCodes) {
+    IBert generic;
+    for (const FamilyOneModel& model : FamilyOneModels()) {
+        if (model.id == ModelId::AlderD || model.id == ModelId::MapleD) continue;
+        auto object = model.make(nullptr);
+        for (int type = -1; type <= 17; ++type) {
+            for (bool generator : {true, false}) {
+                const auto t = static_cast<IBERT_PATTERNTYPE>(type);
+                EXPECT_EQ(object->GetPatternData(t, generator), generic.GetPatternData(t, generator)) << model.name;
+                EXPECT_EQ(object->GetPatternType(static_cast<unsigned short>(type), generator),
+                          generic.GetPatternType(static_cast<unsigned short>(type), generator))
+                    << model.name;
+            }
+        }
+    }
+}
+
+} // namespace d_codes
+
+// Family two: patterns by capability bit, inversion and code, user patterns, enables.
+namespace family_two {
+
+using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ConfigurationSettings;
+using ZT::BertAcquisitionManager::ErrorStruct;
+using ZT::BertAcquisitionManager::PatternConfig;
+using ZT::BertAcquisitionManager::UserDefinedDoublePatternDefinition;
+using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
+using zttest::FamilyOneModel;
+using zttest::FamilyTwo;
+using zttest::FamilyTwoModels;
+using std::chrono::microseconds;
+using Pauses = std::vector<microseconds>;
+
+// A status no family-two setter writes: finding it after a call shows the call left it alone.
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+constexpr int kNoInvertChannel = 1;
+
+constexpr uint64_t Bits(std::initializer_list<int> bits) {
+    uint64_t word = 0;
+    for (int b : bits) word |= uint64_t{1} << b;
+    return word;
+}
+
+enum Register : int {
+    TxEnableReg = 0x205, TxPat = 0x206, RxPat = 0x209, TxInv = 0x20A, RxInv = 0x20B, Ctle = 0x21A, Dsp = 0x21B,
+    InsControl = 0x22A, InsRun = 0x22B, User0 = 0x22C, User1 = 0x230, User2 = 0x234, User3 = 0x238, UserB0 = 0x24C,
+    UserB1 = 0x24D,
+};
+
+class FamilyTwoChannels : public zttest::ViewedModelTest {
+protected:
+    using Subject = zttest::ViewedModel;
+    // A model that has read its capability words (every pattern bit, no inversion on channel 1,
+    // the given insertion and DSP words) with an empty log and an earlier status.
+    Subject Ready(ModelId id, uint64_t dspWord = ~uint64_t{0}) {
+        const FamilyOneModel& model = FamilyTwo(id);
+        ztsim::Profile p = BoardProfile(model.board, model.channels);
+        p.capabilityWords[13] = dspWord;
+        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~Bits({kNoInvertChannel});
+        p.capabilityWords[37] = Bits({0, 3});
+        p.capabilityWords[38] = Bits({0, 2, 3, 5});
+        return MakeReady(model, p, kEarlier);
+    }
+};
+
+// ---- Patterns --------------------------------------------------------------------------------
+
+TEST_F(FamilyTwoChannels, PatternsByCapabilityInversionAndCode) {
+    struct Row {
+        const char* name;
+        bool generator;
+        int type;
+        bool bitClear; // the type's capability bit cleared
+        int channel;
+        bool invert;
+        int code;      // -1: refused
+        int inverted;  // the inversion register's value, -1 not written
+    };
+    const Row rows[] = {
+        {"PRBS31 inverted", true, 8, false, 0, true, 5, 1},
+        {"PRBS31 checker plain", false, 8, false, 0, false, 5, 0},
+        {"SSPRQ checker", false, 14, false, 0, false, 15, 0},
+        {"SQ32 generator", true, 16, false, 0, false, 7, 0},
+        {"IEEE8023BS_2 with its bit", true, 17, false, 0, false, -1, -1},
+        {"USERDEFINED checker", false, 10, false, 0, false, -1, -1},
+        {"bit clear", true, 8, true, 0, false, -1, -1},
+        {"invert without the channel bit", true, 8, false, kNoInvertChannel, true, -1, -1},
+        {"plain without the channel bit", true, 8, false, kNoInvertChannel, false, 5, -1},
+        {"checker plain without the channel bit", false, 3, false, kNoInvertChannel, false, 2, -1},
+    };
+    for (const FamilyOneModel& model : FamilyTwoModels()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(model.name) + " " + row.name);
+            Subject s = Ready(model.id);
+            if (row.bitClear) {
+                s.View().optionWords[row.generator ? 20 : 21] = 0;
+                ztsim::Profile p = Sim().GetProfile();
+                p.capabilityWords[row.generator ? 20 : 21] = 0;
+                Sim().SetProfile(p);
+            }
+            ConfigurationSettings& active = s.View().active;
+            bool& flag = row.generator ? active.txInvert[row.channel] : active.rxInvert[row.channel];
+            flag = true;
+            PatternConfig pattern;
+            pattern.patternType = static_cast<IBERT_PATTERNTYPE>(row.type);
+            pattern.invert = row.invert;
+            const bool ok = row.generator ? s->SetTxPattern(row.channel, pattern, false)
+                                          : s->SetRxPattern(row.channel, pattern, false);
+            const auto requests = Requests();
+            // The capability read is the only status the pattern setters leave.
+            EXPECT_EQ(s.View().errorStatus, kStatusFailed);
+            if (row.code < 0) {
+                EXPECT_FALSE(ok);
+                EXPECT_TRUE(requests.empty());
+                EXPECT_TRUE(flag);
+                continue;
+            }
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(requests.size(), 1u);
+            const auto* code = requests[0].Find(row.generator ? TxPat : RxPat, row.channel);
+            ASSERT_NE(code, nullptr);
+            EXPECT_EQ(code->Value(), row.code);
+            const auto* inverted = requests[0].Find(row.generator ? TxInv : RxInv, row.channel);
+            EXPECT_EQ(inverted == nullptr ? -1 : inverted->Value(), row.inverted);
+            EXPECT_EQ(flag, row.inverted == 1);
+            EXPECT_EQ(row.generator ? active.txPattern[row.channel] : active.rxPattern[row.channel], row.type);
+        }
+    }
+}
+
+UserDefinedPatternDefinition SamplePattern() {
+    UserDefinedPatternDefinition p{};
+    p.firstWord = 0x1122334455667788ULL;
+    p.firstByte = 0x99;
+    p.secondWord = 0xAABBCCDDEEFF0011ULL;
+    p.secondByte = 0x22;
+    return p;
+}
+
+UserDefinedDoublePatternDefinition SampleDouble() {
+    UserDefinedDoublePatternDefinition p{};
+    const uint64_t values[kDoublePatternValues] = {0x0102030405060708ULL, 0x1112131415161718ULL,
+                                                   0x3132333435363738ULL, 0x4142434445464748ULL};
+    for (int i = 0; i < kDoublePatternValues; ++i) SetDoublePatternValue(p, i, values[i]);
+    p.firstByte = 0x21;
+    p.secondByte = 0x51;
+    return p;
+}
+
+std::vector<uint16_t> Quad(uint64_t value) {
+    return {static_cast<uint16_t>(value >> 48), static_cast<uint16_t>(value >> 32), static_cast<uint16_t>(value >> 16),
+            static_cast<uint16_t>(value)};
+}
+
+// The words a request writes to one register of channel 0; empty when it writes none there.
+std::vector<uint16_t> WordsAt(const ztsim::RegisterRequest& request, int registerNumber) {
+    const auto* block = request.Find(registerNumber, 0);
+    return block == nullptr ? std::vector<uint16_t>{} : block->words;
+}
+
+// The user-defined generator pattern goes out with its stored words, as each model keeps them.
+TEST_F(FamilyTwoChannels, UserDefinedPatternRewriteByModel) {
+    const UserDefinedPatternDefinition single = SamplePattern();
+    const UserDefinedDoublePatternDefinition twice = SampleDouble();
+    for (const FamilyOneModel& model : FamilyTwoModels()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Ready(model.id);
+        s.View().active.userPattern[0] = single;
+        s.View().pending.userPattern[0] = UserDefinedPatternDefinition{}; // the active copy counts
+        s.View().pending.userDoublePattern[0] = twice;
+        PatternConfig pattern;
+        pattern.patternType = USERDEFINED;
+        ASSERT_TRUE(s->SetTxPattern(0, pattern, true));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const auto& r = requests[0];
+        EXPECT_EQ(WordsAt(r, TxPat), std::vector<uint16_t>{8});
+        if (model.id == ModelId::AlderXF) {
+            const int registers[kDoublePatternValues] = {User0, User1, User2, User3};
+            for (int i = 0; i < kDoublePatternValues; ++i) {
+                EXPECT_EQ(WordsAt(r, registers[i]), Quad(DoublePatternValue(twice, i))) << i;
+            }
+            EXPECT_EQ(WordsAt(r, UserB0), std::vector<uint16_t>{0x21});
+            EXPECT_EQ(WordsAt(r, UserB1), std::vector<uint16_t>{0x51});
+            continue;
+        }
+        EXPECT_EQ(WordsAt(r, User0), Quad(single.firstWord));
+        if (model.id == ModelId::HazelEL) {
+            EXPECT_FALSE(r.Has(User1, 0) || r.Has(UserB0, 0) || r.Has(UserB1, 0));
+            continue;
+        }
+        // MapleELN and SpruceFX send the whole pattern, as their re-application does.
+        EXPECT_EQ(WordsAt(r, User1), Quad(single.secondWord));
+        EXPECT_EQ(WordsAt(r, UserB0), std::vector<uint16_t>{0x99});
+        EXPECT_EQ(WordsAt(r, UserB1), std::vector<uint16_t>{0x22});
+    }
+}
+
+TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
+    for (const FamilyOneModel& model : FamilyTwoModels()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Ready(model.id);
+        ModelView v = s.View();
+        v.active.txPattern[2] = PRBS31;
+        if (model.id == ModelId::AlderXF) {
+            // Only the double-length form; the single one is the generic refusal.
+            EXPECT_FALSE(s->SetUserDefinedPattern(2, SamplePattern(), true));
+            EXPECT_EQ(v.errorStatus, kStatusNotSupported);
+            EXPECT_TRUE(Requests().empty());
+            auto* alder = dynamic_cast<AlderXF*>(s.object.get());
+            ASSERT_NE(alder, nullptr);
+            ASSERT_TRUE(alder->SetUserDefinedPattern(2, SampleDouble(), false));
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].Find(TxPat, 2)->Value(), 8);
+            EXPECT_EQ(requests[0].Find(User3, 2)->words, Quad(DoublePatternValue(SampleDouble(), 3)));
+            EXPECT_EQ(DoublePatternValue(v.active.userDoublePattern[2], 3), DoublePatternValue(SampleDouble(), 3));
+            EXPECT_EQ(v.active.txPattern[2], PRBS31); // the generator's recorded type stays
+            continue;
+        }
+        ASSERT_TRUE(s->SetUserDefinedPattern(2, SamplePattern(), false));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Find(User0, 2)->words, Quad(SamplePattern().firstWord));
+        EXPECT_EQ(requests[0].Find(User1, 2)->words, Quad(SamplePattern().secondWord));
+        EXPECT_EQ(requests[0].Find(UserB1, 2)->Value(), 0x22);
+        // Every field reaches the active copy.
+        EXPECT_EQ(v.active.userPattern[2].secondWord, SamplePattern().secondWord);
+        EXPECT_EQ(v.active.userPattern[2].secondByte, 0x22);
+        EXPECT_EQ(v.errorStatus, kEarlier);
+    }
+}
+
+// ---- Enables ---------------------------------------------------------------------------------
+
+TEST_F(FamilyTwoChannels, EnablesAndTheirReadBack) {
+    for (const FamilyOneModel& model : FamilyTwoModels()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Ready(model.id);
+        ModelView v = s.View();
+        ASSERT_TRUE(s->TxEnable(3, true));
+        ASSERT_TRUE(s->RxEnable(3, true));
+        EXPECT_TRUE(v.active.txEnable[3] && v.active.rxEnable[3]);
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(TxEnableReg, 3)), 1);
+        Sim().SetWord(ztsim::ChannelRegisterAddress(0x208, 3), 0xFFFE); // only bit 0 counts
+        bool tx = false, rx = true;
+        EXPECT_TRUE(s->GetTxStatus(3, &tx));
+        EXPECT_TRUE(s->GetRxStatus(3, &rx));
+        EXPECT_TRUE(tx);
+        EXPECT_FALSE(rx);
+        // A failed send keeps the pending value and leaves the active one.
+        NoReplyAt(ztsim::ChannelRegisterAddress(TxEnableReg, 3));
+        EXPECT_FALSE(s->TxEnable(3, false));
+        EXPECT_FALSE(v.pending.txEnable[3]);
+        EXPECT_TRUE(v.active.txEnable[3]);
+        EXPECT_EQ(v.errorStatus, kEarlier);
+    }
+}
+
+} // namespace family_two
+
+// Family three: the user pattern's fields and the generator's rewrite of it.
+namespace family_three {
+
+using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::ErrorStruct;
+using namespace std::chrono_literals;
+using std::chrono::microseconds;
+using Pauses = std::vector<microseconds>;
+
+constexpr ModelId kMaple = ModelId::MapleEN;
+constexpr ModelId kAlder = ModelId::AlderXEN;
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+int ChannelAddress(int reg, int c) { return static_cast<int>(ztsim::ChannelRegisterAddress(reg, c)); }
+
+class FamilyThreeChannels : public zttest::ViewedModelTest {
+protected:
+    using Subject = zttest::ViewedModel;
+    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
+    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
+    Subject Ready(ModelId id) {
+        const zttest::FamilyOneModel& kind = zttest::FamilyThree(id);
+        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
+        p.capabilityWords[13] = 0x3;
+        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
+        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
+        Sim().ClearFaults();
+        return MakeReady(kind, p, kEarlier);
+    }
+};
+
+// ---- Patterns and DSP mode ---------------------------------------------------------------------------
+
+TEST_F(FamilyThreeChannels, UserPatternFieldsAndTheGeneratorRewrite) {
+    for (ModelId id : {kMaple, kAlder}) {
+        SCOPED_TRACE(zttest::ModelOf(id).name);
+        Subject s = Ready(id);
+        // Never set: the active all-zero pattern goes with the user-defined code.
+        ASSERT_TRUE(s->SetTxPattern(0, {USERDEFINED, true}, false));
+        EXPECT_EQ(Sim().Word(ChannelAddress(0x22C, 0)), 0);
+        EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x24D, 0)), 1);
+        EXPECT_EQ(Sim().Word(ChannelAddress(0x20A, 0)), 1);
+        UserDefinedPatternDefinition u;
+        u.firstWord = 0x1122334455667788ull;
+        u.firstByte = 0x9A;
+        u.secondWord = 0x0102030405060708ull;
+        u.secondByte = 0xBC;
+        ASSERT_TRUE(s->SetUserDefinedPattern(3, u, false));
+        const std::vector<std::pair<int, uint16_t>> expected = {
+            {0x22C, 0x1122}, {0x22D, 0x3344}, {0x22E, 0x5566}, {0x22F, 0x7788}, {0x230, 0x0102},
+            {0x233, 0x0708}, {0x24C, 0x9A},   {0x24D, 0xBC}};
+        for (const auto& e : expected) EXPECT_EQ(Sim().Word(ChannelAddress(e.first, 3)), e.second) << e.first;
+        EXPECT_EQ(s.View().active.userPattern[3].secondByte, 0xBC);
+        EXPECT_NE(s.View().active.txPattern[3], USERDEFINED);
+    }
+}
+
+} // namespace family_three
 
 } // namespace
