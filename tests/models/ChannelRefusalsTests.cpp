@@ -11,12 +11,14 @@
 #include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 #include "tests/support/RegisterTraffic.h"
 #include "tests/support/ViewedModelFixture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -184,5 +186,87 @@ TEST_F(FamilyTwoChannels, CtleByModel) {
 }
 
 } // namespace family_two
+
+// Every model: the CDR channel source and the CTLE, which only some models have; the others
+// refuse them as the instrument core does, before any traffic.
+namespace every_model {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Model;
+using zttest::ModelNamed;
+using ZT::BertAcquisitionManager::ConfigurationSettings;
+
+constexpr int kCtleRegister = 0x21A;
+constexpr uint32_t kCdrSourceRegister = 0x1412;
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+struct OfferRow {
+    const Model* model;
+    bool ctle;      // SetCTLE writes the channel's CTLE register
+    bool cdrSource; // SetCDRChannelSource writes the common source register
+};
+
+std::vector<OfferRow> OfferRows() {
+    const auto row = [](const char* name, bool ctle, bool cdrSource) {
+        return OfferRow{&ModelNamed(name), ctle, cdrSource};
+    };
+    return {
+        row("AlderB", true, true),    row("AlderD", false, false),  row("AlderE", false, false),
+        row("AlderEN", false, false), row("BirchB", true, true),    row("MapleD", false, false),
+        row("MapleE", false, false),  row("BirchE", false, false),  row("Cedar", false, false),
+        row("HazelEL", true, false),  row("MapleELN", true, false), row("SpruceFX", true, false),
+        row("AlderXF", true, false),  row("MapleEN", false, false), row("AlderXEN", false, false),
+    };
+}
+
+class ChannelOffers : public zttest::ModelTest, public ::testing::WithParamInterface<OfferRow> {};
+
+TEST_P(ChannelOffers, CtleWritesTheLowSixteenBitsOrIsRefused) {
+    const OfferRow& row = GetParam();
+    zttest::ModelHandle h = OpenOnBoard(*row.model);
+    *h.errorStatus = kEarlier;
+    const bool ok = h->SetCTLE(2, 0x12345, false);
+    EXPECT_EQ(ok, row.ctle);
+    if (!row.ctle) {
+        EXPECT_EQ(*h.errorStatus, kStatusNotSupported);
+        EXPECT_TRUE(Requests().empty());
+        EXPECT_EQ(h.pending->ctle[2], 0);
+        EXPECT_EQ(h.active->ctle[2], 0);
+        return;
+    }
+    EXPECT_EQ(Sim().CountWrites(ztsim::ChannelRegisterAddress(kCtleRegister, 2)), 1);
+    EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(kCtleRegister, 2)), 0x2345);
+    EXPECT_EQ(h.active->ctle[2], 0x12345);
+}
+
+TEST_P(ChannelOffers, CdrChannelSourceWritesTheChannelOrIsRefused) {
+    const OfferRow& row = GetParam();
+    zttest::ModelHandle h = OpenOnBoard(*row.model);
+    *h.errorStatus = kEarlier;
+    // Both copies as bytes, to show the call left every field alone.
+    const auto bytes = [](const ConfigurationSettings* c) {
+        std::vector<unsigned char> out(sizeof *c);
+        std::memcpy(out.data(), c, sizeof *c);
+        return out;
+    };
+    const auto pendingBefore = bytes(h.pending), activeBefore = bytes(h.active);
+    const bool ok = h->SetCDRChannelSource(5);
+    EXPECT_EQ(ok, row.cdrSource);
+    if (!row.cdrSource) {
+        EXPECT_EQ(*h.errorStatus, kStatusNotSupported);
+        EXPECT_TRUE(Requests().empty());
+    } else {
+        EXPECT_EQ(Sim().CountWrites(kCdrSourceRegister), 1);
+        EXPECT_EQ(Sim().Word(kCdrSourceRegister), 5);
+    }
+    // Neither configuration records the source.
+    EXPECT_EQ(bytes(h.pending), pendingBefore);
+    EXPECT_EQ(bytes(h.active), activeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ChannelOffers, ::testing::ValuesIn(OfferRows()),
+                         zttest::RowName<OfferRow>);
+
+} // namespace every_model
 
 } // namespace
