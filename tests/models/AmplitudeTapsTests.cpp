@@ -185,7 +185,7 @@ TEST_F(AmplitudeTest, LevelTableColumnFollowsTheModelsLowMode) {
     models.insert(models.end(), zttest::FamilyTwoModels().begin(), zttest::FamilyTwoModels().end());
     for (const FamilyOneModel& model : models) {
         auto object = model.make(nullptr);
-        const int low = Traits(model.id).lowCalibrationMode;
+        const int low = zttest::ModelOf(model.id).lowCalibrationMode;
         const int otherParity = low == 0 ? 1 : 0;
         EXPECT_EQ(object->CalculateAmplitude(Record(300, 0, 0, 0, 0, 80), 0, Mode(low)), 427) << model.name;
         EXPECT_EQ(object->CalculateAmplitude(Record(300, 0, 0, 0, 0, 80), 0, Mode(low + 2)), 292) << model.name;
@@ -490,7 +490,7 @@ TEST_F(AmplitudeTest, AmplitudeWritesTheComputedTapsThenTheApproximateAmplitude)
 
 TEST_F(AmplitudeTest, CalibrationModeFollowsTheActiveLineRate) {
     for (const FamilyOneModel& model : FamilyOneModels()) {
-        const ModelTraits& traits = Traits(model.id);
+        const zttest::Model& traits = zttest::ModelOf(model.id);
         auto object = Make(model);
         auto store = Store(model);
         store.FillAll(); // sample ranges 100.. to 900..

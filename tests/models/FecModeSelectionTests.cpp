@@ -66,8 +66,17 @@ TEST(FecRules, LinkRatePerModel) {
 
 class FecModes : public ModeSetterTest {
 protected:
-    // A mode the model's range accepts.
-    static int32_t AcceptedMode(ModelId model) { return std::max(FecModeOf(model)->lowest, 0); }
+    // A mode the model's range accepts: AlderB and BirchB take modes from 40 up, AlderD and
+    // MapleD from 20 up, the others 0.
+    static int32_t AcceptedMode(ModelId model) {
+        switch (model) {
+        case ModelId::AlderB:
+        case ModelId::BirchB: return 40;
+        case ModelId::AlderD:
+        case ModelId::MapleD: return 20;
+        default: return 0;
+        }
+    }
 
     Subject WithActive(const ModelCase& model, const std::array<uint64_t, 65>& words, double rate,
                        IBERT_EYEMODE_POPLAR eye) {
@@ -119,8 +128,8 @@ TEST_F(FecModes, RegimeMatrixPicksTheWordsConsulted) {
             Subject s = WithActive(model, words, row.rate, row.eye);
             const bool expected = row.consulted == kBoth || row.consulted == holder;
             EXPECT_EQ(s->SetFECMode(IBERT_FECMODE(mode), FEC_Idle, false), expected);
-            // The newer models' refusal keeps the 1 their option read left.
-            const bool reports = Traits(model.id).rules.status == StatusPolicy::Reports;
+            // Family two's refusal keeps the 1 its option read left.
+            const bool reports = zttest::ModelNamed(row.model).family != zttest::Family::Two;
             EXPECT_EQ(s->GetErrorStatus(), expected || !reports ? kStatusFailed : kStatusNotSupported);
         }
     }
