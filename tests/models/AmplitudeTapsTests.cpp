@@ -17,6 +17,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 #include "tests/support/RegisterTraffic.h"
 #include "tests/support/TapsRecords.h"
 #include "tests/support/ViewedModelFixture.h"
@@ -210,81 +211,6 @@ TEST_F(AmplitudeTest, LoadedCalibrationTurnsTapsIntoAmplitude) {
         EXPECT_EQ(object->CalculateAmplitude(Record(row.mainTap, 0, 0, 0, 0, row.scaling), 5, Mode(2)), row.expected)
             << row.mainTap << " at " << row.scaling;
     }
-}
-
-TEST_F(AmplitudeTest, SingleValueSettersCheckTheirLimitsAndWriteOneWord) {
-    using Setter = bool (IBert::*)(int, int, bool);
-    struct Row {
-        const char* name;
-        Setter setter;
-        int registerNumber;
-        int32_t AdvancedAmplitude::*field;
-        int value;
-        bool accepted;
-    };
-    const Row rows[] = {
-        {"main 1000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 1000, true},
-        {"main -1000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, -1000, true},
-        {"main -82", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, -82, true},
-        {"main 1001", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 1001, false},
-        {"main -1001", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, -1001, false},
-        {"post -1000", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, -1000, true},
-        {"post 1001", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, 1001, false},
-        {"pre 1000", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, 1000, true},
-        {"pre -1001", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, -1001, false},
-        {"inner 500", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 500, true},
-        {"inner 1500", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 1500, true},
-        {"inner 499", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 499, false},
-        {"inner 1501", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 1501, false},
-        {"outer 1500", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 1500, true},
-        {"outer 2500", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 2500, true},
-        {"outer 1499", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 1499, false},
-        {"outer 2501", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 2501, false},
-        {"scaling 70", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 70, true},
-        {"scaling 120", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 120, true},
-        {"scaling 60", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 60, false},
-        {"scaling 75", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 75, false},
-        {"scaling 130", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 130, false},
-    };
-    for (const FamilyOneModel& model : FamilyOneModels()) {
-        auto object = Make(model);
-        ModelView view(*object, model.id);
-        // Neither taps mode nor eye mode holds the single setters back.
-        view.active.tapsMode = _7TAPS;
-        view.active.eyeMode = NRZ;
-        for (const Row& row : rows) {
-            const int channel = 3;
-            view.pending.advancedAmplitude[channel].*row.field = 7;
-            view.active.advancedAmplitude[channel].*row.field = 7;
-            Sim().ClearLog();
-            EXPECT_EQ(((*object).*row.setter)(channel, row.value, true), row.accepted) << model.name << " " << row.name;
-            const int32_t kept = row.accepted ? row.value : 7;
-            EXPECT_EQ(view.pending.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
-            EXPECT_EQ(view.active.advancedAmplitude[channel].*row.field, kept) << model.name << " " << row.name;
-            if (!row.accepted) {
-                EXPECT_EQ(object->GetErrorStatus(), 4) << model.name << " " << row.name;
-                EXPECT_TRUE(Sim().Log().empty()) << model.name << " " << row.name;
-                continue;
-            }
-            const int word = row.value & 0xFFFF; // -82 travels as 0xFFAE
-            EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{row.registerNumber, channel, word}}))
-                << model.name << " " << row.name;
-            EXPECT_EQ(Requests().size(), 1u) << "no strobe, no re-apply";
-        }
-        EXPECT_FALSE(object->SetMainTap(16, 0, false)) << model.name;
-        EXPECT_EQ(object->GetErrorStatus(), 4);
-    }
-}
-
-TEST_F(AmplitudeTest, FailedSingleWriteKeepsThePendingValueOnly) {
-    const FamilyOneModel& model = zttest::FamilyOne(ModelId::AlderB);
-    auto object = Make(model);
-    ModelView view(*object, model.id);
-    NoReplyAt(ztsim::ChannelRegisterAddress(0x202, 1), ztsim::BlockDirection::Write);
-    EXPECT_FALSE(object->SetMainTap(1, 300, false));
-    EXPECT_EQ(object->GetErrorStatus(), 1);
-    EXPECT_EQ(view.pending.advancedAmplitude[1].mainTap, 300);
-    EXPECT_EQ(view.active.advancedAmplitude[1].mainTap, 0);
 }
 
 TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
@@ -777,49 +703,6 @@ protected:
     }
 };
 
-TEST_F(FamilyTwoAmplitude, SingleValueSettersTestNoLimitsAndLeaveTheStatus) {
-    using Setter = bool (IBert::*)(int, int, bool);
-    struct Row {
-        const char* name;
-        Setter setter;
-        int registerNumber;
-        int32_t AdvancedAmplitude::*field;
-        int value;
-        int word;
-    };
-    const Row rows[] = {
-        {"main 5000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 5000, 0x1388},
-        {"main -1", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, -1, 0xFFFF},
-        {"main above 16 bits", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 70000, 70000 & 0xFFFF},
-        {"post -1001", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, -1001, 0xFC17},
-        {"pre 1001", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, 1001, 1001},
-        {"inner 10", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, 10, 10},
-        {"outer 9000", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, 9000, 9000},
-        {"scaling 75", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 75, 75},
-    };
-    for (const FamilyOneModel& model : FamilyTwoModels()) {
-        auto object = Open(model.id);
-        ModelView view(*object, model.id);
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + " " + row.name);
-            Sim().ClearLog();
-            ASSERT_TRUE(((*object).*row.setter)(2, row.value, false));
-            EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{row.registerNumber, 2, row.word}}));
-            EXPECT_EQ(view.pending.advancedAmplitude[2].*row.field, row.value);
-            EXPECT_EQ(view.active.advancedAmplitude[2].*row.field, row.value);
-            EXPECT_EQ(Status(*object, model.id), kEarlier);
-        }
-    }
-    // A failed write: pending only, status left.
-    auto object = Open(ModelId::SpruceFX);
-    ModelView view(*object, ModelId::SpruceFX);
-    NoReplyAt(ztsim::ChannelRegisterAddress(0x207, 1), ztsim::BlockDirection::Write);
-    EXPECT_FALSE(object->SetScalingLevel(1, 90, true));
-    EXPECT_EQ(view.pending.advancedAmplitude[1].scalingLevel, 90);
-    EXPECT_EQ(view.active.advancedAmplitude[1].scalingLevel, 0);
-    EXPECT_EQ(Status(*object, ModelId::SpruceFX), kEarlier);
-}
-
 // The taps writer of every model, by taps mode, eye mode and flag, read from the exchange.
 TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
     const Blocks threeWords{{0x200, 1}, {0x201, 1}, {0x202, 1}};
@@ -1273,41 +1156,6 @@ protected:
 
 // ---- Limits and refusals -----------------------------------------------------------------------------
 
-TEST_F(FamilyThreeChannels, TapAndLevelLimits) {
-    using Setter = bool (IBert::*)(int, int, bool);
-    struct Case {
-        const char* name;
-        Setter set;
-        int reg;
-        int value;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"main -1000", &IBert::SetMainTap, 0x202, -1000, true}, {"main 1000", &IBert::SetMainTap, 0x202, 1000, true},
-        {"main -1001", &IBert::SetMainTap, 0x202, -1001, false},
-        {"main 1001", &IBert::SetMainTap, 0x202, 1001, false},
-        {"post 1001", &IBert::SetPostEmphasis, 0x201, 1001, false},
-        {"pre -1001", &IBert::SetPreEmphasis, 0x200, -1001, false},
-        {"inner 500", &IBert::SetInnerEyeLevel, 0x203, 500, true},
-        {"inner 1500", &IBert::SetInnerEyeLevel, 0x203, 1500, true},
-        {"inner 499", &IBert::SetInnerEyeLevel, 0x203, 499, false},
-        {"outer 1500", &IBert::SetOutterEyeLevel, 0x204, 1500, true},
-        {"outer 2500", &IBert::SetOutterEyeLevel, 0x204, 2500, true},
-        {"outer 2501", &IBert::SetOutterEyeLevel, 0x204, 2501, false},
-        {"scaling 70", &IBert::SetScalingLevel, 0x207, 70, true},
-        {"scaling 75", &IBert::SetScalingLevel, 0x207, 75, false},
-    };
-    for (ModelId id : {kMaple, kAlder}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << zttest::ModelOf(id).name << " " << c.name);
-            Subject s = Ready(id);
-            EXPECT_EQ(((*s.object).*c.set)(2, c.value, false), c.accepted);
-            EXPECT_EQ(s.View().errorStatus, c.accepted ? kStatusFailed : kStatusOutOfRange);
-            EXPECT_EQ(Sim().CountWrites(ChannelAddress(c.reg, 2)), c.accepted ? 1 : 0);
-        }
-    }
-}
-
 TEST_F(FamilyThreeChannels, AdvancedAmplitudeLimits) {
     for (ModelId id : {kMaple, kAlder}) {
         SCOPED_TRACE(zttest::ModelOf(id).name);
@@ -1432,5 +1280,149 @@ TEST_F(FamilyThreeChannels, TransmitterOptimisation) {
 }
 
 } // namespace family_three
+
+// Every model: the single-value setters of the taps, eye levels and scaling level. Families one
+// and three hold each value to its limits (taps -1000 to 1000, inner level 500 to 1500, outer
+// level 1500 to 2500, scaling levels 70 to 120 in steps of 10); family two tests none and leaves
+// the status alone.
+namespace every_model {
+
+using namespace ZT::BertAcquisitionManager;
+using ZT::BertAcquisitionManager::AdvancedAmplitude;
+using zttest::Family;
+using zttest::Model;
+
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+class SingleValueSetters : public zttest::CalibrationStoreTest, public ::testing::WithParamInterface<const Model*> {
+protected:
+    // The status an accepted or failed write leaves.
+    static int32_t StatusAfterAWrite(const Model& model) {
+        return model.family == Family::Two ? kEarlier : kStatusFailed;
+    }
+};
+
+TEST_P(SingleValueSetters, LimitsTheWordAndBothCopies) {
+    using Setter = bool (IBert::*)(int, int, bool);
+    enum Limit { Taps, Inner, Outer, Scaling };
+    struct Row {
+        const char* name;
+        Setter setter;
+        int registerNumber;
+        int32_t AdvancedAmplitude::*field;
+        Limit limit;
+        int value;
+    };
+    const Row rows[] = {
+        {"main 1000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, 1000},
+        {"main -1000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, -1000},
+        {"main -82", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, -82},
+        {"main -1", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, -1},
+        {"main 1001", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, 1001},
+        {"main -1001", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, -1001},
+        {"main 5000", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, 5000},
+        {"main above 16 bits", &IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, Taps, 70000},
+        {"post -1000", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, Taps, -1000},
+        {"post 1001", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, Taps, 1001},
+        {"post -1001", &IBert::SetPostEmphasis, 0x201, &AdvancedAmplitude::postEmphasis, Taps, -1001},
+        {"pre 1000", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, Taps, 1000},
+        {"pre 1001", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, Taps, 1001},
+        {"pre -1001", &IBert::SetPreEmphasis, 0x200, &AdvancedAmplitude::preEmphasis, Taps, -1001},
+        {"inner 500", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, Inner, 500},
+        {"inner 1500", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, Inner, 1500},
+        {"inner 499", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, Inner, 499},
+        {"inner 1501", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, Inner, 1501},
+        {"inner 10", &IBert::SetInnerEyeLevel, 0x203, &AdvancedAmplitude::innerLevel, Inner, 10},
+        {"outer 1500", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, Outer, 1500},
+        {"outer 2500", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, Outer, 2500},
+        {"outer 1499", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, Outer, 1499},
+        {"outer 2501", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, Outer, 2501},
+        {"outer 9000", &IBert::SetOutterEyeLevel, 0x204, &AdvancedAmplitude::outterLevel, Outer, 9000},
+        {"scaling 70", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 70},
+        {"scaling 80", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 80},
+        {"scaling 90", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 90},
+        {"scaling 100", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 100},
+        {"scaling 110", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 110},
+        {"scaling 120", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 120},
+        {"scaling 60", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 60},
+        {"scaling 75", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 75},
+        {"scaling 130", &IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, Scaling, 130},
+    };
+    const auto withinLimits = [](Limit limit, int v) {
+        switch (limit) {
+        case Taps: return v >= -1000 && v <= 1000;
+        case Inner: return v >= 500 && v <= 1500;
+        case Outer: return v >= 1500 && v <= 2500;
+        case Scaling: return v >= 70 && v <= 120 && v % 10 == 0;
+        }
+        return false;
+    };
+    const Model& model = *GetParam();
+    zttest::ModelHandle h = OpenOnBoard(model);
+    // Neither taps mode nor eye mode holds the single setters back.
+    h.active->tapsMode = _7TAPS;
+    h.active->eyeMode = NRZ;
+    const int channel = 3;
+    for (const Row& row : rows) {
+        for (bool apply : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.name << (apply ? " applied" : ""));
+            const bool accepted = model.family == Family::Two || withinLimits(row.limit, row.value);
+            h.pending->advancedAmplitude[channel].*row.field = 7;
+            h.active->advancedAmplitude[channel].*row.field = 7;
+            *h.errorStatus = kEarlier;
+            Sim().ClearLog();
+            EXPECT_EQ(((*h).*row.setter)(channel, row.value, apply), accepted);
+            const int32_t kept = accepted ? row.value : 7;
+            EXPECT_EQ(h.pending->advancedAmplitude[channel].*row.field, kept);
+            EXPECT_EQ(h.active->advancedAmplitude[channel].*row.field, kept);
+            if (!accepted) {
+                EXPECT_EQ(*h.errorStatus, kStatusOutOfRange);
+                EXPECT_TRUE(Sim().Log().empty());
+                continue;
+            }
+            EXPECT_EQ(*h.errorStatus, StatusAfterAWrite(model));
+            // One word, the low 16 bits (-82 travels as 0xFFAE); no strobe, no re-application.
+            EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{row.registerNumber, channel, row.value & 0xFFFF}}));
+            EXPECT_EQ(Requests().size(), 1u);
+        }
+    }
+    *h.errorStatus = kEarlier;
+    EXPECT_FALSE(h->SetMainTap(16, 0, false));
+    EXPECT_EQ(*h.errorStatus, kStatusOutOfRange);
+}
+
+TEST_P(SingleValueSetters, AFailedWriteKeepsThePendingValueOnly) {
+    using Setter = bool (IBert::*)(int, int, bool);
+    const struct {
+        Setter setter;
+        int registerNumber;
+        int32_t AdvancedAmplitude::*field;
+        int value;
+        bool apply;
+    } rows[] = {{&IBert::SetMainTap, 0x202, &AdvancedAmplitude::mainTap, 300, false},
+                {&IBert::SetScalingLevel, 0x207, &AdvancedAmplitude::scalingLevel, 90, true}};
+    const Model& model = *GetParam();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.registerNumber);
+        zttest::ModelHandle h = OpenOnBoard(model);
+        *h.errorStatus = kEarlier;
+        NoReplyAt(ztsim::ChannelRegisterAddress(row.registerNumber, 1), ztsim::BlockDirection::Write);
+        EXPECT_FALSE(((*h).*row.setter)(1, row.value, row.apply));
+        EXPECT_EQ(*h.errorStatus, StatusAfterAWrite(model));
+        EXPECT_EQ(h.pending->advancedAmplitude[1].*row.field, row.value);
+        EXPECT_EQ(h.active->advancedAmplitude[1].*row.field, 0);
+    }
+}
+
+std::vector<const Model*> EveryModel() {
+    std::vector<const Model*> rows;
+    for (const Model& model : zttest::Models()) rows.push_back(&model);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, SingleValueSetters, ::testing::ValuesIn(EveryModel()),
+                         zttest::RowName<const Model*>);
+
+} // namespace every_model
 
 } // namespace
