@@ -21,6 +21,7 @@
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 #include "tests/support/RegisterTraffic.h"
 #include "tests/support/ViewedModelFixture.h"
 
@@ -95,11 +96,6 @@ constexpr uint64_t Bits(std::initializer_list<int> bits) {
 constexpr int kNoInvertChannel = 1;
 constexpr uint64_t kNrzInsertionModes = Bits({0, 1, 3});
 constexpr uint64_t kPam4InsertionModes = Bits({0, 2, 3, 5, 9});
-
-// Per-channel register N of channel c in the instrument's address space.
-uint32_t ChannelAddress(int registerNumber, int channel) {
-    return static_cast<uint32_t>(0x2000 + 2 * registerNumber + 0x1000 * channel);
-}
 
 // (register, channel, words) of every block, for comparing two runs.
 using Blocks = std::vector<std::tuple<int, int, std::vector<uint16_t>>>;
@@ -325,64 +321,6 @@ TEST_F(PatternInsertionTest, UserDefinedSendsTheActiveWordsWithTheCode) {
             ExpectUserPattern(requests[0], channel, {0x1111, 0x2222, 0x3333, 0x4444}, {0x5555, 0x6666, 0x7777, 0x8888},
                               0x11, 0x22, where);
         }
-    }
-}
-
-// ---- Enables and their state ------------------------------------------------------------------
-
-TEST_F(PatternInsertionTest, EnablesWriteAndStatusReadsBitZeroOfTheLowByte) {
-    struct Side {
-        const char* name;
-        int reg;
-        std::function<bool(IBert*, int, bool)> enable;
-        std::function<bool(IBert*, int, bool*)> status;
-    };
-    const Side sides[] = {
-        {"tx", 0x205, [](IBert* d, int c, bool on) { return d->TxEnable(c, on); },
-         [](IBert* d, int c, bool* out) { return d->GetTxStatus(c, out); }},
-        {"rx", 0x208, [](IBert* d, int c, bool on) { return d->RxEnable(c, on); },
-         [](IBert* d, int c, bool* out) { return d->GetRxStatus(c, out); }},
-    };
-    // The register as the instrument holds it, and the state it reports.
-    const std::pair<uint16_t, bool> reads[] = {{0x0001, true}, {0x0003, true}, {0x0100, false}, {0xFFFE, false},
-                                               {0x0000, false}};
-    Subject s = Ready(ModelId::BirchB);
-    const int channel = 6;
-    for (const Side& side : sides) {
-        bool (&pending)[kMaxChannels] = side.reg == 0x205 ? s.pending->txEnable : s.pending->rxEnable;
-        bool (&active)[kMaxChannels] = side.reg == 0x205 ? s.active->txEnable : s.active->rxEnable;
-        for (bool on : {true, false}) {
-            Sim().ClearLog();
-            ASSERT_TRUE(side.enable(s.object.get(), channel, on)) << side.name;
-            const auto requests = Requests();
-            ASSERT_EQ(requests.size(), 1u) << side.name;
-            EXPECT_EQ(requests[0].Find(side.reg, channel)->Value(), on ? 1 : 0) << side.name;
-            EXPECT_EQ(pending[channel], on) << side.name;
-            EXPECT_EQ(active[channel], on) << side.name;
-            // What the instrument reports is read back, whatever the copies hold.
-            bool reported = !on;
-            ASSERT_TRUE(side.status(s.object.get(), channel, &reported)) << side.name;
-            EXPECT_EQ(reported, on) << side.name;
-        }
-        for (const auto& read : reads) {
-            Sim().SetWord(ChannelAddress(side.reg, channel), read.first);
-            bool reported = !read.second;
-            ASSERT_TRUE(side.status(s.object.get(), channel, &reported)) << side.name << " " << read.first;
-            EXPECT_EQ(reported, read.second) << side.name << " " << read.first;
-        }
-        // A failed read leaves the caller's flag alone; a failed write leaves the active copy alone.
-        for (bool before : {true, false}) {
-            Sim().SetWord(ChannelAddress(side.reg, channel), before ? 0 : 1);
-            bool reported = before;
-            FailNextRequest();
-            EXPECT_FALSE(side.status(s.object.get(), channel, &reported)) << side.name;
-            EXPECT_EQ(reported, before) << side.name;
-        }
-        FailNextRequest();
-        EXPECT_FALSE(side.enable(s.object.get(), channel, true)) << side.name;
-        EXPECT_EQ(s->GetErrorStatus(), 1) << side.name;
-        EXPECT_TRUE(pending[channel]) << side.name;
-        EXPECT_FALSE(active[channel]) << side.name;
     }
 }
 
@@ -774,32 +712,6 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
     }
 }
 
-// ---- Enables ---------------------------------------------------------------------------------
-
-TEST_F(FamilyTwoChannels, EnablesAndTheirReadBack) {
-    for (const FamilyOneModel& model : FamilyTwoModels()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Ready(model.id);
-        ModelView v = s.View();
-        ASSERT_TRUE(s->TxEnable(3, true));
-        ASSERT_TRUE(s->RxEnable(3, true));
-        EXPECT_TRUE(v.active.txEnable[3] && v.active.rxEnable[3]);
-        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(TxEnableReg, 3)), 1);
-        Sim().SetWord(ztsim::ChannelRegisterAddress(0x208, 3), 0xFFFE); // only bit 0 counts
-        bool tx = false, rx = true;
-        EXPECT_TRUE(s->GetTxStatus(3, &tx));
-        EXPECT_TRUE(s->GetRxStatus(3, &rx));
-        EXPECT_TRUE(tx);
-        EXPECT_FALSE(rx);
-        // A failed send keeps the pending value and leaves the active one.
-        NoReplyAt(ztsim::ChannelRegisterAddress(TxEnableReg, 3));
-        EXPECT_FALSE(s->TxEnable(3, false));
-        EXPECT_FALSE(v.pending.txEnable[3]);
-        EXPECT_TRUE(v.active.txEnable[3]);
-        EXPECT_EQ(v.errorStatus, kEarlier);
-    }
-}
-
 } // namespace family_two
 
 // Family three: the user pattern's fields and the generator's rewrite of it.
@@ -861,5 +773,87 @@ TEST_F(FamilyThreeChannels, UserPatternFieldsAndTheGeneratorRewrite) {
 }
 
 } // namespace family_three
+
+// Every model: the transmitter and receiver enables write bit 0 of their channel register, and
+// the state read back is bit 0 of the register's low byte, whatever the copies hold.
+namespace every_model {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Family;
+using zttest::Model;
+
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+class Enables : public zttest::ModelTest, public ::testing::WithParamInterface<const Model*> {};
+
+TEST_P(Enables, WriteTheBitAndReadBitZeroOfTheLowByte) {
+    struct Side {
+        const char* name;
+        int reg;
+        bool (IBert::*enable)(int, bool);
+        bool (IBert::*status)(int, bool*);
+    };
+    const Side sides[] = {
+        {"tx", 0x205, &IBert::TxEnable, &IBert::GetTxStatus},
+        {"rx", 0x208, &IBert::RxEnable, &IBert::GetRxStatus},
+    };
+    // The register as the instrument holds it, and the state it reports.
+    const std::pair<uint16_t, bool> reads[] = {{0x0001, true}, {0x0003, true}, {0x0100, false}, {0xFFFE, false},
+                                               {0x0000, false}};
+    const Model& model = *GetParam();
+    // Family two leaves the status alone; the others set 1 first.
+    const int32_t statusAfterAFailure = model.family == Family::Two ? kEarlier : kStatusFailed;
+    zttest::ModelHandle h = OpenOnBoard(model);
+    const int channel = 3;
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        bool(&pending)[kMaxChannels] = side.reg == 0x205 ? h.pending->txEnable : h.pending->rxEnable;
+        bool(&active)[kMaxChannels] = side.reg == 0x205 ? h.active->txEnable : h.active->rxEnable;
+        const uint32_t reg = ztsim::ChannelRegisterAddress(side.reg, channel);
+        for (bool on : {true, false}) {
+            Sim().ClearLog();
+            ASSERT_TRUE(((*h).*side.enable)(channel, on));
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            ASSERT_NE(requests[0].Find(side.reg, channel), nullptr);
+            EXPECT_EQ(requests[0].Find(side.reg, channel)->Value(), on ? 1 : 0);
+            EXPECT_EQ(pending[channel], on);
+            EXPECT_EQ(active[channel], on);
+            bool reported = !on;
+            ASSERT_TRUE(((*h).*side.status)(channel, &reported));
+            EXPECT_EQ(reported, on);
+        }
+        for (const auto& read : reads) {
+            Sim().SetWord(reg, read.first);
+            bool reported = !read.second;
+            ASSERT_TRUE(((*h).*side.status)(channel, &reported)) << read.first;
+            EXPECT_EQ(reported, read.second) << read.first;
+        }
+        // A failed read leaves the caller's flag alone; a failed write leaves the active copy alone.
+        for (bool before : {true, false}) {
+            Sim().SetWord(reg, before ? 0 : 1);
+            bool reported = before;
+            NoReplyAt(reg, ztsim::BlockDirection::Read);
+            EXPECT_FALSE(((*h).*side.status)(channel, &reported));
+            EXPECT_EQ(reported, before);
+        }
+        *h.errorStatus = kEarlier;
+        NoReplyAt(reg, ztsim::BlockDirection::Write);
+        EXPECT_FALSE(((*h).*side.enable)(channel, true));
+        EXPECT_EQ(*h.errorStatus, statusAfterAFailure);
+        EXPECT_TRUE(pending[channel]);
+        EXPECT_FALSE(active[channel]);
+    }
+}
+
+std::vector<const Model*> EveryModel() {
+    std::vector<const Model*> rows;
+    for (const Model& model : zttest::Models()) rows.push_back(&model);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, Enables, ::testing::ValuesIn(EveryModel()), zttest::RowName<const Model*>);
+
+} // namespace every_model
 
 } // namespace
