@@ -378,26 +378,6 @@ TEST_F(PatternInsertionTest, ApplyFlagChangesNothingOnTheWire) {
     }
 }
 
-TEST_F(PatternInsertionTest, ChannelOutsideTheRecordsIsRefusedUntouched) {
-    Subject s = Ready(ModelId::MapleE);
-    s.active->lineRate = 25.78125;
-    for (const NamedOperation& op : ChannelOperations()) {
-        for (int channel : {-1, 16, 1 << 20}) {
-            EXPECT_FALSE(op.run(s.object.get(), channel, false)) << op.name << " " << channel;
-            EXPECT_EQ(s->GetErrorStatus(), 4) << op.name << " " << channel;
-        }
-    }
-    EXPECT_TRUE(Requests().empty());
-    // Channels up to 15 reach the instrument, beyond the model's own eight.
-    EXPECT_TRUE(s->TxEnable(15, true));
-    ASSERT_EQ(Requests().size(), 1u);
-    EXPECT_NE(Requests()[0].Find(0x205, 15), nullptr);
-    // No place to put the state: refused without an exchange.
-    Sim().ClearLog();
-    EXPECT_FALSE(s->GetTxStatus(0, nullptr));
-    EXPECT_TRUE(Requests().empty());
-}
-
 // ---- Through the host's functions -----------------------------------------------------------
 
 class PatternExports : public zttest::InstanceTest {};

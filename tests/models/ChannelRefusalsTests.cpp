@@ -269,4 +269,92 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, ChannelOffers, ::testing::ValuesIn(OfferRow
 
 } // namespace every_model
 
+// Every model: a channel outside the configuration's sixteen records is refused with status 4
+// before any traffic, by every channel operation; the records, not the model's channel count,
+// bound it.
+namespace channel_bound {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Model;
+
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+struct ChannelOperation {
+    const char* name;
+    std::function<bool(IBert&, int channel)> run;
+};
+
+std::vector<ChannelOperation> ChannelOperations() {
+    return {
+        {"SetTxPattern", [](IBert& d, int c) { return d.SetTxPattern(c, {PRBS7, false}, false); }},
+        {"SetRxPattern", [](IBert& d, int c) { return d.SetRxPattern(c, {PRBS13, true}, false); }},
+        {"SetUserDefinedPattern",
+         [](IBert& d, int c) {
+             UserDefinedPatternDefinition user;
+             user.firstWord = 0x0102030405060708ull;
+             return d.SetUserDefinedPattern(c, user, false);
+         }},
+        {"StopErrorInsertion", [](IBert& d, int c) { return d.StopErrorInsertion(c, false); }},
+        {"SetErrorInsertion", [](IBert& d, int c) { return d.SetErrorInsertion(c, {2, 3, 5}, false); }},
+        {"SetErrorRate",
+         [](IBert& d, int c) {
+             double obtained = 0;
+             return d.SetErrorRate(c, 100.0, obtained, false);
+         }},
+        {"TxEnable", [](IBert& d, int c) { return d.TxEnable(c, true); }},
+        {"RxEnable", [](IBert& d, int c) { return d.RxEnable(c, true); }},
+        {"GetTxStatus",
+         [](IBert& d, int c) {
+             bool on = false;
+             return d.GetTxStatus(c, &on);
+         }},
+        {"GetRxStatus",
+         [](IBert& d, int c) {
+             bool on = false;
+             return d.GetRxStatus(c, &on);
+         }},
+    };
+}
+
+class ChannelBound : public zttest::ModelTest, public ::testing::WithParamInterface<const Model*> {};
+
+TEST_P(ChannelBound, OutsideTheRecordsIsRefusedUntouched) {
+    const Model& model = *GetParam();
+    zttest::ModelHandle h = OpenOnBoard(model);
+    unsigned long words[65] = {};
+    ASSERT_TRUE(h->ReadFWOptions(words, false));
+    h.active->lineRate = 25.78125;
+    Sim().ClearLog();
+    for (const ChannelOperation& op : ChannelOperations()) {
+        for (int channel : {-1, 16, 1 << 20}) {
+            SCOPED_TRACE(::testing::Message() << op.name << " " << channel);
+            *h.errorStatus = kEarlier;
+            EXPECT_FALSE(op.run(*h, channel));
+            // AlderXF has only the double form of the user pattern.
+            const bool lacksIt = model.id == ModelId::AlderXF && std::string(op.name) == "SetUserDefinedPattern";
+            EXPECT_EQ(*h.errorStatus, lacksIt ? kStatusNotSupported : kStatusOutOfRange);
+        }
+    }
+    EXPECT_TRUE(Requests().empty());
+    // Channel 15 reaches the instrument, beyond every model's own channels.
+    EXPECT_TRUE(h->TxEnable(15, true));
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_NE(Requests()[0].Find(0x205, 15), nullptr);
+    // No place to put the state: refused without an exchange.
+    Sim().ClearLog();
+    EXPECT_FALSE(h->GetTxStatus(0, nullptr));
+    EXPECT_FALSE(h->GetRxStatus(0, nullptr));
+    EXPECT_TRUE(Requests().empty());
+}
+
+std::vector<const Model*> EveryModel() {
+    std::vector<const Model*> rows;
+    for (const Model& model : zttest::Models()) rows.push_back(&model);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ChannelBound, ::testing::ValuesIn(EveryModel()), zttest::RowName<const Model*>);
+
+} // namespace channel_bound
+
 } // namespace
