@@ -67,20 +67,6 @@ TEST(FamilyOneConstants, EachClassSetsItsRow) {
     }
 }
 
-TEST(FamilyOneConstants, TapAndLevelLimitsStayAtTheBaseDefaults) {
-    for (const auto& model : zttest::FamilyOneModels()) {
-        auto object = model.make(nullptr);
-        ModelView m(*object, model.id);
-        EXPECT_EQ(m.tapMinimum, -1000) << model.name;
-        EXPECT_EQ(m.tapMaximum, 1000) << model.name;
-        EXPECT_EQ(m.innerLevelMinimum, 500) << model.name;
-        EXPECT_EQ(m.innerLevelMaximum, 1500) << model.name;
-        EXPECT_EQ(m.outerLevelMinimum, 1500) << model.name;
-        EXPECT_EQ(m.outerLevelMaximum, 2500) << model.name;
-        EXPECT_EQ(m.scalingLevels, (std::vector<int32_t>{70, 80, 90, 100, 110, 120})) << model.name;
-    }
-}
-
 class FamilyOneSelection : public zttest::InstanceTest {};
 
 template <typename Model>

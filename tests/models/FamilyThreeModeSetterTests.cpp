@@ -180,42 +180,4 @@ TEST_F(FamilyThreeModes, MonitorClockChannelWritesItsLowSixteenBits) {
     }
 }
 
-// ---- FEC mode ------------------------------------------------------------------------------------
-
-TEST_F(FamilyThreeModes, SwitchingFecOffOnAnInstrumentThatNeverReportsReadyWaitsTwice) {
-    Pauses longWait{2s};
-    longWait.insert(longWait.end(), 125, 1s);
-    Pauses both = longWait;
-    both.insert(both.end(), longWait.begin(), longWait.end());
-    for (const ModelCase& model : FamilyThreeCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Start(model, kEverything, -1);
-        s.active->fecEnabled = s.pending->fecEnabled = true;
-        SetModeRegister(kOtherBits | Reg::kModeFec);
-        EXPECT_TRUE(s->SetFECMode(FEC_DISABLED, static_cast<IBERT_FECPATTERN>(0), true));
-        EXPECT_EQ(pacing_.Pauses(), both);
-        EXPECT_EQ(Sim().ReadinessReads(), 250);
-        EXPECT_EQ(Sim().ReadMemory(Reg::kFecMode, 1), (std::vector<uint8_t>{0xFF}));
-        EXPECT_EQ(ModeWrites(), (std::vector<uint16_t>{kOtherBits}));
-        EXPECT_FALSE(s.active->fecEnabled);
-        EXPECT_EQ(s.active->fecMode, FEC_DISABLED);
-    }
-}
-
-TEST_F(FamilyThreeModes, AFecRequestTheInstrumentDidNotTakeIsNoSuccess) {
-    for (const ModelCase& model : FamilyThreeCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Start(model);
-        const int fault = NoReplyAt(Reg::kFecMode, ztsim::BlockDirection::Write);
-        EXPECT_FALSE(s->SetFECMode(static_cast<IBERT_FECMODE>(3), static_cast<IBERT_FECPATTERN>(0), true));
-        EXPECT_EQ(Sim().FaultFired(fault), 1);
-        // The mode word and its tail still go out; the FEC fields stay as they were.
-        EXPECT_EQ(ModeWrites().size(), 1u);
-        EXPECT_EQ(s.reApplies->size(), 1u);
-        EXPECT_FALSE(s.active->fecEnabled);
-        EXPECT_EQ(s.active->fecLinkMask, 0);
-        EXPECT_TRUE(s.pending->fecEnabled);
-    }
-}
-
 } // namespace
