@@ -6,6 +6,7 @@
 
 #include "tests/support/ModelList.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace zttest {
@@ -21,6 +22,17 @@ inline std::vector<const Model*> ModelRows() {
 inline std::vector<const Model*> ModelRows(Family family) {
     std::vector<const Model*> rows;
     for (const Model& model : ModelsOf(family)) rows.push_back(&model);
+    return rows;
+}
+
+// The models named, in the list's order.
+inline std::vector<const Model*> ModelRows(std::initializer_list<ZT::BertAcquisitionManager::ModelId> ids) {
+    std::vector<const Model*> rows;
+    for (const Model& model : Models()) {
+        for (const auto id : ids) {
+            if (id == model.id) rows.push_back(&model);
+        }
+    }
     return rows;
 }
 
