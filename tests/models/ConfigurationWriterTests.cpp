@@ -93,42 +93,41 @@ TEST(ApplyModeWord, WholeWordFromTheRecord) {
 class ApplyRequests : public ApplyRow {};
 
 TEST_P(ApplyRequests, RequestsInOrderWithTheirValues) {
-    {
-        const ModelId model = Id();
-        const FamilyOneModel& kind = FamilyOne(model);
-        SCOPED_TRACE(kind.name);
-        for (const bool flag : {false, true}) {
-            // A board with an external reference input, which the record asks for.
-            ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
-            profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
-            Restart(profile);
-            ModelHandle h = kind.open(Connection());
-            Sim().ClearLog();
-            Settings r = Record(model);
-            r.clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
-            r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;
-            ASSERT_TRUE(h->SetActiveConfig(r, flag));
-            EXPECT_TRUE(pacing_.Pauses().empty());
-            const auto requests = RequestsAfterProgram();
-            const size_t channelSends = kind.channels > 5 ? 2 : 1;
-            ASSERT_EQ(requests.size(), 4 + channelSends);
-            EXPECT_EQ(BlockAddresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
-            EXPECT_EQ(requests[0].blocks[0].Value(), 7);
-            EXPECT_EQ(requests[0].blocks[1].Value(), 3);
-            EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{0x9E});
-            EXPECT_EQ(requests[2].blocks.size(), static_cast<size_t>(kind.channels));
-            EXPECT_EQ(requests[2].Find(Dsp, 3)->Value(), 3);
-            EXPECT_EQ(BlockAddresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
-            std::vector<uint16_t> values;
-            for (const auto& block : requests[3].blocks) values.push_back(block.Value());
-            // Gray coding, FEC on, and both rates above their model's threshold.
-            EXPECT_EQ(values, (std::vector<uint16_t>{1, 0, 170, 0x092A, 1}));
-            EXPECT_EQ(Sim().CountWrites(0x1416), 0);  // the rate-band code stays as it was
-        }
+    const ModelId model = Id();
+    const FamilyOneModel& kind = FamilyOne(model);
+    SCOPED_TRACE(kind.name);
+    for (const bool flag : {false, true}) {
+        // A board with an external reference input, which the record asks for.
+        ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
+        profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
+        Restart(profile);
+        ModelHandle h = kind.open(Connection());
+        Sim().ClearLog();
+        Settings r = Record(model);
+        r.clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
+        r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;
+        ASSERT_TRUE(h->SetActiveConfig(r, flag));
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        const auto requests = RequestsAfterProgram();
+        const size_t channelSends = kind.channels > 5 ? 2 : 1;
+        ASSERT_EQ(requests.size(), 4 + channelSends);
+        EXPECT_EQ(BlockAddresses(requests[0]), (std::vector<int>{0x13005, 0x13006}));
+        EXPECT_EQ(requests[0].blocks[0].Value(), 7);
+        EXPECT_EQ(requests[0].blocks[1].Value(), 3);
+        EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{0x9E});
+        EXPECT_EQ(requests[2].blocks.size(), static_cast<size_t>(kind.channels));
+        EXPECT_EQ(requests[2].Find(Dsp, 3)->Value(), 3);
+        EXPECT_EQ(BlockAddresses(requests[3]), (std::vector<int>{0x1400, 0x1404, 0x140E, 0x1402, 0x1500}));
+        std::vector<uint16_t> values;
+        for (const auto& block : requests[3].blocks) values.push_back(block.Value());
+        // Gray coding, FEC on, and the rate above the model's threshold but on AlderEN (30.0).
+        const uint16_t modeWord = model == ModelId::AlderEN ? 0x0928 : 0x092A;
+        EXPECT_EQ(values, (std::vector<uint16_t>{1, 0, 170, modeWord, 1}));
+        EXPECT_EQ(Sim().CountWrites(0x1416), 0);  // the rate-band code stays as it was
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyRequests, ::testing::ValuesIn(ModelRows({ModelId::MapleE, ModelId::AlderB})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyRequests, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 struct LayoutCase {
     const char* name;
@@ -426,41 +425,39 @@ TEST_F(Apply, CopiesMendedAndNoiseCodesFromOneTable) {
 class ApplyRoundTrip : public ApplyRow {};
 
 TEST_P(ApplyRoundTrip, WhatIsAppliedReadsBack) {
-    {
-        const ModelId model = Id();
-        const FamilyOneModel& kind = FamilyOne(model);
-        SCOPED_TRACE(kind.name);
-        ModelHandle h = Start(model);
-        h->GetBoardInformation();
-        Settings r = Record(model);
-        r.tapsMode = _7TAPS;
-        ASSERT_TRUE(h->SetActiveConfig(r, false));
-        Settings back;
-        ASSERT_TRUE(h->GetActiveConfig(back, true));
-        EXPECT_EQ(back.lineRate, r.lineRate);
-        EXPECT_EQ(back.clockSource, r.clockSource);
-        EXPECT_EQ(back.clockMode, r.clockMode);
-        EXPECT_EQ(back.fecMode, r.fecMode);
-        EXPECT_EQ(back.fecLinkMask, r.fecLinkMask);
-        EXPECT_TRUE(back.grayCoding);
-        EXPECT_EQ(back.tapsMode, _7TAPS);
-        for (int ch = 0; ch < kind.channels; ++ch) {
-            SCOPED_TRACE(ch);
-            EXPECT_EQ(back.txPattern[ch], PRBS31);
-            EXPECT_EQ(back.rxPattern[ch], PRBS13);
-            EXPECT_EQ(back.rxInvert[ch], r.rxInvert[ch]);
-            EXPECT_EQ(back.dspMode[ch], r.dspMode[ch]);
-            EXPECT_EQ(back.amplitude[ch], r.amplitude[ch]);
-            EXPECT_EQ(back.advancedAmplitude[ch].taps[0], -3);
-            EXPECT_EQ(back.advancedAmplitude[ch].outterLevel, 2000);
-            EXPECT_EQ(back.errorInsertionIndex[ch], 3);
-            EXPECT_EQ(back.errorInsertionMode[ch], 2);
-            EXPECT_EQ(back.errorInsertionLimit[ch], 0x85);
-            EXPECT_FALSE(back.errorInsertionOn[ch]);
-            if (model == ModelId::AlderEN) {
-                EXPECT_EQ(back.noiseTxPattern[ch], PRBS23);
-                EXPECT_EQ(back.noiseLevel[ch], 12);
-            }
+    const ModelId model = Id();
+    const FamilyOneModel& kind = FamilyOne(model);
+    SCOPED_TRACE(kind.name);
+    ModelHandle h = Start(model);
+    h->GetBoardInformation();
+    Settings r = Record(model);
+    r.tapsMode = _7TAPS;
+    ASSERT_TRUE(h->SetActiveConfig(r, false));
+    Settings back;
+    ASSERT_TRUE(h->GetActiveConfig(back, true));
+    EXPECT_EQ(back.lineRate, r.lineRate);
+    EXPECT_EQ(back.clockSource, r.clockSource);
+    EXPECT_EQ(back.clockMode, r.clockMode);
+    EXPECT_EQ(back.fecMode, r.fecMode);
+    EXPECT_EQ(back.fecLinkMask, r.fecLinkMask);
+    EXPECT_TRUE(back.grayCoding);
+    EXPECT_EQ(back.tapsMode, _7TAPS);
+    for (int ch = 0; ch < kind.channels; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(back.txPattern[ch], PRBS31);
+        EXPECT_EQ(back.rxPattern[ch], PRBS13);
+        EXPECT_EQ(back.rxInvert[ch], r.rxInvert[ch]);
+        EXPECT_EQ(back.dspMode[ch], r.dspMode[ch]);
+        EXPECT_EQ(back.amplitude[ch], r.amplitude[ch]);
+        EXPECT_EQ(back.advancedAmplitude[ch].taps[0], -3);
+        EXPECT_EQ(back.advancedAmplitude[ch].outterLevel, 2000);
+        EXPECT_EQ(back.errorInsertionIndex[ch], 3);
+        EXPECT_EQ(back.errorInsertionMode[ch], 2);
+        EXPECT_EQ(back.errorInsertionLimit[ch], 0x85);
+        EXPECT_FALSE(back.errorInsertionOn[ch]);
+        if (model == ModelId::AlderEN) {
+            EXPECT_EQ(back.noiseTxPattern[ch], PRBS23);
+            EXPECT_EQ(back.noiseLevel[ch], 12);
         }
     }
 }
@@ -897,19 +894,17 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFailures, ::testing::ValuesIn(Mod
 class FamilyTwoApplyFecFailure : public FamilyTwoApplyRow {};
 
 TEST_P(FamilyTwoApplyFecFailure, FecFailureSendsNothingMore) {
-    {
-        const FamilyOneModel& kind = *GetParam();
-        SCOPED_TRACE(kind.name);
-        ModelHandle h = Start(kind.id);
-        const int rule = NoReplyAt(0x13005, ztsim::BlockDirection::Write);
-        EXPECT_FALSE(h->SetActiveConfig(Record(), false));
-        EXPECT_EQ(Sim().FaultFired(rule), 1);
-        // SpruceFX's line mode goes out by its own operation all the same.
-        EXPECT_EQ(Writes().size(), kind.id == ModelId::SpruceFX ? 2u : 1u);
-        EXPECT_EQ(*h.errorStatus, kEarlier);
-        EXPECT_EQ(h.pending->divider, 170);
-        EXPECT_EQ(h.active->lineRate, 0.0);
-    }
+    const FamilyOneModel& kind = *GetParam();
+    SCOPED_TRACE(kind.name);
+    ModelHandle h = Start(kind.id);
+    const int rule = NoReplyAt(0x13005, ztsim::BlockDirection::Write);
+    EXPECT_FALSE(h->SetActiveConfig(Record(), false));
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    // SpruceFX's line mode goes out by its own operation all the same.
+    EXPECT_EQ(Writes().size(), kind.id == ModelId::SpruceFX ? 2u : 1u);
+    EXPECT_EQ(*h.errorStatus, kEarlier);
+    EXPECT_EQ(h.pending->divider, 170);
+    EXPECT_EQ(h.active->lineRate, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFecFailure, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
@@ -1076,59 +1071,57 @@ protected:
 class FamilyTwoApplyRoundTrip : public FamilyTwoRoundTripRow {};
 
 TEST_P(FamilyTwoApplyRoundTrip, WhatIsAppliedReadsBack) {
-    {
-        const FamilyOneModel& kind = *GetParam();
-        SCOPED_TRACE(kind.name);
-        RestartWithExternalReference(kind);
-        ModelHandle h = kind.open(Connection());
-        ReadCapabilities(*h);
-        h->GetBoardInformation();
-        Settings r = Record();
-        r.tapsMode = _7TAPS;
-        r.inputFrequency = 312.0;
-        ASSERT_TRUE(h->SetActiveConfig(r, false));
-        Settings back;
-        ASSERT_TRUE(h->GetActiveConfig(back, true));
-        EXPECT_EQ(back.lineRate, r.lineRate);
-        EXPECT_EQ(back.clockSource, r.clockSource);
-        // SpruceFX reads a clock-mode word of 0 as REFCLK, whose divider at 26.5625 is 170 too.
-        EXPECT_EQ(back.clockMode,
-                  kind.id == ModelId::SpruceFX ? IBERT_CLOCKMODE::REFCLK : IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
-        EXPECT_EQ(back.divider, 170);
-        EXPECT_EQ(back.fecMode, r.fecMode);
-        EXPECT_EQ(back.fecLinkMask, r.fecLinkMask);
-        EXPECT_TRUE(back.grayCoding);
-        EXPECT_FALSE(back.shallowLoopback);
-        // AlderXF and SpruceFX name taps modes by other bits.
-        const IBERT_TAPSMODE taps = kind.id == ModelId::AlderXF    ? _21TAPS
-                                    : kind.id == ModelId::SpruceFX ? static_cast<IBERT_TAPSMODE>(5)
-                                                                   : _7TAPS;
-        EXPECT_EQ(back.tapsMode, taps);
-        if (kind.id == ModelId::SpruceFX) {
-            EXPECT_EQ(back.inputFrequency, 312.0);
+    const FamilyOneModel& kind = *GetParam();
+    SCOPED_TRACE(kind.name);
+    RestartWithExternalReference(kind);
+    ModelHandle h = kind.open(Connection());
+    ReadCapabilities(*h);
+    h->GetBoardInformation();
+    Settings r = Record();
+    r.tapsMode = _7TAPS;
+    r.inputFrequency = 312.0;
+    ASSERT_TRUE(h->SetActiveConfig(r, false));
+    Settings back;
+    ASSERT_TRUE(h->GetActiveConfig(back, true));
+    EXPECT_EQ(back.lineRate, r.lineRate);
+    EXPECT_EQ(back.clockSource, r.clockSource);
+    // SpruceFX reads a clock-mode word of 0 as REFCLK, whose divider at 26.5625 is 170 too.
+    EXPECT_EQ(back.clockMode,
+              kind.id == ModelId::SpruceFX ? IBERT_CLOCKMODE::REFCLK : IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
+    EXPECT_EQ(back.divider, 170);
+    EXPECT_EQ(back.fecMode, r.fecMode);
+    EXPECT_EQ(back.fecLinkMask, r.fecLinkMask);
+    EXPECT_TRUE(back.grayCoding);
+    EXPECT_FALSE(back.shallowLoopback);
+    // AlderXF and SpruceFX name taps modes by other bits.
+    const IBERT_TAPSMODE taps = kind.id == ModelId::AlderXF    ? _21TAPS
+                                : kind.id == ModelId::SpruceFX ? static_cast<IBERT_TAPSMODE>(5)
+                                                               : _7TAPS;
+    EXPECT_EQ(back.tapsMode, taps);
+    if (kind.id == ModelId::SpruceFX) {
+        EXPECT_EQ(back.inputFrequency, 312.0);
+    }
+    const int channels = kind.id == ModelId::SpruceFX ? kMaxChannels : kind.channels;
+    for (int ch = 0; ch < channels; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(back.txPattern[ch], PRBS31);
+        EXPECT_EQ(back.rxPattern[ch], PRBS13);
+        EXPECT_EQ(back.rxInvert[ch], r.rxInvert[ch]);
+        EXPECT_EQ(back.amplitude[ch], r.amplitude[ch]);
+        EXPECT_EQ(back.advancedAmplitude[ch].taps[0], -3);
+        EXPECT_EQ(back.errorInsertionLimit[ch], 0x85);
+        EXPECT_FALSE(back.errorInsertionOn[ch]);
+        if (kind.id != ModelId::SpruceFX) {
+            EXPECT_EQ(back.dspMode[ch], r.dspMode[ch]);
+            EXPECT_EQ(back.errorInsertionMode[ch], 2);
         }
-        const int channels = kind.id == ModelId::SpruceFX ? kMaxChannels : kind.channels;
-        for (int ch = 0; ch < channels; ++ch) {
-            SCOPED_TRACE(ch);
-            EXPECT_EQ(back.txPattern[ch], PRBS31);
-            EXPECT_EQ(back.rxPattern[ch], PRBS13);
-            EXPECT_EQ(back.rxInvert[ch], r.rxInvert[ch]);
-            EXPECT_EQ(back.amplitude[ch], r.amplitude[ch]);
-            EXPECT_EQ(back.advancedAmplitude[ch].taps[0], -3);
-            EXPECT_EQ(back.errorInsertionLimit[ch], 0x85);
-            EXPECT_FALSE(back.errorInsertionOn[ch]);
-            if (kind.id != ModelId::SpruceFX) {
-                EXPECT_EQ(back.dspMode[ch], r.dspMode[ch]);
-                EXPECT_EQ(back.errorInsertionMode[ch], 2);
-            }
-            if (kind.id != ModelId::Cedar && (kind.id != ModelId::SpruceFX || ch >= 8)) {
-                EXPECT_EQ(back.noiseLevel[ch], 12);
-                EXPECT_EQ(back.noiseTxPattern[ch], PRBS23);
-            }
-            if (kind.id == ModelId::SpruceFX && ch < 8) {
-                EXPECT_EQ(back.txPrecoder[ch], 1);
-                EXPECT_EQ(back.rxExtendedReach[ch], 3);
-            }
+        if (kind.id != ModelId::Cedar && (kind.id != ModelId::SpruceFX || ch >= 8)) {
+            EXPECT_EQ(back.noiseLevel[ch], 12);
+            EXPECT_EQ(back.noiseTxPattern[ch], PRBS23);
+        }
+        if (kind.id == ModelId::SpruceFX && ch < 8) {
+            EXPECT_EQ(back.txPrecoder[ch], 1);
+            EXPECT_EQ(back.rxExtendedReach[ch], 3);
         }
     }
 }
@@ -1255,16 +1248,14 @@ TEST_P(FamilyThreeApplyModeWord, ModeWord) {
         {PAM4, 26.5625, false, FEC_400G_KP8_TO_KP4, _3TAPS, 0x0920},
         {NRZ, 53.125, true, FEC_400G_KP8_TO_KP4, _7TAPS, 0x0B2B},
     };
-    {
-        const ModelId id = Id();
-        for (const ModeWordCase& c : cases) {
-            SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " " << c.word);
-            ModelHandle h = Start(id);
-            Settings r = Record();
-            SetModeFields(r, c);
-            ASSERT_TRUE(h->SetActiveConfig(r, false));
-            EXPECT_EQ(Writes()[3].Find(0x1402)->Value(), c.word);
-        }
+    const ModelId id = Id();
+    for (const ModeWordCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " " << c.word);
+        ModelHandle h = Start(id);
+        Settings r = Record();
+        SetModeFields(r, c);
+        ASSERT_TRUE(h->SetActiveConfig(r, false));
+        EXPECT_EQ(Writes()[3].Find(0x1402)->Value(), c.word);
     }
 }
 
@@ -1273,40 +1264,38 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyModeWord, ::testing::ValuesIn(M
 class FamilyThreeApplySkips : public FamilyThreeApplyRow {};
 
 TEST_P(FamilyThreeApplySkips, SkipsUncodedPatternsAndNoiseThatIsOff) {
-    {
-        const ModelId id = Id();
-        SCOPED_TRACE(ModelOf(id).name);
-        ModelHandle h = Start(id);
-        Settings r = Record();
-        r.txPattern[1] = IBERT_PATTERNTYPE(40);  // no firmware code
-        r.noiseEnable[2] = false;
-        r.noiseLevel[2] = 99;
-        r.noiseTxPattern[3] = IBERT_PATTERNTYPE(SSPRQ + 1);  // no noise code
-        h.pending->txPattern[1] = PRBS9_4;
-        h.pending->noiseLevel[2] = 7;
-        h.pending->noiseTxPattern[3] = PRBS15;
-        ASSERT_TRUE(h->SetActiveConfig(r, false));
-        const auto accesses = Accesses();
-        const auto registers = [&](int c) { return ChannelRegisters(accesses, c); };
-        const auto has = [](const std::vector<int>& regs, int reg) {
-            return std::find(regs.begin(), regs.end(), reg) != regs.end();
-        };
-        EXPECT_FALSE(has(registers(1), 0x206));
-        EXPECT_TRUE(has(registers(0), 0x206));
-        EXPECT_EQ(h.pending->txPattern[1], PRBS9_4);
-        EXPECT_FALSE(has(registers(2), 0x421));
-        EXPECT_FALSE(has(registers(2), 0x41D));
-        EXPECT_TRUE(has(registers(2), 0x41C));
-        EXPECT_EQ(h.pending->noiseLevel[2], 7);
-        EXPECT_TRUE(has(registers(3), 0x421));
-        EXPECT_FALSE(has(registers(3), 0x41D));
-        EXPECT_EQ(h.pending->noiseTxPattern[3], PRBS15);
-        // The first pass: patterns, inversion, enable, three taps, levels, scaling, amplitude.
-        const std::vector<int> zero = registers(0);
-        ASSERT_GE(zero.size(), 12u);
-        EXPECT_EQ(std::vector<int>(zero.begin() + 1, zero.begin() + 12),
-                  (std::vector<int>{0x206, 0x209, 0x20B, 0x205, 0x200, 0x201, 0x202, 0x203, 0x204, 0x207, 0x400}));
-    }
+    const ModelId id = Id();
+    SCOPED_TRACE(ModelOf(id).name);
+    ModelHandle h = Start(id);
+    Settings r = Record();
+    r.txPattern[1] = IBERT_PATTERNTYPE(40);  // no firmware code
+    r.noiseEnable[2] = false;
+    r.noiseLevel[2] = 99;
+    r.noiseTxPattern[3] = IBERT_PATTERNTYPE(SSPRQ + 1);  // no noise code
+    h.pending->txPattern[1] = PRBS9_4;
+    h.pending->noiseLevel[2] = 7;
+    h.pending->noiseTxPattern[3] = PRBS15;
+    ASSERT_TRUE(h->SetActiveConfig(r, false));
+    const auto accesses = Accesses();
+    const auto registers = [&](int c) { return ChannelRegisters(accesses, c); };
+    const auto has = [](const std::vector<int>& regs, int reg) {
+        return std::find(regs.begin(), regs.end(), reg) != regs.end();
+    };
+    EXPECT_FALSE(has(registers(1), 0x206));
+    EXPECT_TRUE(has(registers(0), 0x206));
+    EXPECT_EQ(h.pending->txPattern[1], PRBS9_4);
+    EXPECT_FALSE(has(registers(2), 0x421));
+    EXPECT_FALSE(has(registers(2), 0x41D));
+    EXPECT_TRUE(has(registers(2), 0x41C));
+    EXPECT_EQ(h.pending->noiseLevel[2], 7);
+    EXPECT_TRUE(has(registers(3), 0x421));
+    EXPECT_FALSE(has(registers(3), 0x41D));
+    EXPECT_EQ(h.pending->noiseTxPattern[3], PRBS15);
+    // The first pass: patterns, inversion, enable, three taps, levels, scaling, amplitude.
+    const std::vector<int> zero = registers(0);
+    ASSERT_GE(zero.size(), 12u);
+    EXPECT_EQ(std::vector<int>(zero.begin() + 1, zero.begin() + 12),
+              (std::vector<int>{0x206, 0x209, 0x20B, 0x205, 0x200, 0x201, 0x202, 0x203, 0x204, 0x207, 0x400}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplySkips, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
@@ -1329,28 +1318,26 @@ TEST_P(FamilyThreeApplyFailures, FailurePerStage) {
         {"first channel pass", ChannelAddress(0x206, 0), true, false, 5},
         {"second channel pass", ChannelAddress(0x41C, 0), true, false, 5},
     };
-    {
-        const ModelId id = Id();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << ModelOf(id).name << ": " << c.name);
-            ModelHandle h = Start(id);
-            h.active->clockMode = IBERT_CLOCKMODE::REFCLK;
-            const int rule = NoReplyAt(c.address, ztsim::BlockDirection::Write);
-            EXPECT_FALSE(h->SetActiveConfig(Record(), false));
-            EXPECT_EQ(Sim().FaultFired(rule), 1);
-            Sim().ClearFaults();
-            // The instrument-wide fields reach the pending copy whatever failed.
-            EXPECT_EQ(h.pending->clockMode, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
-            EXPECT_EQ(h.pending->divider, 170);
-            EXPECT_EQ(h.active->clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, c.wideCopied);
-            EXPECT_EQ(h.active->txPattern[0] == PRBS31, c.channelsCopied);
-            const auto writes = Writes();
-            if (id == kMaple) {
-                ASSERT_FALSE(writes.empty());
-                EXPECT_EQ(writes.back().blocks.size(), c.resendBlocks);
-            } else {
-                EXPECT_FALSE(writes.back().blocks.empty());
-            }
+    const ModelId id = Id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ModelOf(id).name << ": " << c.name);
+        ModelHandle h = Start(id);
+        h.active->clockMode = IBERT_CLOCKMODE::REFCLK;
+        const int rule = NoReplyAt(c.address, ztsim::BlockDirection::Write);
+        EXPECT_FALSE(h->SetActiveConfig(Record(), false));
+        EXPECT_EQ(Sim().FaultFired(rule), 1);
+        Sim().ClearFaults();
+        // The instrument-wide fields reach the pending copy whatever failed.
+        EXPECT_EQ(h.pending->clockMode, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3);
+        EXPECT_EQ(h.pending->divider, 170);
+        EXPECT_EQ(h.active->clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, c.wideCopied);
+        EXPECT_EQ(h.active->txPattern[0] == PRBS31, c.channelsCopied);
+        const auto writes = Writes();
+        if (id == kMaple) {
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.back().blocks.size(), c.resendBlocks);
+        } else {
+            EXPECT_FALSE(writes.back().blocks.empty());
         }
     }
 }

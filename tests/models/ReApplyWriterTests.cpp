@@ -623,23 +623,21 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyClockGroup, ::testing::ValuesIn
 class FamilyTwoReApplyFailedClockGroup : public FamilyTwoReApplyRow {};
 
 TEST_P(FamilyTwoReApplyFailedClockGroup, FailedClockGroupWritesNoChannelButStillCloses) {
-    {
-        const ModelId model = Id();
-        SCOPED_TRACE(FamilyTwo(model).name);
-        Recorded r = Make(model);
-        // HazelEL: its second request, the one with the clock source, is refused.
-        ztsim::FaultRule rule;
-        rule.fault = ztsim::Fault::NoReply;
-        rule.onBlockAddress = model == ModelId::HazelEL ? 0x1418 : 0x1404;
-        const int id = Sim().AddFault(rule);
-        EXPECT_FALSE(r.handle->ReApplyConfiguration(0xFFFF));
-        EXPECT_EQ(Sim().FaultFired(id), 1);
-        EXPECT_TRUE(ChannelSends().empty());
-        EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s}));
-        // The transmitters are enabled again although the result is false.
-        EXPECT_EQ(r.calls->size(), model == ModelId::HazelEL ? 32u : model == ModelId::BirchE ? 8u : 0u);
-        EXPECT_EQ(*r.handle.errorStatus, kStatusInvalidCalibration);
-    }
+    const ModelId model = Id();
+    SCOPED_TRACE(FamilyTwo(model).name);
+    Recorded r = Make(model);
+    // HazelEL: its second request, the one with the clock source, is refused.
+    ztsim::FaultRule rule;
+    rule.fault = ztsim::Fault::NoReply;
+    rule.onBlockAddress = model == ModelId::HazelEL ? 0x1418 : 0x1404;
+    const int id = Sim().AddFault(rule);
+    EXPECT_FALSE(r.handle->ReApplyConfiguration(0xFFFF));
+    EXPECT_EQ(Sim().FaultFired(id), 1);
+    EXPECT_TRUE(ChannelSends().empty());
+    EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s}));
+    // The transmitters are enabled again although the result is false.
+    EXPECT_EQ(r.calls->size(), model == ModelId::HazelEL ? 32u : model == ModelId::BirchE ? 8u : 0u);
+    EXPECT_EQ(*r.handle.errorStatus, kStatusInvalidCalibration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyFailedClockGroup, ::testing::ValuesIn(ModelRows({ModelId::HazelEL, ModelId::BirchE, ModelId::AlderXF})), RowName<const Model*>);
@@ -1063,18 +1061,16 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyRequests, ::testing::ValuesIn
 class FamilyThreeReApplyMask : public FamilyThreeReApplyRow {};
 
 TEST_P(FamilyThreeReApplyMask, MaskBitZeroSelectsTheGeneratorPatterns) {
-    {
-        const ModelId id = Id();
-        for (unsigned short mask : {0xFFFF, 0xFFFE}) {
-            SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " mask " << mask);
-            zttest::ModelHandle h = Start(id);
-            h.active->txPattern[1] = USERDEFINED;
-            EXPECT_TRUE(h->ReApplyConfiguration(mask));
-            EXPECT_EQ(Carries(0x206), mask == 0xFFFF);
-            EXPECT_EQ(Carries(0x22C), mask == 0xFFFF);
-            EXPECT_EQ(Carries(0x24D), mask == 0xFFFF);
-            EXPECT_TRUE(Carries(0x209));
-        }
+    const ModelId id = Id();
+    for (unsigned short mask : {0xFFFF, 0xFFFE}) {
+        SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " mask " << mask);
+        zttest::ModelHandle h = Start(id);
+        h.active->txPattern[1] = USERDEFINED;
+        EXPECT_TRUE(h->ReApplyConfiguration(mask));
+        EXPECT_EQ(Carries(0x206), mask == 0xFFFF);
+        EXPECT_EQ(Carries(0x22C), mask == 0xFFFF);
+        EXPECT_EQ(Carries(0x24D), mask == 0xFFFF);
+        EXPECT_TRUE(Carries(0x209));
     }
 }
 
@@ -1150,17 +1146,15 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLongPasses, ::testing::Values
 class FamilyThreeReApplyFailedSends : public FamilyThreeReApplyRow {};
 
 TEST_P(FamilyThreeReApplyFailedSends, FailedSendsStillClose) {
-    {
-        const ModelId id = Id();
-        for (int address : {0x1400, 0x2000 + 2 * 0x206}) {
-            SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " failing at " << address);
-            zttest::ModelHandle h = Start(id);
-            const int rule = NoReplyAt(address, ztsim::BlockDirection::Write);
-            EXPECT_FALSE(h->ReApplyConfiguration(0xFFFF));
-            EXPECT_EQ(Sim().FaultFired(rule), 1);
-            EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s}));
-            EXPECT_EQ(Sim().CountWrites(0x2000 + 2 * 0x205 + 0x1000 * 7), id == ModelId::MapleEN ? 1 : 0);
-        }
+    const ModelId id = Id();
+    for (int address : {0x1400, 0x2000 + 2 * 0x206}) {
+        SCOPED_TRACE(::testing::Message() << ModelOf(id).name << " failing at " << address);
+        zttest::ModelHandle h = Start(id);
+        const int rule = NoReplyAt(address, ztsim::BlockDirection::Write);
+        EXPECT_FALSE(h->ReApplyConfiguration(0xFFFF));
+        EXPECT_EQ(Sim().FaultFired(rule), 1);
+        EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s}));
+        EXPECT_EQ(Sim().CountWrites(0x2000 + 2 * 0x205 + 0x1000 * 7), id == ModelId::MapleEN ? 1 : 0);
     }
 }
 
@@ -1169,14 +1163,12 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyFailedSends, ::testing::Value
 class FamilyThreeReApplyLineRate : public FamilyThreeReApplyRow {};
 
 TEST_P(FamilyThreeReApplyLineRate, LineRateWithApplyEndsInTheReApplication) {
-    {
-        const ModelId id = Id();
-        zttest::ModelHandle h = Start(id);
-        double rate = 53.125;
-        EXPECT_TRUE(h->SetLinerate(&rate, true)) << ModelOf(id).name;
-        EXPECT_EQ(pacing_.Pauses().back(), 2s) << ModelOf(id).name;
-        EXPECT_TRUE(Carries(0x209)) << ModelOf(id).name;
-    }
+    const ModelId id = Id();
+    zttest::ModelHandle h = Start(id);
+    double rate = 53.125;
+    EXPECT_TRUE(h->SetLinerate(&rate, true)) << ModelOf(id).name;
+    EXPECT_EQ(pacing_.Pauses().back(), 2s) << ModelOf(id).name;
+    EXPECT_TRUE(Carries(0x209)) << ModelOf(id).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLineRate, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
@@ -1184,23 +1176,21 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLineRate, ::testing::ValuesIn
 class FamilyThreeReApplyTxEnable : public FamilyThreeReApplyRow {};
 
 TEST_P(FamilyThreeReApplyTxEnable, TxEnable) {
-    {
-        const ModelId id = Id();
-        SCOPED_TRACE(ModelOf(id).name);
-        zttest::ModelHandle h = Start(id);
-        *h.errorStatus = kStatusInvalidCalibration;
-        EXPECT_TRUE(h->TxEnable(5, true));
-        EXPECT_EQ(*h.errorStatus, kStatusFailed);
-        EXPECT_TRUE(h.active->txEnable[5]);
-        EXPECT_EQ(Sim().Word(0x2000 + 2 * 0x205 + 0x1000 * 5), 1);
-        NoReplyAt(ztsim::kAnyBlockAddress);
-        EXPECT_FALSE(h->TxEnable(5, false));
-        EXPECT_FALSE(h.pending->txEnable[5]);
-        EXPECT_TRUE(h.active->txEnable[5]);
-        Sim().ClearFaults();
-        EXPECT_FALSE(h->TxEnable(16, true));
-        EXPECT_EQ(*h.errorStatus, kStatusOutOfRange);
-    }
+    const ModelId id = Id();
+    SCOPED_TRACE(ModelOf(id).name);
+    zttest::ModelHandle h = Start(id);
+    *h.errorStatus = kStatusInvalidCalibration;
+    EXPECT_TRUE(h->TxEnable(5, true));
+    EXPECT_EQ(*h.errorStatus, kStatusFailed);
+    EXPECT_TRUE(h.active->txEnable[5]);
+    EXPECT_EQ(Sim().Word(0x2000 + 2 * 0x205 + 0x1000 * 5), 1);
+    NoReplyAt(ztsim::kAnyBlockAddress);
+    EXPECT_FALSE(h->TxEnable(5, false));
+    EXPECT_FALSE(h.pending->txEnable[5]);
+    EXPECT_TRUE(h.active->txEnable[5]);
+    Sim().ClearFaults();
+    EXPECT_FALSE(h->TxEnable(16, true));
+    EXPECT_EQ(*h.errorStatus, kStatusOutOfRange);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyTxEnable, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
