@@ -31,6 +31,96 @@ using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
 using namespace zttest;
 
+// ==== Every model ====
+
+namespace everymodel {
+
+// The error status a refused apply leaves: family two never touches it, the others set 1 first.
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+
+class ApplyEveryModel : public ModelTest, public ::testing::WithParamInterface<const Model*> {
+protected:
+    const Model& Kind() const { return *GetParam(); }
+
+    // The model on its board, with an external reference input (which the record asks for) and
+    // its capability words read as the host's initialisation has them read.
+    ModelHandle Start() {
+        const Model& kind = Kind();
+        if (kind.family == Family::Three) {
+            Restart(ztsim::FamilyThreeProfile(kind.board));
+        } else {
+            ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
+            profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
+            Restart(profile);
+        }
+        ModelHandle h = kind.open(Connection());
+        if (kind.family != Family::One) {
+            unsigned long words[kFWOptionWordCount] = {};
+            EXPECT_TRUE(h->ReadFWOptions(words, true));
+        }
+        *h.errorStatus = kEarlier;
+        Sim().ClearLog();
+        pacing_.Clear();
+        return h;
+    }
+
+    // Every applied field differs from a fresh object's, at a rate each model has a band for.
+    Settings Record() const {
+        const ModelId id = Kind().id;
+        Settings r = SampleRecord(id == ModelId::AlderE || id == ModelId::MapleE ? 53.125 : 26.5625);
+        r.clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
+        r.clockMode = IBERT_CLOCKMODE::MONITORCLK_CH0toCH3;
+        r.inputFrequency = 156.25;
+        r.lineMode = 1;
+        return r;
+    }
+
+    std::vector<ztsim::RegisterRequest> AppliedWrites() { return WriteRequests(RequestsAfterProgram()); }
+};
+
+// The apply-now flag changes nothing: the same registers in the same requests, and no pause.
+TEST_P(ApplyEveryModel, FlagChangesNothing) {
+    std::vector<std::vector<int>> traffic;
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        ModelHandle h = Start();
+        ASSERT_TRUE(h->SetActiveConfig(Record(), flag));
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        const auto writes = AppliedWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(BlockAddresses(writes[0]), (std::vector<int>{0x13005, 0x13006}));
+        traffic.push_back(AllBlockAddresses(writes));
+    }
+    EXPECT_EQ(traffic[0], traffic[1]);
+}
+
+// A refused FEC request ends the apply: nothing follows it but SpruceFX's line mode, which goes
+// out by its own operation all the same, and MapleEN's closing resend of the instrument-wide
+// request, empty this early. The record's fields reach the pending copy, none the active one.
+TEST_P(ApplyEveryModel, RefusedFecRequestSendsNothingMore) {
+    ModelHandle h = Start();
+    const Settings r = Record();
+    const double activeRate = h.active->lineRate;
+    const int rule = NoReplyAt(0x13005, ztsim::BlockDirection::Write);
+    EXPECT_FALSE(h->SetActiveConfig(r, false));
+    EXPECT_EQ(Sim().FaultFired(rule), 1);
+    const auto writes = AppliedWrites();
+    const bool more = Kind().id == ModelId::SpruceFX || Kind().id == ModelId::MapleEN;
+    ASSERT_EQ(writes.size(), more ? 2u : 1u);
+    EXPECT_EQ(BlockAddresses(writes[0]), (std::vector<int>{0x13005, 0x13006}));
+    if (Kind().id == ModelId::MapleEN) {
+        EXPECT_TRUE(writes[1].blocks.empty());
+    }
+    EXPECT_EQ(*h.errorStatus, Kind().family == Family::Two ? kEarlier : kStatusFailed);
+    EXPECT_EQ(h.pending->lineRate, r.lineRate);
+    EXPECT_EQ(h.active->lineRate, activeRate);
+    EXPECT_NE(h.active->txPattern[0], PRBS31);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ApplyEveryModel, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
+
+} // namespace everymodel
+
 // ==== Family one ====
 
 namespace familyone {
@@ -462,7 +552,7 @@ TEST_P(ApplyRoundTrip, WhatIsAppliedReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyRoundTrip, ::testing::ValuesIn(ModelRows({ModelId::MapleE, ModelId::AlderD, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyRoundTrip, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 } // namespace familyone
 
