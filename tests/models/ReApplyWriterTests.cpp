@@ -635,12 +635,16 @@ TEST_P(FamilyTwoReApplyFailedClockGroup, FailedClockGroupWritesNoChannelButStill
     EXPECT_EQ(Sim().FaultFired(id), 1);
     EXPECT_TRUE(ChannelSends().empty());
     EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 2s}));
-    // The transmitters are enabled again although the result is false.
-    EXPECT_EQ(r.calls->size(), model == ModelId::HazelEL ? 32u : model == ModelId::BirchE ? 8u : 0u);
+    // The closing CTLE and transmitter-enable calls are made although the result is false.
+    const std::map<ModelId, size_t> closingCalls = {{ModelId::BirchE, 8},    {ModelId::Cedar, 0},
+                                                    {ModelId::HazelEL, 32},  {ModelId::MapleELN, 16},
+                                                    {ModelId::SpruceFX, 8}, {ModelId::AlderXF, 0}};
+    EXPECT_EQ(r.calls->size(), closingCalls.at(model));
     EXPECT_EQ(*r.handle.errorStatus, kStatusInvalidCalibration);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyFailedClockGroup, ::testing::ValuesIn(ModelRows({ModelId::HazelEL, ModelId::BirchE, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyFailedClockGroup, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // ---- Channels ----------------------------------------------------------------------------------------
 
