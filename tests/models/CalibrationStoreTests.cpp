@@ -9,6 +9,7 @@
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
+#include "tests/models/ModelRows.h"
 #include "tests/support/CalibrationStoreFixture.h"
 #include "tests/support/ModelList.h"
 
@@ -835,8 +836,12 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-TEST_F(FamilyThreeNoiseJitter, JitterCalibrationLoadsInThreeExchangesOnce) {
-    for (ModelId id : kModels) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationLoadsInThreeExchangesOnce) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         ModelView v = View(s, id);
@@ -860,8 +865,9 @@ TEST_F(FamilyThreeNoiseJitter, JitterCalibrationLoadsInThreeExchangesOnce) {
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, JitterCalibrationStopsAtANaNOrAFailedTable) {
-    for (ModelId id : kModels) {
+TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationStopsAtANaNOrAFailedTable) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         // A NaN at FM entry 5: entries 0 to 5 replaced, the rest, the PM table and the list unread.
         Subject s = Start(id);
@@ -922,8 +928,9 @@ TEST_F(FamilyThreeNoiseJitter, NoiseCalibrationStopsAtANaNAndKeepsNothingAfterAF
     EXPECT_EQ(*t.errorStatus, kEarlier);
 }
 
-TEST_F(FamilyThreeNoiseJitter, FrequencyListsComeFromChannelZero) {
-    for (ModelId id : kModels) {
+TEST_P(FamilyThreeNoiseJitterRows, FrequencyListsComeFromChannelZero) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         std::vector<unsigned short> list;
@@ -945,5 +952,8 @@ TEST_F(FamilyThreeNoiseJitter, FrequencyListsComeFromChannelZero) {
         EXPECT_EQ(*s.errorStatus, perChannel ? kStatusFailed : kEarlier);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 } // namespace
 } // namespace familythree

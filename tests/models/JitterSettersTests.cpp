@@ -5,6 +5,7 @@
 #include "models/classes/HazelEL.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/JitterInjectionFixture.h"
+#include "tests/models/ModelRows.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <cmath>
@@ -67,8 +68,12 @@ const std::vector<SetterRow>& SetterRows() {
 
 
 
-TEST_F(JitterInjection, EachSetterWritesItsRegisterInOneRequestAndRecordsTheValue) {
-    for (ModelId id : kInjecting) {
+class JitterInjectionRows : public JitterInjection,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(JitterInjectionRows, EachSetterWritesItsRegisterInOneRequestAndRecordsTheValue) {
+    const ModelId id = GetParam()->id;
+    {
         for (const SetterRow& row : SetterRows()) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name);
             Subject s = Start(id);
@@ -90,6 +95,9 @@ TEST_F(JitterInjection, EachSetterWritesItsRegisterInOneRequestAndRecordsTheValu
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, JitterInjectionRows, ::testing::ValuesIn(zttest::RowsOf(kInjecting)),
+                         zttest::RowName<const zttest::Model*>);
 
 TEST_F(JitterInjection, ARefusedSetterKeepsTheNewValuePendingOnly) {
     for (const SetterRow& row : SetterRows()) {
@@ -301,8 +309,12 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-TEST_F(FamilyThreeNoiseJitter, AmplitudeInUnitIntervalsMakesBothWrites) {
-    for (ModelId id : kModels) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInUnitIntervalsMakesBothWrites) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         s.active->lineRate = 25.0;
@@ -325,6 +337,9 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInUnitIntervalsMakesBothWrites) {
         EXPECT_TRUE(Sim().Log().empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 
 // The three setters without status 1 on entry leave the status; the others set it.
 TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {

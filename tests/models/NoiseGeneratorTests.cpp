@@ -7,6 +7,7 @@
 #include "models/classes/AlderEN.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/ModeSetterFixture.h"
+#include "tests/models/ModelRows.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
@@ -716,8 +717,12 @@ TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
     }
 }
 
-TEST_F(FamilyTwoNoise, StatusOffClearsTheChannelsBelowTheChannelCount) {
-    for (ModelId id : kNewerNoise) {
+class FamilyTwoNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(Traits(id).name);
         zttest::Subject s = Start(id);
         const int channels = zttest::FamilyTwo(id).channels;
@@ -740,6 +745,9 @@ TEST_F(FamilyTwoNoise, StatusOffClearsTheChannelsBelowTheChannelCount) {
         EXPECT_EQ(s->GetErrorStatus(), 4);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kNewerNoise)),
+                         zttest::RowName<const zttest::Model*>);
 
 TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
     for (ModelId id : kNewerNoise) {
@@ -1066,8 +1074,12 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsRefusesCalibrationsItCannotC
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
-    for (ModelId id : kModels) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
+    const ModelId id = GetParam()->id;
+    {
         for (bool on : {true, false}) {
             for (bool reApplied : {true, false}) {
                 SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + (on ? " on" : " off") + (reApplied ? "" : ", refused"));
@@ -1093,6 +1105,9 @@ TEST_F(FamilyThreeNoiseJitter, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 
 } // namespace
 } // namespace familythree

@@ -3,6 +3,7 @@
 // calibration), the host calls that reach the conversions, and the models that have none.
 
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
+#include "tests/models/ModelRows.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
 
@@ -68,8 +69,12 @@ TEST_F(FamilyThreeNoiseJitter, DigitsFromPicosecondsByBandSlotAndLimits) {
     EXPECT_EQ(TableModel::ReturnAmplitudeDigits(1, 2, 3, 4, 2.0), 8 + 8 + 6 + 4);
 }
 
-TEST_F(FamilyThreeNoiseJitter, PicosecondSettersWriteTheDigitsThenKeepThePicoseconds) {
-    for (ModelId id : kModels) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, PicosecondSettersWriteTheDigitsThenKeepThePicoseconds) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         s.active->lineRate = 25.0;
@@ -104,8 +109,9 @@ TEST_F(FamilyThreeNoiseJitter, PicosecondSettersWriteTheDigitsThenKeepThePicosec
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, InvalidJitterCalibration) {
-    for (ModelId id : kModels) {
+TEST_P(FamilyThreeNoiseJitterRows, InvalidJitterCalibration) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         Store(id).WriteSjEntry(0, 0, 5, kNaN);
@@ -131,8 +137,9 @@ TEST_F(FamilyThreeNoiseJitter, InvalidJitterCalibration) {
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, ListedFrequenciesConvertTheStoredPicosecondsAgain) {
-    for (ModelId id : kModels) {
+TEST_P(FamilyThreeNoiseJitterRows, ListedFrequenciesConvertTheStoredPicosecondsAgain) {
+    const ModelId id = GetParam()->id;
+    {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Start(id);
         s.active->lineRate = 25.0;
@@ -185,6 +192,9 @@ TEST_F(FamilyThreeNoiseJitter, ListedFrequenciesConvertTheStoredPicosecondsAgain
         EXPECT_EQ(CommonWrites(), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 
 // ---- Every model but family three: no conversions ------------------------------------------------
 
