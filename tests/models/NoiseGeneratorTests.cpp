@@ -675,13 +675,43 @@ TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRa
     EXPECT_EQ(s.active->noiseLineRate, 25.0);
 }
 
-TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
+
+class FamilyTwoNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
+    const ModelId id = GetParam()->id;
+    {
+        SCOPED_TRACE(zttest::ModelOf(id).name);
+        zttest::Subject s = Start(id);
+        const int channels = zttest::FamilyTwo(id).channels;
+        for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
+        s.active->noiseStatus = true;
+        ASSERT_TRUE(s->SetNoiseStatus(false, true));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
+        ASSERT_EQ(requests[1].blocks.size(), static_cast<size_t>(channels));
+        for (int c = 0; c < kMaxChannels; ++c) {
+            EXPECT_EQ(s.active->noiseEnable[c], c >= channels) << c;
+            EXPECT_EQ(s.pending->noiseEnable[c], c >= channels) << c;
+            if (c < channels) {
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].registerNumber, NoiseEnable);
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].channel, c);
+            }
+        }
+        EXPECT_FALSE(s.active->noiseStatus);
+        EXPECT_EQ(s->GetErrorStatus(), 4);
+    }
+}
+
+TEST_P(FamilyTwoNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
+    const ModelId id = GetParam()->id;
     UserDefinedPatternDefinition burst;
     burst.firstWord = 0xF000000000000000;
     burst.firstByte = 1;
     burst.secondByte = 3;
-    for (ModelId id : kNewerNoise) {
-        SCOPED_TRACE(Traits(id).name);
+    {
         zttest::Subject s = Start(id);
         s.active->noiseTxPattern[1] = PRBS7;
         PatternConfig pattern;
@@ -717,42 +747,11 @@ TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
     }
 }
 
-class FamilyTwoNoiseRows : public FamilyTwoNoise,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
-
-TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
+TEST_P(FamilyTwoNoiseRows, EyeModeWritesBitZeroStrobesAndReApplies) {
     const ModelId id = GetParam()->id;
     {
-        SCOPED_TRACE(Traits(id).name);
-        zttest::Subject s = Start(id);
-        const int channels = zttest::FamilyTwo(id).channels;
-        for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
-        s.active->noiseStatus = true;
-        ASSERT_TRUE(s->SetNoiseStatus(false, true));
-        const auto requests = Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
-        ASSERT_EQ(requests[1].blocks.size(), static_cast<size_t>(channels));
-        for (int c = 0; c < kMaxChannels; ++c) {
-            EXPECT_EQ(s.active->noiseEnable[c], c >= channels) << c;
-            EXPECT_EQ(s.pending->noiseEnable[c], c >= channels) << c;
-            if (c < channels) {
-                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].registerNumber, NoiseEnable);
-                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].channel, c);
-            }
-        }
-        EXPECT_FALSE(s.active->noiseStatus);
-        EXPECT_EQ(s->GetErrorStatus(), 4);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kNewerNoise)),
-                         zttest::RowName<const zttest::Model*>);
-
-TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
-    for (ModelId id : kNewerNoise) {
         for (bool loopback : {false, true}) {
-            SCOPED_TRACE(std::string(Traits(id).name) + (loopback ? " with shallow loopback" : ""));
+            SCOPED_TRACE(loopback ? "with shallow loopback" : "");
             zttest::Subject s = Start(id);
             Sim().SetWord(NoiseMode, 0x0002);
             s.active->shallowLoopback = loopback;
@@ -768,7 +767,10 @@ TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
             EXPECT_EQ(s.active->noiseEyeMode, NRZ);
         }
     }
-    // A refused re-application: false, the status left alone, the mode pending only.
+}
+
+// A refused re-application: false, the status left alone, the mode pending only.
+TEST_F(FamilyTwoNoise, EyeModeWhoseReApplicationIsRefusedStaysPending) {
     zttest::Subject s = Start(ModelId::BirchE);
     *s.reApplyAnswer = false;
     s.active->noiseEyeMode = PAM4;
@@ -776,6 +778,10 @@ TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
     EXPECT_EQ(s.pending->noiseEyeMode, NRZ);
     EXPECT_EQ(s.active->noiseEyeMode, PAM4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kNewerNoise)),
+                         zttest::RowName<const zttest::Model*>);
+
 
 TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
     struct Row {
@@ -790,7 +796,7 @@ TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
         {ModelId::MapleELN, 30.5, 0x0F01, true}, {ModelId::SpruceFX, 30.5, 0x0F01, true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(Traits(row.model).name) + " at " + std::to_string(row.rate));
+        SCOPED_TRACE(std::string(zttest::ModelOf(row.model).name) + " at " + std::to_string(row.rate));
         zttest::Subject s = Start(row.model);
         Sim().SetWord(NoiseMode, 0x0F01);
         s.active->noiseLineRate = s.pending->noiseLineRate = 12.5;
