@@ -71,32 +71,48 @@ const std::vector<SetterRow>& SetterRows() {
 class JitterInjectionRows : public JitterInjection,
              public ::testing::WithParamInterface<const zttest::Model*> {};
 
+// Family three sets status 1 first and keeps the family-two register setters, except the enables
+// and the frequencies it checks against its calibration list (its own tables elsewhere).
+bool OneRegisterInFamilyThree(const std::string& setter, ModelId id) {
+    if (setter == "EnablePMRJ" || setter == "EnableFMRJ" || setter == "SetPMfrequency") return false;
+    if (setter.rfind("SetFMfrequency", 0) == 0) return id == ModelId::MapleEN;
+    return true;
+}
+
 TEST_P(JitterInjectionRows, EachSetterWritesItsRegisterInOneRequestAndRecordsTheValue) {
     const ModelId id = GetParam()->id;
-    {
-        for (const SetterRow& row : SetterRows()) {
-            SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name);
-            Subject s = Start(id);
+    const bool three = GetParam()->family == zttest::Family::Three;
+    for (const SetterRow& row : SetterRows()) {
+        if (three && !OneRegisterInFamilyThree(row.name, id)) continue;
+        SCOPED_TRACE(row.name);
+        Subject s = Start(id);
+        if (three) {
+            *s.errorStatus = kStatusOutOfRange;
+        } else {
             LeaveStatusFour(s);
-            Sim().ClearLog();
-            ASSERT_TRUE(row.call(*s.device, row.value, id == ModelId::HazelEL));
-            const auto requests = Requests();
-            ASSERT_EQ(requests.size(), 1u);
-            ASSERT_EQ(requests[0].blocks.size(), 1u);
-            EXPECT_EQ(static_cast<int>(requests[0].blocks[0].address), row.address);
-            EXPECT_EQ(requests[0].blocks[0].words, row.words);
-            for (size_t i = 0; i < row.words.size(); ++i) {
-                EXPECT_EQ(Sim().Word(row.address + 2 * static_cast<int>(i)), row.words[i]);
-            }
-            EXPECT_EQ(row.field(*s.pending), row.value);
-            EXPECT_EQ(row.field(*s.active), row.value);
-            EXPECT_EQ(s->GetErrorStatus(), 4); // left alone
-            EXPECT_TRUE(s.reApplies->empty());
         }
+        Sim().ClearLog();
+        ASSERT_TRUE(row.call(*s.device, row.value, id == ModelId::HazelEL));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        ASSERT_EQ(requests[0].blocks.size(), 1u);
+        EXPECT_EQ(static_cast<int>(requests[0].blocks[0].address), row.address);
+        EXPECT_EQ(requests[0].blocks[0].words, row.words);
+        for (size_t i = 0; i < row.words.size(); ++i) {
+            EXPECT_EQ(Sim().Word(row.address + 2 * static_cast<int>(i)), row.words[i]);
+        }
+        EXPECT_EQ(row.field(*s.pending), row.value);
+        EXPECT_EQ(row.field(*s.active), row.value);
+        // Family two leaves the status alone; family three's success reads back as 1.
+        EXPECT_EQ(s->GetErrorStatus(), three ? kStatusFailed : kStatusOutOfRange);
+        EXPECT_TRUE(s.reApplies->empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, JitterInjectionRows, ::testing::ValuesIn(zttest::RowsOf(kInjecting)),
+const ModelId kRegisterSetters[] = {ModelId::BirchE,  ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
+                                    ModelId::AlderXF, ModelId::MapleEN, ModelId::AlderXEN};
+
+INSTANTIATE_TEST_SUITE_P(Models, JitterInjectionRows, ::testing::ValuesIn(zttest::RowsOf(kRegisterSetters)),
                          zttest::RowName<const zttest::Model*>);
 
 TEST_F(JitterInjection, ARefusedSetterKeepsTheNewValuePendingOnly) {
