@@ -598,7 +598,7 @@ protected:
     // A model on its board, its re-application recorded, status 4 left by an earlier refusal (the
     // family leaves it alone), the log cleared.
     zttest::Subject Start(ModelId id, bool leaveFour = true) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyTwo(id);
+        const zttest::Model& kind = zttest::ModelOf(id);
         Sim().SetProfile(BoardProfile(kind.board, kind.channels));
         Sim().ClearFaults();
         zttest::Subject subject;
@@ -684,7 +684,7 @@ TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
     {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         zttest::Subject s = Start(id);
-        const int channels = zttest::FamilyTwo(id).channels;
+        const int channels = zttest::ModelOf(id).channels;
         for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
         s.active->noiseStatus = true;
         ASSERT_TRUE(s->SetNoiseStatus(false, true));
@@ -701,11 +701,15 @@ TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
             }
         }
         EXPECT_FALSE(s.active->noiseStatus);
-        EXPECT_EQ(s->GetErrorStatus(), 4);
+        // AlderXEN's is family two's with status 1 first.
+        EXPECT_EQ(s->GetErrorStatus(), GetParam()->family == zttest::Family::Three ? 1 : 4);
     }
 }
 
-TEST_P(FamilyTwoNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
+// Family three keeps these two operations of family two as they are, its status too.
+class SharedNoiseRows : public FamilyTwoNoise, public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(SharedNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
     const ModelId id = GetParam()->id;
     UserDefinedPatternDefinition burst;
     burst.firstWord = 0xF000000000000000;
@@ -747,7 +751,7 @@ TEST_P(FamilyTwoNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
     }
 }
 
-TEST_P(FamilyTwoNoiseRows, EyeModeWritesBitZeroStrobesAndReApplies) {
+TEST_P(SharedNoiseRows, EyeModeWritesBitZeroStrobesAndReApplies) {
     const ModelId id = GetParam()->id;
     {
         for (bool loopback : {false, true}) {
@@ -779,7 +783,16 @@ TEST_F(FamilyTwoNoise, EyeModeWhoseReApplicationIsRefusedStaysPending) {
     EXPECT_EQ(s.active->noiseEyeMode, PAM4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kNewerNoise)),
+const ModelId kStatusOffOfFamilyTwo[] = {ModelId::BirchE,   ModelId::HazelEL, ModelId::MapleELN,
+                                         ModelId::SpruceFX, ModelId::AlderXF, ModelId::AlderXEN};
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kStatusOffOfFamilyTwo)),
+                         zttest::RowName<const zttest::Model*>);
+
+const ModelId kSharedNoise[] = {ModelId::BirchE,  ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
+                                ModelId::AlderXF, ModelId::MapleEN, ModelId::AlderXEN};
+
+INSTANTIATE_TEST_SUITE_P(Models, SharedNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kSharedNoise)),
                          zttest::RowName<const zttest::Model*>);
 
 
