@@ -422,6 +422,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A status no operation here produces: finding it after a call shows the call left it.
 constexpr int32_t kEarlier = kStatusClockFailed;
 
+std::vector<const zttest::Model*> EveryModel() {
+    std::vector<const zttest::Model*> models;
+    for (const zttest::Model& model : zttest::Models()) models.push_back(&model);
+    return models;
+}
+
 class FamilyTwoStore : public zttest::CalibrationStoreTest {
 protected:
     std::unique_ptr<IBert> Open(const FamilyOneModel& model) {
@@ -435,24 +441,21 @@ protected:
     static const FamilyOneModel& Kind(ModelId id) {
         return zttest::ModelOf(id);
     }
-    static std::vector<FamilyOneModel> StoreModels() {
-        std::vector<FamilyOneModel> models = FamilyTwoModels();
-        const auto& three = zttest::FamilyThreeModels();
-        models.insert(models.end(), three.begin(), three.end());
-        return models;
-    }
-    // What a store operation that sets status 1 on entry leaves after success: family three's 1,
-    // family two's earlier status.
+    // What a store operation that sets status 1 on entry leaves after success: families one and
+    // three's 1, family two's earlier status.
     static int32_t EntryStatus(ModelId id) {
-        return zttest::ModelOf(id).family == zttest::Family::Three ? kStatusFailed : kEarlier;
+        return zttest::ModelOf(id).family == zttest::Family::Two ? kEarlier : kStatusFailed;
     }
     static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).calibrationLoaded; }
     static TableModel& Model(IBert& object) { return dynamic_cast<TableModel&>(object); }
 };
 
+class StoreOfEveryModel : public FamilyTwoStore, public ::testing::WithParamInterface<const zttest::Model*> {};
+
 // Whatever the tables hold, the byte sum against the checksum decides validity: equal on every
 // model, at least the checksum on Cedar.
-TEST_F(FamilyTwoStore, ChecksumRuleDecidesValidity) {
+TEST_P(StoreOfEveryModel, ChecksumRuleDecidesValidity) {
+    const FamilyOneModel& model = *GetParam();
     struct Row {
         const char* name;
         int64_t checksumOffset; // from the byte sum; kErased: the whole memory erased, checksum too
@@ -475,8 +478,8 @@ TEST_F(FamilyTwoStore, ChecksumRuleDecidesValidity) {
         {"minimum not below maximum", 0, false, {0, 0, 1, 0, 500, 500}, sample, true, true},
     };
     for (const Row& row : rows) {
-        for (const FamilyOneModel& model : StoreModels()) {
-            SCOPED_TRACE(std::string(row.name) + " " + model.name);
+        {
+            SCOPED_TRACE(row.name);
             auto object = Open(model);
             auto store = Store(model);
             if (row.eraseTables) {
@@ -500,6 +503,9 @@ TEST_F(FamilyTwoStore, ChecksumRuleDecidesValidity) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, StoreOfEveryModel, ::testing::ValuesIn(familytwo::EveryModel()),
+                         zttest::RowName<const zttest::Model*>);
 
 TEST_F(FamilyTwoStore, HazelELsSecondRequestFailingClearsBothFlags) {
     const FamilyOneModel& model = FamilyTwo(ModelId::HazelEL);
