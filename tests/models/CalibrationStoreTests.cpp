@@ -504,6 +504,59 @@ TEST_P(StoreOfEveryModel, ChecksumRuleDecidesValidity) {
     }
 }
 
+// A save fills at most the model's table; channels and modes outside the caches are refused
+// before any traffic, loads as well as saves.
+TEST_P(StoreOfEveryModel, SavesAndLoadsStayWithinTheTables) {
+    const FamilyOneModel& model = *GetParam();
+    const int mode = model.highCalibrationMode;
+    const size_t entries = static_cast<size_t>(TableEntries(model.id));
+    auto object = Open(model);
+    Sim().ClearLog();
+    ASSERT_TRUE(object->SaveCalibrationValues(model.channels - 1, mode, std::vector<double>(entries, 2.0), false));
+    const auto accesses = Accesses();
+    ASSERT_EQ(accesses.size(), entries);
+    EXPECT_EQ(accesses.front().registerNumber, mode * 32);
+    EXPECT_EQ(accesses.back().registerNumber, mode * 32 + 4 * static_cast<int>(entries - 1));
+    EXPECT_EQ(accesses.back().channel, model.channels - 1);
+    EXPECT_EQ(Status(*object, model.id), EntryStatus(model.id));
+
+    struct Row {
+        const char* name;
+        int channel, mode;
+        size_t values;
+    };
+    const Row rows[] = {
+        {"one value beyond the table", 0, mode, entries + 1},
+        {"mode 4", 0, 4, 1},
+        {"mode -1", 0, -1, 1},
+        {"channel 16", 16, mode, 1},
+        {"channel -1", -1, mode, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sim().ClearLog();
+        ModelView(*object, model.id).errorStatus = kEarlier;
+        EXPECT_FALSE(object->SaveCalibrationValues(row.channel, row.mode, std::vector<double>(row.values, 1.0), false));
+        EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
+        ModelView(*object, model.id).errorStatus = kEarlier;
+        EXPECT_FALSE(object->SaveOptimalSettings(row.channel, row.mode, std::vector<int>(row.values, 1), false));
+        EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
+        if (row.values == 1) {
+            std::vector<double> values{7.0};
+            std::vector<int> settings{7};
+            ModelView(*object, model.id).errorStatus = kEarlier;
+            EXPECT_FALSE(object->LoadCalibrationValues(row.channel, row.mode, values, true));
+            EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
+            ModelView(*object, model.id).errorStatus = kEarlier;
+            EXPECT_FALSE(object->LoadOptimalSettings(row.channel, row.mode, settings, false));
+            EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
+            EXPECT_EQ(values, std::vector<double>{7.0});
+            EXPECT_EQ(settings, std::vector<int>{7});
+        }
+        EXPECT_TRUE(Sim().Log().empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryModel, StoreOfEveryModel, ::testing::ValuesIn(familytwo::EveryModel()),
                          zttest::RowName<const zttest::Model*>);
 
