@@ -842,10 +842,13 @@ TEST_F(FamilyTwoStore, CalibratedValueInterpolatesWithinTheBandOfTheFrequency) {
     EXPECT_TRUE(Sim().Log().empty());
 }
 
+class WithoutSideTables : public FamilyTwoStore, public ::testing::WithParamInterface<const zttest::Model*> {};
+
 // Cedar and the older models keep the generic answers for the tables beside the store.
-TEST_F(FamilyTwoStore, ModelsWithoutSideTablesAnswerAsTheGenericInstrument) {
-    for (ModelId id : {ModelId::Cedar, ModelId::AlderEN}) {
-        const FamilyOneModel& model = zttest::ModelOf(id);
+TEST_P(WithoutSideTables, ModelsWithoutSideTablesAnswerAsTheGenericInstrument) {
+    {
+        const ModelId id = GetParam()->id;
+        const FamilyOneModel& model = *GetParam();
         auto object = Open(model);
         Sim().ClearLog();
         std::vector<double> values{7.0};
@@ -862,6 +865,18 @@ TEST_F(FamilyTwoStore, ModelsWithoutSideTablesAnswerAsTheGenericInstrument) {
         EXPECT_TRUE(Sim().Log().empty()) << model.name;
     }
 }
+
+// Family one and Cedar.
+std::vector<const zttest::Model*> ModelsWithoutSideTables() {
+    std::vector<const zttest::Model*> models;
+    for (const zttest::Model& model : zttest::Models()) {
+        if (model.family == zttest::Family::One || model.id == ModelId::Cedar) models.push_back(&model);
+    }
+    return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, WithoutSideTables, ::testing::ValuesIn(ModelsWithoutSideTables()),
+                         zttest::RowName<const zttest::Model*>);
 
 // A damaged store: a value that is not a number at one SJ entry or noise value reads back as such,
 // beside the entries around it.
