@@ -1,8 +1,9 @@
-// The noise generator against the simulated instrument, on the AlderEN and on the newer models that
-// share its bodies: the registers each operation writes in which request, the re-application after
-// the noise line rate and eye mode, what the two configuration copies hold after success and
-// failure, the refusals, and where the newer models differ (the status they leave alone, the burst
-// measured against the line rate, the boards whose noise line rate is fixed).
+// The noise generator against the simulated instrument, on every model: which models have one,
+// the registers each operation writes in which request on the AlderEN and on the newer models that
+// share its bodies, the re-application after the noise line rate and eye mode, what the two
+// configuration copies hold after success and failure, the refusals, where the newer models differ
+// (the status they leave alone, the burst measured against the line rate, the boards whose noise
+// line rate is fixed), and family three's channel pairs, generator word and millivolts.
 
 #include "models/classes/AlderEN.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
