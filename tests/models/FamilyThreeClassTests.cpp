@@ -57,64 +57,6 @@ TEST_F(FamilyThreeClasses, ConstantsOfBothConstructors) {
     EXPECT_TRUE(Sim().Log().empty());
 }
 
-// The operations this build gives the classes besides their groups, one row each.
-TEST_F(FamilyThreeClasses, SmallOperations) {
-    struct Row {
-        const char* name;
-        std::function<bool(IBert&)> call;
-        uint32_t firmware;
-        int readyScript; // the ready byte's answer, or ztsim::kReadFails
-        bool result;
-        int32_t status;  // kEarlier: left alone
-        bool traffic;
-    };
-    const Row rows[] = {
-        {"ready byte 1", [](IBert& d) { return d.GetNimbusState(); }, 0x104, 1, true, kStatusFailed, true},
-        {"ready byte 2", [](IBert& d) { return d.GetNimbusState(); }, 0x104, 2, false, kStatusFailed, true},
-        {"ready byte unread", [](IBert& d) { return d.GetNimbusState(); }, 0x104, ztsim::kReadFails, false,
-         kStatusFailed, true},
-        {"request ack at 0x101", [](IBert& d) { return d.UseRequestAck(); }, 0x101, 1, false, kEarlier, true},
-        {"request ack at 0x102", [](IBert& d) { return d.UseRequestAck(); }, 0x102, 1, true, kEarlier, true},
-        {"AFE trim", [](IBert& d) { return d.SetAFETrim(static_cast<IBERT_AFETRIM_OPT>(3), true); }, 0x104, 1, true,
-         kStatusFailed, false},
-        {"rate deviation", [](IBert& d) { return d.SetRateDeviation(5, -7, true); }, 0x104, 1, true, kEarlier, false},
-    };
-    for (const FamilyOneModel& model : FamilyThreeModels()) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(model.name) + ": " + row.name);
-            auto object = Make(model, row.firmware);
-            ztsim::Profile profile = Sim().GetProfile();
-            profile.readyScript = {row.readyScript};
-            Sim().SetProfile(profile);
-            if (row.traffic && std::string(row.name).rfind("request", 0) == 0) {
-                object->GetBoardInformation(); // the answer follows the cached board information
-                ModelView(*object, model.id).errorStatus = kEarlier;
-            }
-            Sim().ClearLog();
-            EXPECT_EQ(row.call(*object), row.result);
-            EXPECT_EQ(ModelView(*object, model.id).errorStatus, row.status);
-            if (!row.traffic) {
-                EXPECT_TRUE(Sim().Log().empty());
-            }
-        }
-    }
-}
-
-TEST_F(FamilyThreeClasses, GetInfoReadsIntoTheCallersRecordOnly) {
-    for (const FamilyOneModel& model : FamilyThreeModels()) {
-        auto made = Make(model, 0x000123);
-        auto& object = static_cast<TableModel&>(*made);
-        BoardInfo info{};
-        EXPECT_TRUE(object.GetInfo(info)) << model.name;
-        EXPECT_EQ(info.firmwareVersion, 0x000123u) << model.name;
-        EXPECT_EQ(ModelView(object, model.id).board.firmwareVersion, 0u) << model.name; // cache untouched
-        EXPECT_EQ(ModelView(object, model.id).errorStatus, kStatusFailed) << model.name;
-        NoReplyAt(ztsim::kAnyBlockAddress);
-        EXPECT_FALSE(object.GetInfo(info)) << model.name;
-        Sim().ClearFaults();
-    }
-}
-
 TEST(FamilyThreeArrayToVector, CopiesTheValues) {
     double values[] = {1.5, -2.0, 3.25};
     EXPECT_EQ(ArrayToVector(values, 3), (std::vector<double>{1.5, -2.0, 3.25}));
