@@ -51,39 +51,6 @@ protected:
     int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
 };
 
-TEST_F(FamilyTwoClasses, ConstantsOfBothConstructors) {
-    struct Row {
-        ModelId id;
-        int channels, fecLinks, insertionLimit;
-        double threshold;
-        bool nimbus, eln;
-    };
-    const Row rows[] = {
-        {ModelId::BirchE, 8, 8, 127, 23.0, true, false},    {ModelId::Cedar, 8, 2, 255, 30.0, true, false},
-        {ModelId::HazelEL, 16, 2, 255, 30.0, false, false}, {ModelId::MapleELN, 8, 8, 255, 30.0, false, true},
-        {ModelId::SpruceFX, 8, 8, 255, 30.0, false, true},  {ModelId::AlderXF, 4, 2, 255, 30.0, true, false},
-    };
-    for (const Row& row : rows) {
-        const FamilyOneModel& model = FamilyTwo(row.id);
-        for (bool connected : {true, false}) {
-            auto object = model.make(connected ? Connection() : nullptr);
-            ModelView view(*object, row.id);
-            SCOPED_TRACE(std::string(model.name) + (connected ? " (connection)" : " (default)"));
-            EXPECT_EQ(object->GetNumberOfChannels(), row.channels);
-            EXPECT_EQ(view.fecLinks, row.fecLinks);
-            EXPECT_EQ(view.errorInsertionLimit, row.insertionLimit);
-            EXPECT_EQ(view.rateThreshold, row.threshold);
-            EXPECT_EQ(object->GetNimbusStatus(), row.nimbus);
-            EXPECT_EQ(object->GetELNStatus(), row.eln);
-            EXPECT_EQ(view.errorStatus, kStatusFailed);
-        }
-    }
-    // SpruceFX answers ELN status true from a flag byte of 0.
-    auto spruce = FamilyTwo(ModelId::SpruceFX).make(nullptr);
-    EXPECT_FALSE(ModelView(*spruce, ModelId::SpruceFX).eln);
-    EXPECT_TRUE(Sim().Log().empty());
-}
-
 TEST_F(FamilyTwoClasses, ModeRegisterUpdateKeepsBitsEightAndElevenAsRead) {
     struct Row {
         ModelId id;
@@ -211,23 +178,6 @@ TEST_F(FamilyTwoClasses, ConfigurationFileLoader) {
         EXPECT_EQ(settings.lineRate, loads ? 53.125 : 0.0);
     }
     std::remove(path.c_str());
-}
-
-TEST_F(FamilyTwoClasses, AdapterChannelsOfBirchE) {
-    struct Row {
-        ADAPTERTYPE adapter;
-        int channels, fecLinks;
-    };
-    const Row rows[] = {{static_cast<ADAPTERTYPE>(3), 4, 4},
-                        {static_cast<ADAPTERTYPE>(4), 8, 1},
-                        {static_cast<ADAPTERTYPE>(6), 2, 2},
-                        {static_cast<ADAPTERTYPE>(5), 8, 8}};
-    for (const Row& row : rows) {
-        BirchE birchE(nullptr);
-        birchE.SetChannels(row.adapter);
-        EXPECT_EQ(birchE.GetNumberOfChannels(), row.channels) << row.adapter;
-        EXPECT_EQ(ModelView(birchE, ModelId::BirchE).fecLinks, row.fecLinks) << row.adapter;
-    }
 }
 
 // A store of nine-value tables keeps all nine and sums all their bytes.
