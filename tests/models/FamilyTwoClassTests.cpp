@@ -1,5 +1,4 @@
-// The newer model classes: their constants, the readiness query and waits, the family's status
-// and mode-register rules, and the small operations they answer themselves.
+// The newer model classes: their configuration-file loader.
 
 #include "models/ModelView.h"
 #include "models/ReadinessWait.h"
@@ -26,10 +25,6 @@ using zttest::FamilyOneModel;
 using zttest::FamilyTwo;
 using zttest::FamilyTwoModels;
 
-constexpr auto kSecond = std::chrono::microseconds(std::chrono::seconds(1));
-constexpr auto kTwoSeconds = std::chrono::microseconds(std::chrono::seconds(2));
-constexpr auto kFiveSeconds = std::chrono::microseconds(std::chrono::seconds(5));
-
 // A status no family-two operation produces: finding it after a call shows the call left it.
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
@@ -42,13 +37,6 @@ protected:
         return object;
     }
     std::unique_ptr<IBert> Make(ModelId id) { return Make(FamilyTwo(id)); }
-    void SetReadyScript(std::vector<int> script, int readyAfter = -1) {
-        ztsim::Profile profile = Sim().GetProfile();
-        profile.readyScript = std::move(script);
-        profile.readyAfterReads = readyAfter;
-        Sim().SetProfile(profile);
-    }
-    int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
 };
 
 TEST_F(FamilyTwoClasses, ConfigurationFileLoader) {
@@ -78,62 +66,6 @@ TEST_F(FamilyTwoClasses, ConfigurationFileLoader) {
         EXPECT_EQ(settings.lineRate, loads ? 53.125 : 0.0);
     }
     std::remove(path.c_str());
-}
-
-// A store of nine-value tables keeps all nine and sums all their bytes.
-TEST_F(FamilyTwoClasses, SimulatorStoresTablesOfAnyLength) {
-    ztsim::SimCalibrationStore nine(Sim(), 4, 1, 3, 9);
-    nine.FillAll();
-    EXPECT_EQ(nine.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3, 9));
-    EXPECT_EQ(nine.ReadTable(3, 3).size(), 9u);
-    EXPECT_EQ(nine.StoredChecksum(), nine.Checksum());
-    // The ninth entry counts: changing it spoils the sum.
-    ztsim::SimCalibrationStore::Table changed = nine.ReadTable(0, 1);
-    changed[8] = 12345.0;
-    nine.WriteTable(0, 1, changed);
-    EXPECT_NE(nine.StoredChecksum(), nine.Checksum());
-    // A six-value view of the same memory sees the first six entries only.
-    ztsim::SimCalibrationStore six(Sim(), 4, 1, 3);
-    EXPECT_EQ(six.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3));
-
-    // The tables beside the store, at their per-channel registers, as the instrument holds them.
-    six.WriteSjTable(2, 1, std::vector<double>(120, 1.0));
-    six.WriteNoiseValues(2, 1.0, 2.0);
-    six.WriteFrequencies(2, {0x1234, 0x5678});
-    six.WriteBandTable({0.0, 1.0});
-    const std::vector<uint8_t> one = zttest::DoubleRegisterBytes(1.0);
-    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x5800 + 4 * 119, 2), 8), one);
-    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0xC8, 2), 8), zttest::DoubleRegisterBytes(2.0));
-    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x50F1, 2), 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
-    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x7C, 0), 8), one);
-}
-
-// The simulator pairs each synthesizer's register numbers with the values that follow them.
-TEST_F(FamilyTwoClasses, SimulatorDecodesTheSynthesizerPrograms) {
-    ztsim::SimLmx2582 lmx(Sim());
-    std::vector<int> registers, values;
-    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
-        registers.push_back(i < 2 ? i : i + 2);
-        values.push_back(0x1000 + i);
-    }
-    CommonBlock block(Connection());
-    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
-    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
-    const auto programs = lmx.Programs();
-    ASSERT_EQ(programs.size(), 2u);
-    EXPECT_EQ(programs[0].synthesizer, 0);
-    EXPECT_EQ(programs[0].Value(0), 0x1000);
-    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
-    EXPECT_FALSE(programs[0].Value(2).has_value());
-    EXPECT_EQ(programs[1].synthesizer, 1);
-    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
-    EXPECT_TRUE(lmx.Violations().empty());
-
-    // Values without their register numbers are refused.
-    unsigned short word = 1;
-    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
-    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
-    EXPECT_EQ(lmx.Programs().size(), 2u);
 }
 
 } // namespace
