@@ -530,6 +530,8 @@ const SourceCase kSourceCases[] = {
     {ModelId::AlderD, 1, IBERT_CLOCKSOURCE::EXTERNAL, 0, true, 9},
     {ModelId::BirchB, 0, IBERT_CLOCKSOURCE::INTERNAL, 1, true, 0x0003},
     {ModelId::MapleD, 0, IBERT_CLOCKSOURCE::INTERNAL, 0, true, 9},
+    {ModelId::AlderEN, 1, IBERT_CLOCKSOURCE::EXTERNAL, 0, false, 9},
+    {ModelId::MapleE, 0, IBERT_CLOCKSOURCE::INTERNAL, 1, true, 9},
 };
 
 class ReadBackFamilyOneSource : public ReadBackRow {};
@@ -605,13 +607,13 @@ TEST_P(ReadBackFamilyOneChannels, RecordsDecodeByTheirRegisters) {
     EXPECT_EQ(out.userPattern[last].secondWord, 0u);
     EXPECT_EQ(out.userPattern[last].firstByte, 0x5A);
     EXPECT_EQ(out.userPattern[last].secondByte, 0);
-    const bool bModel = model != ModelId::AlderD;
+    // The B models read their CTLE word; the others keep the value they held.
+    const bool bModel = model == ModelId::AlderB || model == ModelId::BirchB;
     EXPECT_EQ(out.ctle[last], bModel ? 0x34 : 77);
     EXPECT_EQ(out.txPattern[kind.channels], PRBS23);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReadBackFamilyOneChannels,
-                         ::testing::Values(&ModelNamed("AlderB"), &ModelNamed("AlderD"), &ModelNamed("BirchB")),
+INSTANTIATE_TEST_SUITE_P(Models, ReadBackFamilyOneChannels, ::testing::ValuesIn(ModelRows(Family::One)),
                          RowName<const Model*>);
 
 class ReadBackDModelPatterns : public ReadBackRow {};
