@@ -293,6 +293,9 @@ TEST_P(ApplySends, EightChannelsInTwoSendsFourInOne) {
         {ModelId::MapleD, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
         {ModelId::MapleE, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
         {ModelId::AlderEN, {{0, 1, 2, 3}}},
+        {ModelId::AlderB, {{0, 1, 2, 3}}},
+        {ModelId::AlderD, {{0, 1, 2, 3}}},
+        {ModelId::AlderE, {{0, 1, 2, 3}}},
     };
     for (const Case& c : cases) {
         if (c.model != Id()) continue;
@@ -311,7 +314,7 @@ TEST_P(ApplySends, EightChannelsInTwoSendsFourInOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplySends, ::testing::ValuesIn(ModelRows({ModelId::BirchB, ModelId::MapleD, ModelId::MapleE, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplySends, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 // ---- Failures -------------------------------------------------------------------------------------------
 

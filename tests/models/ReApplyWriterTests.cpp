@@ -226,6 +226,9 @@ TEST_P(ReApplyPatternCodes, PatternCodesByModelWithZeroForNone) {
         {ModelId::AlderD, PRBS9_4, PRBS9_4, 10, 0}, {ModelId::MapleD, PRBS9_4, PRBS9_4, 10, 0},
         {ModelId::MapleD, SQ16, USERDEFINED, 0, 0}, {ModelId::AlderB, SQ16, PRBS9_4, 6, 10},
         {ModelId::BirchB, IEEE8023BS_2, SSPRQ, 0, 15},
+        // Generator code 5 is PRBS31 on every map; checker code 9 is PRBS13.
+        {ModelId::AlderE, PRBS31, PRBS13, 5, 9}, {ModelId::AlderEN, PRBS31, PRBS13, 5, 9},
+        {ModelId::MapleE, PRBS31, PRBS13, 5, 9},
     };
     for (const PatternCase& c : cases) {
         if (c.model != Id()) continue;
@@ -243,7 +246,7 @@ TEST_P(ReApplyPatternCodes, PatternCodesByModelWithZeroForNone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyPatternCodes, ::testing::ValuesIn(ModelRows({ModelId::AlderD, ModelId::MapleD, ModelId::AlderB, ModelId::BirchB})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyPatternCodes, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 struct NoiseCase {
     const char* name;
@@ -314,6 +317,9 @@ TEST_P(ReApplySends, EightChannelsGoOutInTwoSendsFourInOne) {
         {ModelId::BirchB, 4, {{0, 1, 2, 3}}},
         {ModelId::BirchB, 2, {{0, 1}}},
         {ModelId::AlderEN, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderB, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderD, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderE, 0, {{0, 1, 2, 3}}},
     };
     for (const SendsCase& c : cases) {
         if (c.model != Id()) continue;
@@ -334,7 +340,7 @@ TEST_P(ReApplySends, EightChannelsGoOutInTwoSendsFourInOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplySends, ::testing::ValuesIn(ModelRows({ModelId::MapleD, ModelId::MapleE, ModelId::BirchB, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplySends, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 // ---- Failures and pauses ---------------------------------------------------------------------------
 
@@ -444,6 +450,10 @@ TEST_P(ReApplyRoutes, ApplySettersTakeTheModelsRoute) {
         {ModelId::AlderEN, false, true, {100ms, 2s}},
         {ModelId::BirchB, true, true, {100ms}},
         {ModelId::MapleE, false, true, {100ms, 4s}},
+        {ModelId::AlderB, false, true, {100ms, 2s}},
+        {ModelId::AlderD, false, true, {100ms, 2s}},
+        {ModelId::AlderE, false, true, {100ms}},
+        {ModelId::MapleD, false, true, {100ms}},
     };
     for (const RouteCase& c : cases) {
         if (c.model != Id()) continue;
@@ -460,7 +470,7 @@ TEST_P(ReApplyRoutes, ApplySettersTakeTheModelsRoute) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyRoutes, ::testing::ValuesIn(ModelRows({ModelId::AlderEN, ModelId::BirchB, ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyRoutes, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 } // namespace familyone
 

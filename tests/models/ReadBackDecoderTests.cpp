@@ -914,6 +914,7 @@ const TwoModeCase kTwoModeCases[] = {
     {"Cedar: model flag 0 follows the taps bit", ModelId::Cedar, 0x1200, 0xFF, _3TAPS, _7TAPS, false, FEC_DISABLED,
      true, true},
     {"BirchE FEC on", ModelId::BirchE, 0x0020, 7, _3TAPS, _3TAPS, true, FEC_50G_KP1_TO_KP1, false, false},
+    {"HazelEL FEC on, taps bit", ModelId::HazelEL, 0x0220, 7, _3TAPS, _7TAPS, true, FEC_50G_KP1_TO_KP1, false, false},
     {"MapleELN byte without the FEC bit", ModelId::MapleELN, 0x0000, 7, _3TAPS, _3TAPS, false, FEC_DISABLED, false,
      false},
     {"SpruceFX: the byte alone turns FEC on", ModelId::SpruceFX, 0x0000, 7, _3TAPS, _3TAPS, true, FEC_50G_KP1_TO_KP1,
@@ -1078,6 +1079,7 @@ const LaneMaskCase kLaneMaskCases[] = {
     {"SpruceFX without the FEC bit", ModelId::SpruceFX, 0x0000, 3, 0xFF},
     {"AlderXF never", ModelId::AlderXF, 0x0020, 3, -1},
     {"BirchE never", ModelId::BirchE, 0x0020, 3, -1},
+    {"Cedar never", ModelId::Cedar, 0x0020, 3, -1},
 };
 
 class ReadBackLaneMask : public ReadBackRow {};
