@@ -1451,20 +1451,34 @@ TEST_F(ReadBackInstance, InitialisationSetsTheNoiseEyeModeOnce) {
     EXPECT_EQ(host.noiseEyeMode, BERTMGR_SIGMODULATION_NRZ);
 }
 
-// The exported read-back reaches the model: the host's record carries what the instrument holds.
-TEST_F(ReadBackInstance, ExportedReadBackReachesTheModel) {
-    ASSERT_NO_FATAL_FAILURE(OpenInitialised(8123, 16));
+class ExportedReadBack : public InstanceTest, public ::testing::WithParamInterface<const Model*> {};
+
+// The exported read-back reaches the model: the host's record carries what the instrument holds,
+// and the stored copy is served without a request.
+TEST_P(ExportedReadBack, ReachesTheModel) {
+    const Model& kind = *GetParam();
+    if (kind.family == Family::Three) {
+        ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board);
+        profile.readyAfterReads = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(profile));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(kind.board, kind.channels));
+    }
+    const int last = kind.channels - 1;
     Sim().WriteMemory(0x9E, DoubleRegisterBytes(53.125));
-    Sim().SetWord(ztsim::ChannelRegisterAddress(0x400, 15), 431);
+    Sim().SetWord(ztsim::ChannelRegisterAddress(0x400, last), 431);
     ::ConfigurationSettings host{};
     ASSERT_EQ(ztbertmgr_GetActiveConfig(instance_, &host), BERTMGR_SUCCESS);
     EXPECT_EQ(host.lineRate, 53.125);
-    EXPECT_EQ(host.amplitude[15], 431);
+    EXPECT_EQ(host.amplitude[last], 431);
     Sim().ClearLog();
     ::ConfigurationSettings stored{};
     ASSERT_EQ(ztbertmgr_getActiveConfig(instance_, &stored), BERTMGR_SUCCESS);
-    EXPECT_EQ(stored.amplitude[15], 431);
+    EXPECT_EQ(stored.lineRate, 53.125);
+    EXPECT_EQ(stored.amplitude[last], 431);
     EXPECT_TRUE(Sim().Log().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ExportedReadBack, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
 
 } // namespace
