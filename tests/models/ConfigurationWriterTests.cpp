@@ -279,7 +279,8 @@ TEST_P(ApplyChannelRegisters, ChannelRegistersByTapsEyeModeAndModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyChannelRegisters, ::testing::ValuesIn(ModelRows({ModelId::AlderE, ModelId::BirchB, ModelId::MapleE, ModelId::AlderD, ModelId::MapleD, ModelId::AlderB, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::One)),
+                         RowName<const Model*>);
 
 class ApplySends : public ApplyRow {};
 
@@ -386,7 +387,8 @@ TEST_P(ApplyFailures, EachFailedRequestLeavesItsSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 // ---- Completion -----------------------------------------------------------------------------------------
 
@@ -464,7 +466,8 @@ TEST_P(ApplyCalibrationModes, CalibrationModeOfEachChannelAfterTheApply) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 TEST_F(Apply, CopiesMendedAndNoiseCodesFromOneTable) {
     ModelHandle h = Start(ModelId::AlderEN);
@@ -709,7 +712,8 @@ TEST_P(FamilyTwoApplyRequests, RequestsInOrderByModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRequests, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRequests, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyModeWord : public FamilyTwoApplyRow {};
 
@@ -752,7 +756,9 @@ TEST_P(FamilyTwoApplyModeWord, ModeWordFromTheRecord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyModeWord, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::MapleELN, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyModeWord,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::MapleELN, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 // ---- Channels ----------------------------------------------------------------------------------------
 
@@ -844,7 +850,8 @@ TEST_P(FamilyTwoApplyChannelRegisters, ChannelRegistersOfBothPasses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // The taps a mode writes are the ones the active copy takes: SpruceFX's six and ten, AlderXF's
 // eleven and twenty-one.
@@ -886,7 +893,9 @@ TEST_P(FamilyTwoApplyTaps, TapsOfEachModeWrittenAndCopied) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyTaps, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyTaps,
+                         ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyNoiseCodes : public FamilyTwoApplyRow {};
 
@@ -928,7 +937,10 @@ TEST_P(FamilyTwoApplyNoiseCodes, NoiseCodesAndPatternsWithoutOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyNoiseCodes, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::SpruceFX, ModelId::MapleELN, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyNoiseCodes,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::SpruceFX,
+                                                        ModelId::MapleELN, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 // ---- Failures and copies ---------------------------------------------------------------------------------
 
@@ -982,7 +994,8 @@ TEST_P(FamilyTwoApplyFailures, EachFailedRequestLeavesItsSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::HazelEL})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::HazelEL})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyFecFailure : public FamilyTwoApplyRow {};
 
@@ -1000,7 +1013,8 @@ TEST_P(FamilyTwoApplyFecFailure, FecFailureSendsNothingMore) {
     EXPECT_EQ(h.active->lineRate, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFecFailure, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFecFailure, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // A successful apply makes the clock source, the link mask and SpruceFX's input frequency active
 // with the rest, and SpruceFX's line mode goes by its own operation before the common request.
@@ -1062,7 +1076,8 @@ TEST_P(FamilyTwoApplyLineMode, ActiveCopiesLineModeAndInputFrequency) {
     EXPECT_EQ(maple->activeConfig.fecLinkMask, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyLineMode, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyLineMode, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplySynthesizer : public FamilyTwoApplyRow {};
 
@@ -1091,7 +1106,8 @@ TEST_P(FamilyTwoApplySynthesizer, CedarProgramsItsSi5346WithTheRecordsRate) {
     EXPECT_EQ(Sim().CountWrites(0x1092), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplySynthesizer, ::testing::ValuesIn(ModelRows({ModelId::Cedar})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplySynthesizer, ::testing::ValuesIn(ModelRows({ModelId::Cedar})),
+                         RowName<const Model*>);
 
 // ---- Calibration modes ------------------------------------------------------------------------------------
 
@@ -1149,7 +1165,10 @@ TEST_P(FamilyTwoApplyCalibrationModes, CalibrationModeConditionsByModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyCalibrationModes,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN,
+                                                        ModelId::SpruceFX, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 class FamilyTwoRoundTrip : public ExternalReferenceTest {};
 
@@ -1219,7 +1238,8 @@ TEST_P(FamilyTwoApplyRoundTrip, WhatIsAppliedReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRoundTrip, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRoundTrip, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 } // namespace familytwo
 
@@ -1328,7 +1348,8 @@ TEST_P(FamilyThreeApplyStages, StagesAndSendPoints) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyStages, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyStages, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplyModeWord : public FamilyThreeApplyRow {};
 
@@ -1352,7 +1373,8 @@ TEST_P(FamilyThreeApplyModeWord, ModeWord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyModeWord, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyModeWord, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplySkips : public FamilyThreeApplyRow {};
 
@@ -1391,7 +1413,8 @@ TEST_P(FamilyThreeApplySkips, SkipsUncodedPatternsAndNoiseThatIsOff) {
               (std::vector<int>{0x206, 0x209, 0x20B, 0x205, 0x200, 0x201, 0x202, 0x203, 0x204, 0x207, 0x400}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplySkips, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplySkips, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplyFailures : public FamilyThreeApplyRow {};
 
@@ -1435,7 +1458,8 @@ TEST_P(FamilyThreeApplyFailures, FailurePerStage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyFailures, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyFailures, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 } // namespace familythree
 
