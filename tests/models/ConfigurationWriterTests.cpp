@@ -45,6 +45,12 @@ protected:
     // The model on its board, with an external reference input (which the record asks for) and
     // its capability words read as the host's initialisation has them read.
     ModelHandle Start() {
+        Boot();
+        ModelHandle h = Kind().open(Connection());
+        Ready(h);
+        return h;
+    }
+    void Boot() {
         const Model& kind = Kind();
         if (kind.family == Family::Three) {
             Restart(ztsim::FamilyThreeProfile(kind.board));
@@ -53,15 +59,15 @@ protected:
             profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
             Restart(profile);
         }
-        ModelHandle h = kind.open(Connection());
-        if (kind.family != Family::One) {
+    }
+    void Ready(ModelHandle& h) {
+        if (Kind().family != Family::One) {
             unsigned long words[kFWOptionWordCount] = {};
             EXPECT_TRUE(h->ReadFWOptions(words, true));
         }
         *h.errorStatus = kEarlier;
         Sim().ClearLog();
         pacing_.Clear();
-        return h;
     }
 
     // Every applied field differs from a fresh object's, at a rate each model has a band for.
@@ -115,6 +121,53 @@ TEST_P(ApplyEveryModel, RefusedFecRequestSendsNothingMore) {
     EXPECT_EQ(h.pending->lineRate, r.lineRate);
     EXPECT_EQ(h.active->lineRate, activeRate);
     EXPECT_NE(h.active->txPattern[0], PRBS31);
+}
+
+// The calibration mode each model's rule gives at the rate of the record: the upper one at or
+// above the model's rate threshold (AlderXF: 60.0), else the lower.
+struct CalibrationRow {
+    ModelId model;
+    int32_t mode;
+};
+
+const CalibrationRow kCalibrationRows[] = {
+    {ModelId::AlderB, 3},  {ModelId::AlderD, 2},   {ModelId::AlderE, 3},   {ModelId::AlderEN, 1},
+    {ModelId::BirchB, 3},  {ModelId::MapleD, 2},   {ModelId::MapleE, 3},   {ModelId::BirchE, 3},
+    {ModelId::Cedar, 1},   {ModelId::HazelEL, 1},  {ModelId::MapleELN, 1}, {ModelId::SpruceFX, 1},
+    {ModelId::AlderXF, 1}, {ModelId::MapleEN, 1},  {ModelId::AlderXEN, 1},
+};
+
+// An amplitude the taps reproduce to within five per cent, inside the channel's range, at scaling
+// 80 and with three taps counts as calibrated in the rate's mode; one outside the range does not.
+TEST_P(ApplyEveryModel, CalibrationModeOfEachChannel) {
+    int32_t mode = -2;
+    for (const CalibrationRow& row : kCalibrationRows) {
+        if (row.model == Kind().id) mode = row.mode;
+    }
+    Boot();
+    int32_t* asked = nullptr;
+    ModelHandle h = VisitModelClass(Kind().id, [&](auto tag) {
+        auto made = std::make_unique<FixedAmplitudeModel<typename decltype(tag)::type>>(Connection());
+        made->computed = 390;
+        made->Calibration(true, true);
+        for (auto& range : made->activeConfig.amplitudeRange) range = {0, 460, 5};
+        asked = &made->askedMode;
+        return HandleOf(std::move(made));
+    });
+    Ready(h);
+    Settings r = Record();
+    r.tapsMode = _3TAPS;
+    for (int ch = 0; ch < kMaxChannels; ++ch) {
+        r.amplitude[ch] = 400;
+        r.advancedAmplitude[ch].scalingLevel = 80;
+    }
+    r.amplitude[0] = 461;  // outside the channel's range
+    ASSERT_TRUE(h->SetActiveConfig(r, false));
+    EXPECT_EQ(*asked, mode);
+    EXPECT_EQ(h.active->amplitudeRange[0].calibrationMode, -1);
+    for (int ch = 1; ch < Kind().channels; ++ch) {
+        EXPECT_EQ(h.active->amplitudeRange[ch].calibrationMode, mode) << ch;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ApplyEveryModel, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
