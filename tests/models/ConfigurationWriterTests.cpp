@@ -45,6 +45,12 @@ protected:
     // The model on its board, with an external reference input (which the record asks for) and
     // its capability words read as the host's initialisation has them read.
     ModelHandle Start() {
+        Boot();
+        ModelHandle h = Kind().open(Connection());
+        Ready(h);
+        return h;
+    }
+    void Boot() {
         const Model& kind = Kind();
         if (kind.family == Family::Three) {
             Restart(ztsim::FamilyThreeProfile(kind.board));
@@ -53,15 +59,15 @@ protected:
             profile.capabilityWords[FWOPT_CLOCK_SOURCES] = 1;
             Restart(profile);
         }
-        ModelHandle h = kind.open(Connection());
-        if (kind.family != Family::One) {
+    }
+    void Ready(ModelHandle& h) {
+        if (Kind().family != Family::One) {
             unsigned long words[kFWOptionWordCount] = {};
             EXPECT_TRUE(h->ReadFWOptions(words, true));
         }
         *h.errorStatus = kEarlier;
         Sim().ClearLog();
         pacing_.Clear();
-        return h;
     }
 
     // Every applied field differs from a fresh object's, at a rate each model has a band for.
@@ -115,6 +121,53 @@ TEST_P(ApplyEveryModel, RefusedFecRequestSendsNothingMore) {
     EXPECT_EQ(h.pending->lineRate, r.lineRate);
     EXPECT_EQ(h.active->lineRate, activeRate);
     EXPECT_NE(h.active->txPattern[0], PRBS31);
+}
+
+// The calibration mode each model's rule gives at the rate of the record: the upper one at or
+// above the model's rate threshold (AlderXF: 60.0), else the lower.
+struct CalibrationRow {
+    ModelId model;
+    int32_t mode;
+};
+
+const CalibrationRow kCalibrationRows[] = {
+    {ModelId::AlderB, 3},  {ModelId::AlderD, 2},   {ModelId::AlderE, 3},   {ModelId::AlderEN, 1},
+    {ModelId::BirchB, 3},  {ModelId::MapleD, 2},   {ModelId::MapleE, 3},   {ModelId::BirchE, 3},
+    {ModelId::Cedar, 1},   {ModelId::HazelEL, 1},  {ModelId::MapleELN, 1}, {ModelId::SpruceFX, 1},
+    {ModelId::AlderXF, 1}, {ModelId::MapleEN, 1},  {ModelId::AlderXEN, 1},
+};
+
+// An amplitude the taps reproduce to within five per cent, inside the channel's range, at scaling
+// 80 and with three taps counts as calibrated in the rate's mode; one outside the range does not.
+TEST_P(ApplyEveryModel, CalibrationModeOfEachChannel) {
+    int32_t mode = -2;
+    for (const CalibrationRow& row : kCalibrationRows) {
+        if (row.model == Kind().id) mode = row.mode;
+    }
+    Boot();
+    int32_t* asked = nullptr;
+    ModelHandle h = VisitModelClass(Kind().id, [&](auto tag) {
+        auto made = std::make_unique<FixedAmplitudeModel<typename decltype(tag)::type>>(Connection());
+        made->computed = 390;
+        made->Calibration(true, true);
+        for (auto& range : made->activeConfig.amplitudeRange) range = {0, 460, 5};
+        asked = &made->askedMode;
+        return HandleOf(std::move(made));
+    });
+    Ready(h);
+    Settings r = Record();
+    r.tapsMode = _3TAPS;
+    for (int ch = 0; ch < kMaxChannels; ++ch) {
+        r.amplitude[ch] = 400;
+        r.advancedAmplitude[ch].scalingLevel = 80;
+    }
+    r.amplitude[0] = 461;  // outside the channel's range
+    ASSERT_TRUE(h->SetActiveConfig(r, false));
+    EXPECT_EQ(*asked, mode);
+    EXPECT_EQ(h.active->amplitudeRange[0].calibrationMode, -1);
+    for (int ch = 1; ch < Kind().channels; ++ch) {
+        EXPECT_EQ(h.active->amplitudeRange[ch].calibrationMode, mode) << ch;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ApplyEveryModel, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
@@ -279,7 +332,8 @@ TEST_P(ApplyChannelRegisters, ChannelRegistersByTapsEyeModeAndModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyChannelRegisters, ::testing::ValuesIn(ModelRows({ModelId::AlderE, ModelId::BirchB, ModelId::MapleE, ModelId::AlderD, ModelId::MapleD, ModelId::AlderB, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::One)),
+                         RowName<const Model*>);
 
 class ApplySends : public ApplyRow {};
 
@@ -293,6 +347,9 @@ TEST_P(ApplySends, EightChannelsInTwoSendsFourInOne) {
         {ModelId::MapleD, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
         {ModelId::MapleE, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
         {ModelId::AlderEN, {{0, 1, 2, 3}}},
+        {ModelId::AlderB, {{0, 1, 2, 3}}},
+        {ModelId::AlderD, {{0, 1, 2, 3}}},
+        {ModelId::AlderE, {{0, 1, 2, 3}}},
     };
     for (const Case& c : cases) {
         if (c.model != Id()) continue;
@@ -311,7 +368,7 @@ TEST_P(ApplySends, EightChannelsInTwoSendsFourInOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplySends, ::testing::ValuesIn(ModelRows({ModelId::BirchB, ModelId::MapleD, ModelId::MapleE, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplySends, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 // ---- Failures -------------------------------------------------------------------------------------------
 
@@ -383,7 +440,8 @@ TEST_P(ApplyFailures, EachFailedRequestLeavesItsSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 // ---- Completion -----------------------------------------------------------------------------------------
 
@@ -461,7 +519,8 @@ TEST_P(ApplyCalibrationModes, CalibrationModeOfEachChannelAfterTheApply) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 TEST_F(Apply, CopiesMendedAndNoiseCodesFromOneTable) {
     ModelHandle h = Start(ModelId::AlderEN);
@@ -706,7 +765,8 @@ TEST_P(FamilyTwoApplyRequests, RequestsInOrderByModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRequests, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRequests, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyModeWord : public FamilyTwoApplyRow {};
 
@@ -749,7 +809,9 @@ TEST_P(FamilyTwoApplyModeWord, ModeWordFromTheRecord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyModeWord, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::MapleELN, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyModeWord,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::MapleELN, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 // ---- Channels ----------------------------------------------------------------------------------------
 
@@ -841,7 +903,8 @@ TEST_P(FamilyTwoApplyChannelRegisters, ChannelRegistersOfBothPasses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyChannelRegisters, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // The taps a mode writes are the ones the active copy takes: SpruceFX's six and ten, AlderXF's
 // eleven and twenty-one.
@@ -883,7 +946,9 @@ TEST_P(FamilyTwoApplyTaps, TapsOfEachModeWrittenAndCopied) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyTaps, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyTaps,
+                         ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyNoiseCodes : public FamilyTwoApplyRow {};
 
@@ -925,7 +990,10 @@ TEST_P(FamilyTwoApplyNoiseCodes, NoiseCodesAndPatternsWithoutOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyNoiseCodes, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::SpruceFX, ModelId::MapleELN, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyNoiseCodes,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::SpruceFX,
+                                                        ModelId::MapleELN, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 // ---- Failures and copies ---------------------------------------------------------------------------------
 
@@ -979,7 +1047,8 @@ TEST_P(FamilyTwoApplyFailures, EachFailedRequestLeavesItsSplit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::HazelEL})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFailures, ::testing::ValuesIn(ModelRows({ModelId::HazelEL})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyFecFailure : public FamilyTwoApplyRow {};
 
@@ -997,7 +1066,8 @@ TEST_P(FamilyTwoApplyFecFailure, FecFailureSendsNothingMore) {
     EXPECT_EQ(h.active->lineRate, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFecFailure, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyFecFailure, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // A successful apply makes the clock source, the link mask and SpruceFX's input frequency active
 // with the rest, and SpruceFX's line mode goes by its own operation before the common request.
@@ -1059,7 +1129,8 @@ TEST_P(FamilyTwoApplyLineMode, ActiveCopiesLineModeAndInputFrequency) {
     EXPECT_EQ(maple->activeConfig.fecLinkMask, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyLineMode, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyLineMode, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplySynthesizer : public FamilyTwoApplyRow {};
 
@@ -1088,7 +1159,8 @@ TEST_P(FamilyTwoApplySynthesizer, CedarProgramsItsSi5346WithTheRecordsRate) {
     EXPECT_EQ(Sim().CountWrites(0x1092), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplySynthesizer, ::testing::ValuesIn(ModelRows({ModelId::Cedar})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplySynthesizer, ::testing::ValuesIn(ModelRows({ModelId::Cedar})),
+                         RowName<const Model*>);
 
 // ---- Calibration modes ------------------------------------------------------------------------------------
 
@@ -1146,7 +1218,10 @@ TEST_P(FamilyTwoApplyCalibrationModes, CalibrationModeConditionsByModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyCalibrationModes, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyCalibrationModes,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN,
+                                                        ModelId::SpruceFX, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 class FamilyTwoRoundTrip : public ExternalReferenceTest {};
 
@@ -1216,7 +1291,8 @@ TEST_P(FamilyTwoApplyRoundTrip, WhatIsAppliedReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRoundTrip, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoApplyRoundTrip, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 } // namespace familytwo
 
@@ -1325,7 +1401,8 @@ TEST_P(FamilyThreeApplyStages, StagesAndSendPoints) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyStages, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyStages, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplyModeWord : public FamilyThreeApplyRow {};
 
@@ -1349,7 +1426,8 @@ TEST_P(FamilyThreeApplyModeWord, ModeWord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyModeWord, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyModeWord, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplySkips : public FamilyThreeApplyRow {};
 
@@ -1388,7 +1466,8 @@ TEST_P(FamilyThreeApplySkips, SkipsUncodedPatternsAndNoiseThatIsOff) {
               (std::vector<int>{0x206, 0x209, 0x20B, 0x205, 0x200, 0x201, 0x202, 0x203, 0x204, 0x207, 0x400}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplySkips, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplySkips, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeApplyFailures : public FamilyThreeApplyRow {};
 
@@ -1432,7 +1511,8 @@ TEST_P(FamilyThreeApplyFailures, FailurePerStage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyFailures, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeApplyFailures, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 } // namespace familythree
 

@@ -170,7 +170,8 @@ TEST_P(ReApplyLayout, RegistersFollowMaskClockModeTapsAndEyeMode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyLayout, ::testing::ValuesIn(ModelRows({ModelId::AlderB})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyLayout, ::testing::ValuesIn(ModelRows({ModelId::AlderB})),
+                         RowName<const Model*>);
 
 class ReApplyValues : public ReApplyRow {};
 
@@ -210,7 +211,8 @@ TEST_P(ReApplyValues, ValuesComeFromTheActiveConfiguration) {
     EXPECT_EQ(Block(again[1], Main, 2).words, std::vector<uint16_t>{602});
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyValues, ::testing::ValuesIn(ModelRows({ModelId::AlderB})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyValues, ::testing::ValuesIn(ModelRows({ModelId::AlderB})),
+                         RowName<const Model*>);
 
 struct PatternCase {
     ModelId model;
@@ -226,6 +228,9 @@ TEST_P(ReApplyPatternCodes, PatternCodesByModelWithZeroForNone) {
         {ModelId::AlderD, PRBS9_4, PRBS9_4, 10, 0}, {ModelId::MapleD, PRBS9_4, PRBS9_4, 10, 0},
         {ModelId::MapleD, SQ16, USERDEFINED, 0, 0}, {ModelId::AlderB, SQ16, PRBS9_4, 6, 10},
         {ModelId::BirchB, IEEE8023BS_2, SSPRQ, 0, 15},
+        // Generator code 5 is PRBS31 on every map; checker code 9 is PRBS13.
+        {ModelId::AlderE, PRBS31, PRBS13, 5, 9}, {ModelId::AlderEN, PRBS31, PRBS13, 5, 9},
+        {ModelId::MapleE, PRBS31, PRBS13, 5, 9},
     };
     for (const PatternCase& c : cases) {
         if (c.model != Id()) continue;
@@ -243,7 +248,8 @@ TEST_P(ReApplyPatternCodes, PatternCodesByModelWithZeroForNone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyPatternCodes, ::testing::ValuesIn(ModelRows({ModelId::AlderD, ModelId::MapleD, ModelId::AlderB, ModelId::BirchB})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyPatternCodes, ::testing::ValuesIn(ModelRows(Family::One)),
+                         RowName<const Model*>);
 
 struct NoiseCase {
     const char* name;
@@ -296,7 +302,8 @@ TEST_P(ReApplyNoise, AlderENRewritesItsNoiseGenerator) {
     EXPECT_EQ(ChannelRegisters(0), (std::vector<int>{TxPat, RxPat, RxInv, Pre, Post, Main, Inner, Outer, Scaling}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyNoise, ::testing::ValuesIn(ModelRows({ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyNoise, ::testing::ValuesIn(ModelRows({ModelId::AlderEN})),
+                         RowName<const Model*>);
 
 struct SendsCase {
     ModelId model;
@@ -314,6 +321,9 @@ TEST_P(ReApplySends, EightChannelsGoOutInTwoSendsFourInOne) {
         {ModelId::BirchB, 4, {{0, 1, 2, 3}}},
         {ModelId::BirchB, 2, {{0, 1}}},
         {ModelId::AlderEN, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderB, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderD, 0, {{0, 1, 2, 3}}},
+        {ModelId::AlderE, 0, {{0, 1, 2, 3}}},
     };
     for (const SendsCase& c : cases) {
         if (c.model != Id()) continue;
@@ -334,7 +344,7 @@ TEST_P(ReApplySends, EightChannelsGoOutInTwoSendsFourInOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplySends, ::testing::ValuesIn(ModelRows({ModelId::MapleD, ModelId::MapleE, ModelId::BirchB, ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplySends, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 // ---- Failures and pauses ---------------------------------------------------------------------------
 
@@ -390,7 +400,8 @@ TEST_P(ReApplyFailedSend, FailedFirstChannelSendLeavesTheLaterChannels) {
     EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 4s}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyFailedSend, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyFailedSend, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 class ReApplyCopies : public ReApplyRow {};
 
@@ -403,7 +414,8 @@ TEST_P(ReApplyCopies, ReApplyChangesNeitherConfigurationCopy) {
     EXPECT_EQ(h.active->txPattern[1], before.txPattern[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyCopies, ::testing::ValuesIn(ModelRows({ModelId::AlderEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyCopies, ::testing::ValuesIn(ModelRows({ModelId::AlderEN})),
+                         RowName<const Model*>);
 
 // ---- Routes -----------------------------------------------------------------------------------------
 
@@ -426,7 +438,8 @@ TEST_P(ReApplyMapleERoute, MapleEKeepsTheRefusingVirtualFormAndIgnoresItsSecondA
     EXPECT_EQ(pacing_.Pauses(), (Pauses{100ms, 4s}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyMapleERoute, ::testing::ValuesIn(ModelRows({ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyMapleERoute, ::testing::ValuesIn(ModelRows({ModelId::MapleE})),
+                         RowName<const Model*>);
 
 struct RouteCase {
     ModelId model;
@@ -444,6 +457,10 @@ TEST_P(ReApplyRoutes, ApplySettersTakeTheModelsRoute) {
         {ModelId::AlderEN, false, true, {100ms, 2s}},
         {ModelId::BirchB, true, true, {100ms}},
         {ModelId::MapleE, false, true, {100ms, 4s}},
+        {ModelId::AlderB, false, true, {100ms, 2s}},
+        {ModelId::AlderD, false, true, {100ms, 2s}},
+        {ModelId::AlderE, false, true, {100ms}},
+        {ModelId::MapleD, false, true, {100ms}},
     };
     for (const RouteCase& c : cases) {
         if (c.model != Id()) continue;
@@ -460,7 +477,7 @@ TEST_P(ReApplyRoutes, ApplySettersTakeTheModelsRoute) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReApplyRoutes, ::testing::ValuesIn(ModelRows({ModelId::AlderEN, ModelId::BirchB, ModelId::MapleE})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, ReApplyRoutes, ::testing::ValuesIn(ModelRows(Family::One)), RowName<const Model*>);
 
 } // namespace familyone
 
@@ -618,7 +635,8 @@ TEST_P(FamilyTwoReApplyClockGroup, ClockGroupByModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyClockGroup, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyClockGroup, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 class FamilyTwoReApplyFailedClockGroup : public FamilyTwoReApplyRow {};
 
@@ -710,7 +728,8 @@ TEST_P(FamilyTwoReApplyChannels, ChannelRegistersByModelAndMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyChannels, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyChannels, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 class FamilyTwoReApplyValues : public FamilyTwoReApplyRow {};
 
@@ -748,7 +767,8 @@ TEST_P(FamilyTwoReApplyValues, ValuesComeFromTheActiveCopyAndAlderXFsPendingDoub
     EXPECT_TRUE(found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyValues, ::testing::ValuesIn(ModelRows({ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyValues, ::testing::ValuesIn(ModelRows({ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 // The tap registers of each taps mode follow the model's own table; a mode it lacks writes none.
 class FamilyTwoReApplyTaps : public FamilyTwoReApplyRow {};
@@ -789,7 +809,10 @@ TEST_P(FamilyTwoReApplyTaps, TapRegistersByModelAndTapsMode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyTaps, ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN, ModelId::HazelEL})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyTaps,
+                         ::testing::ValuesIn(ModelRows({ModelId::SpruceFX, ModelId::AlderXF, ModelId::MapleELN,
+                                                        ModelId::HazelEL})),
+                         RowName<const Model*>);
 
 // After a taps-mode change the MapleELN carries the taps across the modes once.
 class FamilyTwoReApplyTapsCarried : public FamilyTwoReApplyRow {};
@@ -831,7 +854,8 @@ TEST_P(FamilyTwoReApplyTapsCarried, MapleELNCarriesTheTapsAcrossAModeChangeOnce)
     EXPECT_EQ(b.handle.active->advancedAmplitude[0].mainTap, 600);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyTapsCarried, ::testing::ValuesIn(ModelRows({ModelId::MapleELN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyTapsCarried, ::testing::ValuesIn(ModelRows({ModelId::MapleELN})),
+                         RowName<const Model*>);
 
 // ---- Sends, pauses, closing calls and the result ------------------------------------------------------
 
@@ -879,7 +903,8 @@ TEST_P(FamilyTwoReApplySends, SplitPointsPausesAndClosingCalls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplySends, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplySends, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 class FamilyTwoReApplyResult : public FamilyTwoReApplyRow {};
 
@@ -925,7 +950,8 @@ TEST_P(FamilyTwoReApplyResult, ResultIsEverySendAndTheLastTransmitterEnable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyResult, ::testing::ValuesIn(ModelRows(Family::Two)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyResult, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
 
 // User patterns on every generator and noise channel make long channel records: a frame that would
 // pass the instrument's size goes out early, and every channel still gets all its registers.
@@ -963,7 +989,10 @@ TEST_P(FamilyTwoReApplyLongRecords, LongRecordsStayWithinOneFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyLongRecords, ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX, ModelId::AlderXF})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyLongRecords,
+                         ::testing::ValuesIn(ModelRows({ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN,
+                                                        ModelId::SpruceFX, ModelId::AlderXF})),
+                         RowName<const Model*>);
 
 class FamilyTwoApplyConfiguration : public InstanceTest {};
 
@@ -1060,7 +1089,8 @@ TEST_P(FamilyThreeReApplyRequests, RequestsPausesAndAnswer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyRequests, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyRequests, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeReApplyMask : public FamilyThreeReApplyRow {};
 
@@ -1078,7 +1108,8 @@ TEST_P(FamilyThreeReApplyMask, MaskBitZeroSelectsTheGeneratorPatterns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyMask, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyMask, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeReApplyClockGroup : public FamilyThreeReApplyRow {};
 
@@ -1118,7 +1149,8 @@ TEST_P(FamilyThreeReApplyClockGroup, ClockGroupRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyClockGroup, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyClockGroup, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 // A pass whose channels would not fit one request goes out early, in order.
 class FamilyThreeReApplyLongPasses : public FamilyThreeReApplyRow {};
@@ -1145,7 +1177,8 @@ TEST_P(FamilyThreeReApplyLongPasses, LongPassesSendEarlyInOrder) {
     EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLongPasses, ::testing::ValuesIn(ModelRows({ModelId::MapleEN})), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLongPasses, ::testing::ValuesIn(ModelRows({ModelId::MapleEN})),
+                         RowName<const Model*>);
 
 class FamilyThreeReApplyFailedSends : public FamilyThreeReApplyRow {};
 
@@ -1162,7 +1195,8 @@ TEST_P(FamilyThreeReApplyFailedSends, FailedSendsStillClose) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyFailedSends, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyFailedSends, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeReApplyLineRate : public FamilyThreeReApplyRow {};
 
@@ -1175,7 +1209,8 @@ TEST_P(FamilyThreeReApplyLineRate, LineRateWithApplyEndsInTheReApplication) {
     EXPECT_TRUE(Carries(0x209)) << ModelOf(id).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLineRate, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyLineRate, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 class FamilyThreeReApplyTxEnable : public FamilyThreeReApplyRow {};
 
@@ -1197,7 +1232,8 @@ TEST_P(FamilyThreeReApplyTxEnable, TxEnable) {
     EXPECT_EQ(*h.errorStatus, kStatusOutOfRange);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyTxEnable, ::testing::ValuesIn(ModelRows(Family::Three)), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeReApplyTxEnable, ::testing::ValuesIn(ModelRows(Family::Three)),
+                         RowName<const Model*>);
 
 } // namespace familythree
 

@@ -530,6 +530,8 @@ const SourceCase kSourceCases[] = {
     {ModelId::AlderD, 1, IBERT_CLOCKSOURCE::EXTERNAL, 0, true, 9},
     {ModelId::BirchB, 0, IBERT_CLOCKSOURCE::INTERNAL, 1, true, 0x0003},
     {ModelId::MapleD, 0, IBERT_CLOCKSOURCE::INTERNAL, 0, true, 9},
+    {ModelId::AlderEN, 1, IBERT_CLOCKSOURCE::EXTERNAL, 0, false, 9},
+    {ModelId::MapleE, 0, IBERT_CLOCKSOURCE::INTERNAL, 1, true, 9},
 };
 
 class ReadBackFamilyOneSource : public ReadBackRow {};
@@ -605,13 +607,13 @@ TEST_P(ReadBackFamilyOneChannels, RecordsDecodeByTheirRegisters) {
     EXPECT_EQ(out.userPattern[last].secondWord, 0u);
     EXPECT_EQ(out.userPattern[last].firstByte, 0x5A);
     EXPECT_EQ(out.userPattern[last].secondByte, 0);
-    const bool bModel = model != ModelId::AlderD;
+    // The B models read their CTLE word; the others keep the value they held.
+    const bool bModel = model == ModelId::AlderB || model == ModelId::BirchB;
     EXPECT_EQ(out.ctle[last], bModel ? 0x34 : 77);
     EXPECT_EQ(out.txPattern[kind.channels], PRBS23);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReadBackFamilyOneChannels,
-                         ::testing::Values(&ModelNamed("AlderB"), &ModelNamed("AlderD"), &ModelNamed("BirchB")),
+INSTANTIATE_TEST_SUITE_P(Models, ReadBackFamilyOneChannels, ::testing::ValuesIn(ModelRows(Family::One)),
                          RowName<const Model*>);
 
 class ReadBackDModelPatterns : public ReadBackRow {};
@@ -912,6 +914,7 @@ const TwoModeCase kTwoModeCases[] = {
     {"Cedar: model flag 0 follows the taps bit", ModelId::Cedar, 0x1200, 0xFF, _3TAPS, _7TAPS, false, FEC_DISABLED,
      true, true},
     {"BirchE FEC on", ModelId::BirchE, 0x0020, 7, _3TAPS, _3TAPS, true, FEC_50G_KP1_TO_KP1, false, false},
+    {"HazelEL FEC on, taps bit", ModelId::HazelEL, 0x0220, 7, _3TAPS, _7TAPS, true, FEC_50G_KP1_TO_KP1, false, false},
     {"MapleELN byte without the FEC bit", ModelId::MapleELN, 0x0000, 7, _3TAPS, _3TAPS, false, FEC_DISABLED, false,
      false},
     {"SpruceFX: the byte alone turns FEC on", ModelId::SpruceFX, 0x0000, 7, _3TAPS, _3TAPS, true, FEC_50G_KP1_TO_KP1,
@@ -1076,6 +1079,7 @@ const LaneMaskCase kLaneMaskCases[] = {
     {"SpruceFX without the FEC bit", ModelId::SpruceFX, 0x0000, 3, 0xFF},
     {"AlderXF never", ModelId::AlderXF, 0x0020, 3, -1},
     {"BirchE never", ModelId::BirchE, 0x0020, 3, -1},
+    {"Cedar never", ModelId::Cedar, 0x0020, 3, -1},
 };
 
 class ReadBackLaneMask : public ReadBackRow {};
@@ -1447,20 +1451,34 @@ TEST_F(ReadBackInstance, InitialisationSetsTheNoiseEyeModeOnce) {
     EXPECT_EQ(host.noiseEyeMode, BERTMGR_SIGMODULATION_NRZ);
 }
 
-// The exported read-back reaches the model: the host's record carries what the instrument holds.
-TEST_F(ReadBackInstance, ExportedReadBackReachesTheModel) {
-    ASSERT_NO_FATAL_FAILURE(OpenInitialised(8123, 16));
+class ExportedReadBack : public InstanceTest, public ::testing::WithParamInterface<const Model*> {};
+
+// The exported read-back reaches the model: the host's record carries what the instrument holds,
+// and the stored copy is served without a request.
+TEST_P(ExportedReadBack, ReachesTheModel) {
+    const Model& kind = *GetParam();
+    if (kind.family == Family::Three) {
+        ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board);
+        profile.readyAfterReads = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(profile));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(kind.board, kind.channels));
+    }
+    const int last = kind.channels - 1;
     Sim().WriteMemory(0x9E, DoubleRegisterBytes(53.125));
-    Sim().SetWord(ztsim::ChannelRegisterAddress(0x400, 15), 431);
+    Sim().SetWord(ztsim::ChannelRegisterAddress(0x400, last), 431);
     ::ConfigurationSettings host{};
     ASSERT_EQ(ztbertmgr_GetActiveConfig(instance_, &host), BERTMGR_SUCCESS);
     EXPECT_EQ(host.lineRate, 53.125);
-    EXPECT_EQ(host.amplitude[15], 431);
+    EXPECT_EQ(host.amplitude[last], 431);
     Sim().ClearLog();
     ::ConfigurationSettings stored{};
     ASSERT_EQ(ztbertmgr_getActiveConfig(instance_, &stored), BERTMGR_SUCCESS);
-    EXPECT_EQ(stored.amplitude[15], 431);
+    EXPECT_EQ(stored.lineRate, 53.125);
+    EXPECT_EQ(stored.amplitude[last], 431);
     EXPECT_TRUE(Sim().Log().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ExportedReadBack, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
 
 } // namespace
