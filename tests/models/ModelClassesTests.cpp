@@ -232,35 +232,38 @@ protected:
 TEST_P(BoardSelection, BoardIdentifierPicksTheClassAndItsCounts) {
     const BoardCase& c = GetParam();
     const ClassFacts& facts = FactsOf(*c.model);
-    // Ready at the second query where the board polls.
-    Restart(ProfileOf(c, 1));
-    pacing_.Clear();
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    IBert* device = Record().device;
-    // The class is the model's own, and no other class of the list (AlderE is not an AlderEN).
-    int classes = 0;
-    for (const Model& other : Models()) {
-        const bool is = VisitModelClass(other.id, [&](auto tag) {
-            return dynamic_cast<typename decltype(tag)::type*>(device) != nullptr;
-        });
-        EXPECT_EQ(is, &other == c.model) << other.name;
-        classes += is ? 1 : 0;
+    // Where the board polls: ready at the first query, then at the second after one pause.
+    for (int readyAfter : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "ready after " << readyAfter << " reads");
+        Restart(ProfileOf(c, readyAfter));
+        pacing_.Clear();
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        IBert* device = Record().device;
+        // The class is the model's own, and no other class of the list (AlderE is not an AlderEN).
+        int classes = 0;
+        for (const Model& other : Models()) {
+            const bool is = VisitModelClass(other.id, [&](auto tag) {
+                return dynamic_cast<typename decltype(tag)::type*>(device) != nullptr;
+            });
+            EXPECT_EQ(is, &other == c.model) << other.name;
+            classes += is ? 1 : 0;
+        }
+        EXPECT_EQ(classes, 1);
+        EXPECT_EQ(device->GetNumberOfChannels(), c.model->channels);
+        EXPECT_EQ(OneLaneLinks(*device), facts.fecLinks);
+        EXPECT_EQ(device->GetNimbusStatus(), facts.nimbus);
+        EXPECT_EQ(device->GetELNStatus(), facts.eln);
+        const bool polls = PollsReadiness(c.board);
+        EXPECT_EQ(Sim().ReadinessReads(), polls ? readyAfter + 1 : 0);
+        EXPECT_EQ(pacing_.Pauses(), polls && readyAfter == 1 ? Pauses{kFiveSeconds} : Pauses{});
+        ASSERT_NE(Record().monitor, nullptr);
+        EXPECT_EQ(Record().monitor->channelCount, c.model->channels);
+        EXPECT_EQ(Record().monitor->wordsPerChannel, MonitorWords(c.board));
+        if (c.revision != 0) {
+            EXPECT_EQ(device->GetBoardInformation().hardwareRevision, c.revision);
+        }
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }
-    EXPECT_EQ(classes, 1);
-    EXPECT_EQ(device->GetNumberOfChannels(), c.model->channels);
-    EXPECT_EQ(OneLaneLinks(*device), facts.fecLinks);
-    EXPECT_EQ(device->GetNimbusStatus(), facts.nimbus);
-    EXPECT_EQ(device->GetELNStatus(), facts.eln);
-    const bool polls = PollsReadiness(c.board);
-    EXPECT_EQ(Sim().ReadinessReads(), polls ? 2 : 0);
-    EXPECT_EQ(pacing_.Pauses(), polls ? Pauses{kFiveSeconds} : Pauses{});
-    ASSERT_NE(Record().monitor, nullptr);
-    EXPECT_EQ(Record().monitor->channelCount, c.model->channels);
-    EXPECT_EQ(Record().monitor->wordsPerChannel, MonitorWords(c.board));
-    if (c.revision != 0) {
-        EXPECT_EQ(device->GetBoardInformation().hardwareRevision, c.revision);
-    }
-    ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
 }
 
 // Where the connect step polls, an instrument that never reports ready fails the connect after
