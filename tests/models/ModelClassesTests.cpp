@@ -139,7 +139,7 @@ TEST_P(ModelClassConstants, InsertionBoundAndRateThresholdOnTheWire) {
     Sim().ClearLog();
     double rate = 25.0;
     if (facts.highRateBitAt25 == '-') {
-        object->SetLinerate(&rate, false);
+        EXPECT_FALSE(object->SetLinerate(&rate, false));
         EXPECT_EQ(Sim().CountWrites(0x1402), 0);
         return;
     }
