@@ -141,10 +141,17 @@ TEST_P(ModelClassConstants, InsertionBoundAndRateThresholdOnTheWire) {
     if (facts.highRateBitAt25 == '-') {
         EXPECT_FALSE(object->SetLinerate(&rate, false));
         EXPECT_EQ(Sim().CountWrites(0x1402), 0);
-        return;
+        rate = 29.0;
+        ASSERT_TRUE(object->SetLinerate(&rate, false));
+    } else {
+        ASSERT_TRUE(object->SetLinerate(&rate, false));
+        EXPECT_EQ((Sim().Word(0x1402) & 0x0002) != 0, facts.highRateBitAt25 == '1') << std::hex << Sim().Word(0x1402);
     }
-    ASSERT_TRUE(object->SetLinerate(&rate, false));
-    EXPECT_EQ((Sim().Word(0x1402) & 0x0002) != 0, facts.highRateBitAt25 == '1') << std::hex << Sim().Word(0x1402);
+    // An error rate runs its insertion up to the same bound: the limit in the low byte of the run
+    // word. (BirchE's bound of 127 is used by neither operation.)
+    double obtained = 0.0;
+    ASSERT_TRUE(object->SetErrorRate(0, 100.0, obtained, false));
+    EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x22B, 0)) & 0xFF, facts.refusesInsertion128 ? 127 : 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelClassConstants, ::testing::ValuesIn(AllFifteen()), RowName<const Model*>);
