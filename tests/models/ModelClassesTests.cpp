@@ -55,9 +55,11 @@ struct ClassFacts {
     const char* model;
     int fecLinks;
     bool nimbus, eln;
-    bool refusesInsertion128; // error insertion index and limit end at 127, and the model tests it
+    // Error-insertion index and limit end at 127: an insertion of 128 is refused and an error rate
+    // runs to 127. Elsewhere both go to 255.
+    bool refusesInsertion128;
     // The high-rate bit of the mode word after a 25 Gb/s line rate: set where the class's rate
-    // threshold is 23, clear where it is 30; '-' where the class does not clock 25 Gb/s and writes no mode word.
+    // threshold is 23, clear where it is 30; '-' where the class does not clock 25 Gb/s.
     char highRateBitAt25;
 };
 
