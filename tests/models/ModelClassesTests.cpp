@@ -55,9 +55,11 @@ struct ClassFacts {
     const char* model;
     int fecLinks;
     bool nimbus, eln;
-    bool refusesInsertion128; // error insertion index and limit end at 127, and the model tests it
+    // Error-insertion index and limit end at 127: an insertion of 128 is refused and an error rate
+    // runs to 127. Elsewhere both go to 255.
+    bool refusesInsertion128;
     // The high-rate bit of the mode word after a 25 Gb/s line rate: set where the class's rate
-    // threshold is 23, clear where it is 30; '-' where the class does not clock 25 Gb/s and writes no mode word.
+    // threshold is 23, clear where it is 30; '-' where the class does not clock 25 Gb/s.
     char highRateBitAt25;
 };
 
@@ -139,12 +141,19 @@ TEST_P(ModelClassConstants, InsertionBoundAndRateThresholdOnTheWire) {
     Sim().ClearLog();
     double rate = 25.0;
     if (facts.highRateBitAt25 == '-') {
-        object->SetLinerate(&rate, false);
+        EXPECT_FALSE(object->SetLinerate(&rate, false));
         EXPECT_EQ(Sim().CountWrites(0x1402), 0);
-        return;
+        rate = 29.0;
+        ASSERT_TRUE(object->SetLinerate(&rate, false));
+    } else {
+        ASSERT_TRUE(object->SetLinerate(&rate, false));
+        EXPECT_EQ((Sim().Word(0x1402) & 0x0002) != 0, facts.highRateBitAt25 == '1') << std::hex << Sim().Word(0x1402);
     }
-    ASSERT_TRUE(object->SetLinerate(&rate, false));
-    EXPECT_EQ((Sim().Word(0x1402) & 0x0002) != 0, facts.highRateBitAt25 == '1') << std::hex << Sim().Word(0x1402);
+    // An error rate runs its insertion up to the same bound: the limit in the low byte of the run
+    // word. (BirchE's bound of 127 is used by neither operation.)
+    double obtained = 0.0;
+    ASSERT_TRUE(object->SetErrorRate(0, 100.0, obtained, false));
+    EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x22B, 0)) & 0xFF, facts.refusesInsertion128 ? 127 : 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelClassConstants, ::testing::ValuesIn(AllFifteen()), RowName<const Model*>);
@@ -232,35 +241,38 @@ protected:
 TEST_P(BoardSelection, BoardIdentifierPicksTheClassAndItsCounts) {
     const BoardCase& c = GetParam();
     const ClassFacts& facts = FactsOf(*c.model);
-    // Ready at the second query where the board polls.
-    Restart(ProfileOf(c, 1));
-    pacing_.Clear();
-    ASSERT_EQ(Open(), BERTMGR_SUCCESS);
-    IBert* device = Record().device;
-    // The class is the model's own, and no other class of the list (AlderE is not an AlderEN).
-    int classes = 0;
-    for (const Model& other : Models()) {
-        const bool is = VisitModelClass(other.id, [&](auto tag) {
-            return dynamic_cast<typename decltype(tag)::type*>(device) != nullptr;
-        });
-        EXPECT_EQ(is, &other == c.model) << other.name;
-        classes += is ? 1 : 0;
+    // Where the board polls: ready at the first query, then at the second after one pause.
+    for (int readyAfter : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "ready after " << readyAfter << " reads");
+        Restart(ProfileOf(c, readyAfter));
+        pacing_.Clear();
+        ASSERT_EQ(Open(), BERTMGR_SUCCESS);
+        IBert* device = Record().device;
+        // The class is the model's own, and no other class of the list (AlderE is not an AlderEN).
+        int classes = 0;
+        for (const Model& other : Models()) {
+            const bool is = VisitModelClass(other.id, [&](auto tag) {
+                return dynamic_cast<typename decltype(tag)::type*>(device) != nullptr;
+            });
+            EXPECT_EQ(is, &other == c.model) << other.name;
+            classes += is ? 1 : 0;
+        }
+        EXPECT_EQ(classes, 1);
+        EXPECT_EQ(device->GetNumberOfChannels(), c.model->channels);
+        EXPECT_EQ(OneLaneLinks(*device), facts.fecLinks);
+        EXPECT_EQ(device->GetNimbusStatus(), facts.nimbus);
+        EXPECT_EQ(device->GetELNStatus(), facts.eln);
+        const bool polls = PollsReadiness(c.board);
+        EXPECT_EQ(Sim().ReadinessReads(), polls ? readyAfter + 1 : 0);
+        EXPECT_EQ(pacing_.Pauses(), polls && readyAfter == 1 ? Pauses{kFiveSeconds} : Pauses{});
+        ASSERT_NE(Record().monitor, nullptr);
+        EXPECT_EQ(Record().monitor->channelCount, c.model->channels);
+        EXPECT_EQ(Record().monitor->wordsPerChannel, MonitorWords(c.board));
+        if (c.revision != 0) {
+            EXPECT_EQ(device->GetBoardInformation().hardwareRevision, c.revision);
+        }
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }
-    EXPECT_EQ(classes, 1);
-    EXPECT_EQ(device->GetNumberOfChannels(), c.model->channels);
-    EXPECT_EQ(OneLaneLinks(*device), facts.fecLinks);
-    EXPECT_EQ(device->GetNimbusStatus(), facts.nimbus);
-    EXPECT_EQ(device->GetELNStatus(), facts.eln);
-    const bool polls = PollsReadiness(c.board);
-    EXPECT_EQ(Sim().ReadinessReads(), polls ? 2 : 0);
-    EXPECT_EQ(pacing_.Pauses(), polls ? Pauses{kFiveSeconds} : Pauses{});
-    ASSERT_NE(Record().monitor, nullptr);
-    EXPECT_EQ(Record().monitor->channelCount, c.model->channels);
-    EXPECT_EQ(Record().monitor->wordsPerChannel, MonitorWords(c.board));
-    if (c.revision != 0) {
-        EXPECT_EQ(device->GetBoardInformation().hardwareRevision, c.revision);
-    }
-    ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
 }
 
 // Where the connect step polls, an instrument that never reports ready fails the connect after

@@ -94,6 +94,8 @@ class AllModelQueries : public ModelQueries {};
 class NewerModelQueries : public ModelQueries {};
 class FamilyOneQueries : public ModelQueries {};
 class ModelsWithoutHandshake : public ModelQueries {};
+class OneModelsQueries : public ModelQueries {};
+class MapleELNQueries : public ModelQueries {};
 
 // ---- Firmware-version answers ------------------------------------------------------------------
 
@@ -387,13 +389,11 @@ TEST_P(FamilyOneQueries, CdrLockReadsOneByteAndLeavesTheStatus) {
     EXPECT_EQ(requests[0].blocks[0].length, 1);
 }
 
-TEST_F(ModelQueries, CdrLockRefusals) {
-    const Model& alderB = ModelNamed("AlderB");
-    Sim().SetProfile(BoardProfile(alderB.board, alderB.channels));
-    auto object = alderB.make(Connection());
-    ModelView view(*object, ModelId::AlderB);
+// On AlderB.
+TEST_P(OneModelsQueries, CdrLockRefusals) {
+    auto object = Make();
+    ModelView view = View(*object);
     view.errorStatus = kStatusClockFailed;
-    Sim().ClearLog();
     int lock = 7;
     // Channels outside the 16 a record holds are never read.
     EXPECT_FALSE(object->GetCDRLock(-1, lock, false));
@@ -469,12 +469,9 @@ TEST_P(NewerModelQueries, AcceptedAndIgnoredSettings) {
 
 // ---- The BER firmware hand-shake: MapleELN's alone -----------------------------------------------------------------
 
-TEST_F(ModelQueries, BerHandshakeOfMapleELN) {
-    const Model& model = ModelNamed("MapleELN");
-    Sim().SetProfile(BoardProfile(model.board, model.channels));
-    auto object = model.make(Connection());
-    ModelView view(*object, model.id);
-    view.errorStatus = kEarlier;
+TEST_P(MapleELNQueries, BerHandshake) {
+    auto object = Make();
+    ModelView view = View(*object);
     Sim().WithMemory([](ztsim::SimMemory& memory) {
         memory.SetByte(Reg::kBerReady, 0xA5);
         memory.SetWord(Reg::kBerChannelMask, 0x01FF);
@@ -542,23 +539,25 @@ INSTANTIATE_TEST_SUITE_P(Models, AllModelQueries, ::testing::ValuesIn(AllFifteen
 INSTANTIATE_TEST_SUITE_P(Models, NewerModelQueries, ::testing::ValuesIn(FamiliesTwoAndThree()), RowName<const Model*>);
 INSTANTIATE_TEST_SUITE_P(Models, ModelsWithoutHandshake, ::testing::ValuesIn(AllBut("MapleELN")),
                          RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, OneModelsQueries, ::testing::Values(&ModelNamed("AlderB")), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, MapleELNQueries, ::testing::Values(&ModelNamed("MapleELN")), RowName<const Model*>);
 INSTANTIATE_TEST_SUITE_P(Models, FamilyOneQueries, ::testing::ValuesIn(Pointers(ModelsOf(Family::One))),
                          RowName<const Model*>);
 
 // ---- Through the exported functions --------------------------------------------------------------
 
-class ModelQueriesExports : public InstanceTest {
+class MapleELNExports : public InstanceTest, public ::testing::WithParamInterface<const Model*> {
 protected:
-    void Board(uint16_t id) {
+    void Board() {
         ztsim::Profile profile;
-        profile.boardId = id;
+        profile.boardId = GetParam()->board;
         profile.modulePortCount = 1;
         Restart(profile);
     }
 };
 
-TEST_F(ModelQueriesExports, MapleELNAnswersTheSmallOperations) {
-    Board(8121);
+TEST_P(MapleELNExports, AnswerTheSmallOperations) {
+    Board();
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     Sim().ClearLog();
     EXPECT_EQ(ztbertmgr_RXautodetect(instance_, 3, false), BERTMGR_SUCCESS);
@@ -574,9 +573,9 @@ TEST_F(ModelQueriesExports, MapleELNAnswersTheSmallOperations) {
 
 // The capture thread asks a MapleELN for its enabled channels and the end of the firmware's
 // set-up, then gives it 1.5 s, whether or not the instrument answered.
-TEST_F(ModelQueriesExports, MapleELNCaptureStartRunsTheHandshake) {
+TEST_P(MapleELNExports, CaptureStartRunsTheHandshake) {
     for (bool firstReadFails : {false, true}) {
-        Board(8121);
+        Board();
         ASSERT_EQ(Open(), BERTMGR_SUCCESS);
         ztsim::SimBerGenerator generator(Sim(), ztsim::SimBerGenerator::Settings{});
         Sim().ClearLog();
@@ -605,6 +604,8 @@ TEST_F(ModelQueriesExports, MapleELNCaptureStartRunsTheHandshake) {
         EXPECT_EQ(pacing_.Count(kCaptureSettle), 1u) << firstReadFails;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, MapleELNExports, ::testing::Values(&ModelNamed("MapleELN")), RowName<const Model*>);
 
 } // namespace
 } // namespace zttest
