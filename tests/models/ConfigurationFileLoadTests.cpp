@@ -66,7 +66,9 @@ TEST_P(ModelFileLoad, ReadersApplyTheFile) {
     EXPECT_EQ(Sim().FaultFired(rule), 1);
     Sim().ClearFaults();
     Sim().ClearLog();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(h->LoadConfigurationFromFile("/nonexistent/configuration.xml", config, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error loading XML file!\n");
     EXPECT_FALSE(h->LoadConfigurationFromFile(nullptr, config, false));
     EXPECT_EQ(Sim().LogSize(), 0u);
 }
@@ -84,6 +86,10 @@ TEST_P(ModelFileLoadRefused, WithoutAWordToTheInstrument) {
     const double activeRate = h.active->lineRate;
     EXPECT_FALSE(h->LoadConfigurationFromFile(ZT_SAMPLE_CONFIGURATION, config, true));
     EXPECT_FALSE(h->LoadConfigurationFromFile(ZT_SAMPLE_CONFIGURATION, config, false));
+    // Not even opened: a missing file is no error of theirs.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(h->LoadConfigurationFromFile("/nonexistent/configuration.xml", config, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(config.lineRate, 12.5);
     EXPECT_EQ(h.active->lineRate, activeRate);
     EXPECT_EQ(*h.errorStatus, ZT::BertAcquisitionManager::kStatusInvalidCalibration);

@@ -1482,3 +1482,52 @@ TEST_P(ExportedReadBack, ReachesTheModel) {
 INSTANTIATE_TEST_SUITE_P(Models, ExportedReadBack, ::testing::ValuesIn(ModelRows()), RowName<const Model*>);
 
 } // namespace
+
+// ---- Family three through the exported functions: initialise, read back, reset, amplitude ----
+
+namespace {
+
+class FamilyThreeExports : public zttest::InstanceTest {};
+
+TEST_F(FamilyThreeExports, InitialiseReadBackResetAndAmplitude) {
+    for (ModelId id : {kMaple, kAlder}) {
+        const Model& kind = ModelOf(id);
+        SCOPED_TRACE(kind.name);
+        ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board);
+        profile.readyAfterReads = 1;
+        ASSERT_NO_FATAL_FAILURE(OpenInitialised(profile));
+
+        Sim().WriteMemory(0x9E, DoubleRegisterBytes(53.125));
+        Sim().SetWord(0x1418, 1);
+        ::ConfigurationSettings host{};
+        ASSERT_EQ(ztbertmgr_GetActiveConfig(instance_, &host), BERTMGR_SUCCESS);
+        EXPECT_EQ(host.lineRate, 53.125);
+        EXPECT_EQ(host.clockSource, BERTMGR_CLOCKSOURCE_EXTERNAL);
+
+        ASSERT_EQ(ztbertmgr_ResetConfigToDefault(instance_, false), BERTMGR_SUCCESS);
+        ASSERT_EQ(ztbertmgr_getActiveConfig(instance_, &host), BERTMGR_SUCCESS);
+        EXPECT_EQ(host.lineRate, 26.5625);
+        EXPECT_EQ(host.txEnable[0], id == kMaple);
+        EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x207, kind.channels - 1)), 80);
+
+        // A calibration of 200 to 450 in mode 1 (the default rate is below the threshold).
+        ModelView m(*Record().device, id);
+        // AlderXEN's reset leaves seven taps, where no amplitude is taken (status 8).
+        if (id == kAlder) {
+            EXPECT_NE(ztbertmgr_setAmplitude(instance_, 1, 300, true), BERTMGR_SUCCESS);
+            EXPECT_EQ(m.errorStatus, kStatusNotSupported);
+        }
+        m.active.tapsMode = _3TAPS;
+        m.calibrationLoaded = true;
+        m.calibrationValid = true;
+        m.calibrationCoefficients[1][1][4] = 200.0;
+        m.calibrationCoefficients[1][1][5] = 450.0;
+        EXPECT_EQ(ztbertmgr_setAmplitude(instance_, 1, 450, true), BERTMGR_SUCCESS);
+        EXPECT_EQ(m.active.amplitude[1], 450);
+        EXPECT_NE(ztbertmgr_setAmplitude(instance_, 1, 451, true), BERTMGR_SUCCESS);
+        EXPECT_EQ(m.active.amplitude[1], 450);
+        ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
+    }
+}
+
+} // namespace
