@@ -266,34 +266,6 @@ void ExpectUserPattern(const ztsim::RegisterRequest& request, int channel, const
     EXPECT_EQ(b1->words, std::vector<uint16_t>{secondByte}) << where;
 }
 
-TEST_F(PatternInsertionTest, UserPatternLoadsWordsMostSignificantFirst) {
-    struct Row {
-        ModelId model;
-        bool secondKept; // false: a single-word generator, second word and byte stored and sent as 0
-    };
-    const Row rows[] = {{ModelId::AlderE, true}, {ModelId::MapleD, true}, {ModelId::MapleE, false}};
-    const auto loaded = Pattern(0x0123456789ABCDEFull, 0xA5, 0xFEDCBA9876543210ull, 0x5A);
-    for (const Row& row : rows) {
-        const std::string where = Entry(row.model).name;
-        Subject s = Ready(row.model);
-        ASSERT_TRUE(s->SetUserDefinedPattern(2, loaded, false)) << where;
-        const auto requests = Requests();
-        ASSERT_EQ(requests.size(), 1u) << where;
-        EXPECT_EQ(Registers(requests[0]), (std::vector<int>{0x22C, 0x230, 0x24C, 0x24D})) << where;
-        const std::vector<uint16_t> second =
-            row.secondKept ? std::vector<uint16_t>{0xFEDC, 0xBA98, 0x7654, 0x3210} : std::vector<uint16_t>{0, 0, 0, 0};
-        ExpectUserPattern(requests[0], 2, {0x0123, 0x4567, 0x89AB, 0xCDEF}, second, 0xA5, row.secondKept ? 0x5A : 0,
-                          where);
-        for (const ConfigurationSettings* copy : {s.pending, s.active}) {
-            const auto& p = copy->userPattern[2];
-            EXPECT_EQ(p.firstWord, loaded.firstWord) << where;
-            EXPECT_EQ(p.firstByte, loaded.firstByte) << where;
-            EXPECT_EQ(p.secondWord, row.secondKept ? loaded.secondWord : 0u) << where;
-            EXPECT_EQ(p.secondByte, row.secondKept ? loaded.secondByte : 0u) << where;
-        }
-    }
-}
-
 TEST_F(PatternInsertionTest, UserDefinedSendsTheActiveWordsWithTheCode) {
     for (ModelId id : {ModelId::AlderB, ModelId::MapleD}) {
         Subject s = Ready(id);
@@ -835,5 +807,77 @@ std::vector<const Model*> EveryModel() {
 INSTANTIATE_TEST_SUITE_P(EveryModel, Enables, ::testing::ValuesIn(EveryModel()), zttest::RowName<const Model*>);
 
 } // namespace every_model
+
+// Every model: the generator's user pattern, loaded into its four registers most significant
+// word first. MapleE's generator takes one word: the second word and byte go out and are kept as
+// 0. AlderXF has only the double-length form; the single one is the instrument core's refusal.
+namespace user_pattern {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Model;
+using ZT::BertAcquisitionManager::ConfigurationSettings;
+
+constexpr int32_t kEarlier = kStatusClockFailed;
+
+struct UserPatternRow {
+    const Model* model;
+    bool accepted;
+    bool secondKept;
+};
+
+std::vector<UserPatternRow> UserPatternRows() {
+    std::vector<UserPatternRow> rows;
+    for (const Model& model : zttest::Models()) {
+        const std::string name = model.name;
+        rows.push_back({&model, name != "AlderXF", name != "MapleE"});
+    }
+    return rows;
+}
+
+class UserPattern : public zttest::ModelTest, public ::testing::WithParamInterface<UserPatternRow> {};
+
+TEST_P(UserPattern, LoadsItsWordsMostSignificantFirst) {
+    const UserPatternRow& row = GetParam();
+    zttest::ModelHandle h = OpenOnBoard(*row.model);
+    *h.errorStatus = kEarlier;
+    UserDefinedPatternDefinition loaded;
+    loaded.firstWord = 0x0123456789ABCDEFull;
+    loaded.firstByte = 0xA5;
+    loaded.secondWord = 0xFEDCBA9876543210ull;
+    loaded.secondByte = 0x5A;
+    EXPECT_EQ(h->SetUserDefinedPattern(2, loaded, false), row.accepted);
+    const auto requests = Requests();
+    if (!row.accepted) {
+        EXPECT_EQ(*h.errorStatus, kStatusNotSupported);
+        EXPECT_TRUE(requests.empty());
+        EXPECT_EQ(h.pending->userPattern[2].firstWord, 0u);
+        return;
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    const std::vector<std::pair<int, std::vector<uint16_t>>> expected{
+        {0x22C, {0x0123, 0x4567, 0x89AB, 0xCDEF}},
+        {0x230, row.secondKept ? std::vector<uint16_t>{0xFEDC, 0xBA98, 0x7654, 0x3210} : std::vector<uint16_t>{0, 0, 0, 0}},
+        {0x24C, {0xA5}},
+        {0x24D, {static_cast<uint16_t>(row.secondKept ? 0x5A : 0)}},
+    };
+    ASSERT_EQ(requests[0].blocks.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(requests[0].blocks[i].registerNumber, expected[i].first) << i;
+        EXPECT_EQ(requests[0].blocks[i].channel, 2) << i;
+        EXPECT_EQ(requests[0].blocks[i].words, expected[i].second) << i;
+    }
+    for (const ConfigurationSettings* copy : {h.pending, h.active}) {
+        const auto& p = copy->userPattern[2];
+        EXPECT_EQ(p.firstWord, loaded.firstWord);
+        EXPECT_EQ(p.firstByte, loaded.firstByte);
+        EXPECT_EQ(p.secondWord, row.secondKept ? loaded.secondWord : 0u);
+        EXPECT_EQ(p.secondByte, row.secondKept ? loaded.secondByte : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, UserPattern, ::testing::ValuesIn(UserPatternRows()),
+                         zttest::RowName<UserPatternRow>);
+
+} // namespace user_pattern
 
 } // namespace
