@@ -10,9 +10,7 @@
 #include "models/classes/MapleELN.h"
 #include "models/classes/TableModel.h"
 #include "models/operations/AmplitudeTaps.h"
-#include "models/operations/ErrorRatePlan.h"
 #include "sim/SimFamilyThree.h"
-#include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/CalibrationStoreFixture.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
@@ -824,7 +822,8 @@ TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
         auto object = Open(row.model);
         Store(FamilyTwo(row.model)).FillAll();
         ModelView view(*object, row.model);
-        view.active.tapsMode = TapsRowOf(row.model).calibratedTapsMode;
+        // The taps mode the amplitude setters calibrate in: AlderXF's twenty-one taps, three elsewhere.
+        view.active.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
         view.active.lineRate = row.rate;
         ASSERT_TRUE(object->SetAmplitude(1, 500, true));
         EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.mode);

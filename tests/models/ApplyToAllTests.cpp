@@ -5,7 +5,6 @@
 #include "core/Pacing.h"
 #include "models/ModelView.h"
 #include "models/classes/TableModel.h"
-#include "models/operations/ErrorRatePlan.h"
 #include "sim/SimCalibrationStore.h"
 #include "sim/SimFamilyThree.h"
 #include "tests/support/ApplyToAllRecording.h"

@@ -2,13 +2,8 @@
 // capability, a calibration or a range, and the channel operations a model does not have.
 
 #include "models/ModelView.h"
-#include "models/classes/TableModel.h"
-#include "models/operations/ChannelPatterns.h"
-#include "models/operations/ErrorRatePlan.h"
-#include "models/operations/PatternInsertionTable.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimInstrument.h"
-#include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/ModelList.h"

@@ -10,16 +10,13 @@
 #include "models/classes/BirchB.h"
 #include "models/classes/MapleD.h"
 #include "models/classes/MapleE.h"
-#include "models/classes/TableModel.h"
-#include "models/operations/ChannelPatterns.h"
 #include "models/operations/ErrorRatePlan.h"
-#include "models/operations/PatternInsertionTable.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimInstrument.h"
-#include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 #include "tests/support/RegisterTraffic.h"
 #include "tests/support/ViewedModelFixture.h"
 
@@ -616,5 +613,71 @@ TEST_F(FamilyThreeChannels, ErrorRateThroughTheModel) {
 }
 
 } // namespace family_three
+
+// Every model: a setting stops the running insertion in a request of its own, then writes the
+// control and run words in the model's layout; both copies take the setting, the active copy
+// marks the insertion running.
+namespace every_model {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Model;
+using zttest::ModelNamed;
+// The instrument's records, not the public ones of the same names.
+using ZT::BertAcquisitionManager::ConfigurationSettings;
+using ZT::BertAcquisitionManager::ErrorStruct;
+
+constexpr int kControl = 0x22A, kRun = 0x22B;
+
+struct LayoutRow {
+    const Model* model;
+    uint16_t control, run; // of mode 3, index 7, limit 9
+};
+
+std::vector<LayoutRow> LayoutRows() {
+    // Index above mode, and the run bit over the limit; MapleELN sends the index and the plain
+    // limit, SpruceFX the mode and the plain limit.
+    constexpr uint16_t kControlWord = 7 << 8 | 3, kRunWord = 0x8009;
+    std::vector<LayoutRow> rows;
+    for (const Model& model : zttest::Models()) rows.push_back({&model, kControlWord, kRunWord});
+    for (LayoutRow& row : rows) {
+        if (row.model == &ModelNamed("MapleELN")) row = {row.model, 7, 9};
+        if (row.model == &ModelNamed("SpruceFX")) row = {row.model, 3, 9};
+    }
+    return rows;
+}
+
+class InsertionLayout : public zttest::ModelTest, public ::testing::WithParamInterface<LayoutRow> {};
+
+TEST_P(InsertionLayout, StopThenTheSettingInTheModelsWords) {
+    const LayoutRow& row = GetParam();
+    ztsim::Profile profile = BoardProfile(row.model->board, row.model->channels);
+    profile.capabilityWords[37] = profile.capabilityWords[38] = ~uint64_t{0};
+    Restart(profile);
+    zttest::ModelHandle h = row.model->open(Connection());
+    unsigned long words[65] = {};
+    ASSERT_TRUE(h->ReadFWOptions(words, false));
+    h.pending->eyeMode = h.active->eyeMode = PAM4;
+    Sim().ClearLog();
+    ErrorStruct setting;
+    setting.mode = 3;
+    setting.index = 7;
+    setting.limit = 9;
+    ASSERT_TRUE(h->SetErrorInsertion(5, setting, false));
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(zttest::BlockWords(requests[0], 5), (zttest::RegisterWords{{kRun, 0}}));
+    EXPECT_EQ(zttest::BlockWords(requests[1], 5), (zttest::RegisterWords{{kControl, row.control}, {kRun, row.run}}));
+    for (const ConfigurationSettings* copy : {h.pending, h.active}) {
+        EXPECT_EQ(copy->errorInsertionMode[5], 3);
+        EXPECT_EQ(copy->errorInsertionIndex[5], 7);
+        EXPECT_EQ(copy->errorInsertionLimit[5], 9);
+    }
+    EXPECT_TRUE(h.active->errorInsertionOn[5]);
+    EXPECT_FALSE(h.pending->errorInsertionOn[5]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, InsertionLayout, ::testing::ValuesIn(LayoutRows()), zttest::RowName<LayoutRow>);
+
+} // namespace every_model
 
 } // namespace
