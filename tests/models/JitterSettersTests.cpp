@@ -354,11 +354,9 @@ TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInUnitIntervalsMakesBothWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
-                         zttest::RowName<const zttest::Model*>);
-
 // The three setters without status 1 on entry leave the status; the others set it.
-TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
+TEST_P(FamilyThreeNoiseJitterRows, EntryStatusPerOperation) {
+    const ModelId id = GetParam()->id;
     struct Row {
         const char* name;
         std::function<bool(IBert&)> call;
@@ -373,7 +371,7 @@ TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
         {"PM RJ enable", [](IBert& d) { return d.EnablePMRJ(1, true); }, kStatusFailed},
         {"noise line rate", [](IBert& d) { double r = 25.0; return d.SetNoiseLinerate(&r, true); }, kStatusFailed},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name);
             Subject s = Start(id);
@@ -384,6 +382,9 @@ TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 
 } // namespace
 } // namespace familythree

@@ -708,7 +708,8 @@ TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
 }
 
 // Family three keeps these two operations of family two as they are, its status too.
-class SharedNoiseRows : public FamilyTwoNoise, public ::testing::WithParamInterface<const zttest::Model*> {};
+class SharedNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
 
 TEST_P(SharedNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
     const ModelId id = GetParam()->id;
@@ -972,7 +973,11 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
+    const ModelId id = GetParam()->id;
     struct Row {
         const char* name;
         int channel, pair, reg;
@@ -984,7 +989,7 @@ TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTh
         {"level 3", 3, 2, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
         {"level 0", 0, 1, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             for (bool firstFails : {false, true}) {
                 SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name + (firstFails ? " failing" : ""));
@@ -1008,7 +1013,8 @@ TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTh
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
+TEST_P(FamilyThreeNoiseJitterRows, LevelNeedsTheGeneratorWordBeforeItsRange) {
+    const ModelId id = GetParam()->id;
     struct Row {
         uint64_t word;
         int level;
@@ -1019,7 +1025,7 @@ TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
         {1, 1000, true, kStatusFailed},  {1, 0, true, kStatusFailed},          {1, 1001, false, kStatusOutOfRange},
         {1, -1, false, kStatusOutOfRange}, {0, 5, false, kStatusNotSupported}, {2, 1001, false, kStatusNotSupported},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " word " + std::to_string(row.word) + " level " +
                          std::to_string(row.level));
@@ -1031,7 +1037,8 @@ TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
+TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
+    const ModelId id = GetParam()->id;
     struct Row {
         int millivolts;
         bool result;
@@ -1042,7 +1049,7 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
         {60, true, kStatusFailed, 500}, {110, true, kStatusFailed, 1000}, {11, true, kStatusFailed, 10},
         {10, false, kStatusOutOfRange, 0}, {111, false, kStatusOutOfRange, 0},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + std::to_string(row.millivolts) + " mV");
             Subject s = Start(id);
@@ -1093,9 +1100,6 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsRefusesCalibrationsItCannotC
         EXPECT_TRUE(ChannelWrites().empty());
     }
 }
-
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
 
 TEST_P(FamilyThreeNoiseJitterRows, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
     const ModelId id = GetParam()->id;
