@@ -631,6 +631,10 @@ TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRa
         {"ratio 12 takes 8", ModelId::AlderXF, 12.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 1500.0},
         {"ratio 16384", ModelId::HazelEL, 16384.0, 1000.0, 16384, 0xF000000000000000, 255, 1000.0},
         {"period 16", ModelId::SpruceFX, 16.0, 1000.0, 16, 0xF000F000F000F000, 0, 1000.0},
+        // Family three keeps family two's burst, the status too.
+        {"period 32 on MapleEN", ModelId::MapleEN, 32.0, 1000.0, 32, 0xF0000000F0000000, 0, 1000.0},
+        {"25 at 100 on AlderXEN", ModelId::AlderXEN, 25.0, 100.0, 256, 0xF000000000000000, 3, 97.65625},
+        {"rate 0 on AlderXEN", ModelId::AlderXEN, 25.0, 0.0, 0, 0, 0, 0.0},
         {"rate 0", ModelId::HazelEL, 26.5625, 0.0, 0, 0, 0, 0.0},
         {"negative rate", ModelId::BirchE, 26.5625, -100.0, 0, 0, 0, 0.0},
         {"no period within reach", ModelId::AlderXF, 40.0, 1.0, 0, 0, 0, 0.0},
@@ -809,6 +813,8 @@ TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
         {ModelId::AlderXF, 30.0, 0x0F01, false}, {ModelId::AlderXF, 30.5, 0x0F03, false},
         {ModelId::BirchE, 30.5, 0x0F03, false},  {ModelId::HazelEL, 30.0, 0x0F01, false},
         {ModelId::MapleELN, 30.5, 0x0F01, true}, {ModelId::SpruceFX, 30.5, 0x0F01, true},
+        // Family three writes the noise line rate as AlderXF does.
+        {ModelId::MapleEN, 30.5, 0x0F03, false}, {ModelId::AlderXEN, 30.0, 0x0F01, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(zttest::ModelOf(row.model).name) + " at " + std::to_string(row.rate));
