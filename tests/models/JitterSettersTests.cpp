@@ -5,7 +5,7 @@
 #include "models/classes/HazelEL.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/JitterInjectionFixture.h"
-#include "tests/models/ModelRows.h"
+#include "tests/models/RowsOfModels.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <cmath>
@@ -109,6 +109,31 @@ TEST_P(JitterInjectionRows, EachSetterWritesItsRegisterInOneRequestAndRecordsThe
     }
 }
 
+// Refused before any traffic on every model that injects jitter.
+TEST_P(JitterInjectionRows, AmplitudeInUnitIntervalsRefusesWhatCannotBeConverted) {
+    struct Row {
+        const char* name;
+        double lineRate;
+        double frequency;
+        double ui;
+    };
+    const Row rows[] = {
+        {"frequency not a number", 25.0, kNaN, 0.5},     {"infinite amplitude", 25.0, 10000.0, kInf},
+        {"no line rate", 0.0, 10000.0, 0.5},              {"negative line rate", -25.0, 10000.0, 0.5},
+        {"line rate not a number", kNaN, 10000.0, 0.5},  {"negative frequency", 25.0, -1.0, 0.5},
+        {"negative amplitude", 25.0, 10000.0, -0.5},      {"amplitude beyond 32 bits", 1e-6, 10000.0, 3.0},
+        {"frequency beyond 64 bits", 25.0, 1e20, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Subject s = Start(GetParam()->id);
+        s.active->lineRate = row.lineRate;
+        EXPECT_FALSE(s->SetPMAmplitudeUI(0, row.frequency, row.ui, false));
+        EXPECT_EQ(s->GetErrorStatus(), 4);
+        EXPECT_TRUE(Sim().Log().empty());
+    }
+}
+
 const ModelId kRegisterSetters[] = {ModelId::BirchE,  ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
                                     ModelId::AlderXF, ModelId::MapleEN, ModelId::AlderXEN};
 
@@ -178,30 +203,6 @@ TEST_F(JitterInjection, AmplitudeInUnitIntervalsLandsOnTheFMOrThePMPair) {
         EXPECT_EQ(row.pm ? s.active->pmAmplitude : s.active->fmAmplitude, row.amplitude);
         EXPECT_EQ(row.pm ? s.pending->fmAmplitude : s.pending->pmAmplitude, 1); // the other pair untouched
         EXPECT_FALSE(s.active->pmEnable || s.active->fmEnable);
-    }
-}
-
-TEST_F(JitterInjection, AmplitudeInUnitIntervalsRefusesWhatCannotBeConverted) {
-    struct Row {
-        const char* name;
-        double lineRate;
-        double frequency;
-        double ui;
-    };
-    const Row rows[] = {
-        {"frequency not a number", 25.0, kNaN, 0.5},     {"infinite amplitude", 25.0, 10000.0, kInf},
-        {"no line rate", 0.0, 10000.0, 0.5},              {"negative line rate", -25.0, 10000.0, 0.5},
-        {"line rate not a number", kNaN, 10000.0, 0.5},  {"negative frequency", 25.0, -1.0, 0.5},
-        {"negative amplitude", 25.0, 10000.0, -0.5},      {"amplitude beyond 32 bits", 1e-6, 10000.0, 3.0},
-        {"frequency beyond 64 bits", 25.0, 1e20, 0.5},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Subject s = Start(ModelId::BirchE);
-        s.active->lineRate = row.lineRate;
-        EXPECT_FALSE(s->SetPMAmplitudeUI(0, row.frequency, row.ui, false));
-        EXPECT_EQ(s->GetErrorStatus(), 4);
-        EXPECT_TRUE(Sim().Log().empty());
     }
 }
 
@@ -354,11 +355,9 @@ TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInUnitIntervalsMakesBothWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
-                         zttest::RowName<const zttest::Model*>);
-
 // The three setters without status 1 on entry leave the status; the others set it.
-TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
+TEST_P(FamilyThreeNoiseJitterRows, EntryStatusPerOperation) {
+    const ModelId id = GetParam()->id;
     struct Row {
         const char* name;
         std::function<bool(IBert&)> call;
@@ -373,7 +372,7 @@ TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
         {"PM RJ enable", [](IBert& d) { return d.EnablePMRJ(1, true); }, kStatusFailed},
         {"noise line rate", [](IBert& d) { double r = 25.0; return d.SetNoiseLinerate(&r, true); }, kStatusFailed},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name);
             Subject s = Start(id);
@@ -384,6 +383,9 @@ TEST_F(FamilyThreeNoiseJitter, EntryStatusPerOperation) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
 
 } // namespace
 } // namespace familythree

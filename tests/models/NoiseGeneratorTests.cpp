@@ -8,7 +8,7 @@
 #include "models/classes/AlderEN.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/ModeSetterFixture.h"
-#include "tests/models/ModelRows.h"
+#include "tests/models/RowsOfModels.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
@@ -631,6 +631,10 @@ TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRa
         {"ratio 12 takes 8", ModelId::AlderXF, 12.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 1500.0},
         {"ratio 16384", ModelId::HazelEL, 16384.0, 1000.0, 16384, 0xF000000000000000, 255, 1000.0},
         {"period 16", ModelId::SpruceFX, 16.0, 1000.0, 16, 0xF000F000F000F000, 0, 1000.0},
+        // Family three keeps family two's burst, the status too.
+        {"period 32 on MapleEN", ModelId::MapleEN, 32.0, 1000.0, 32, 0xF0000000F0000000, 0, 1000.0},
+        {"25 at 100 on AlderXEN", ModelId::AlderXEN, 25.0, 100.0, 256, 0xF000000000000000, 3, 97.65625},
+        {"rate 0 on AlderXEN", ModelId::AlderXEN, 25.0, 0.0, 0, 0, 0, 0.0},
         {"rate 0", ModelId::HazelEL, 26.5625, 0.0, 0, 0, 0, 0.0},
         {"negative rate", ModelId::BirchE, 26.5625, -100.0, 0, 0, 0, 0.0},
         {"no period within reach", ModelId::AlderXF, 40.0, 1.0, 0, 0, 0, 0.0},
@@ -708,7 +712,8 @@ TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
 }
 
 // Family three keeps these two operations of family two as they are, its status too.
-class SharedNoiseRows : public FamilyTwoNoise, public ::testing::WithParamInterface<const zttest::Model*> {};
+class SharedNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
 
 TEST_P(SharedNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
     const ModelId id = GetParam()->id;
@@ -808,6 +813,8 @@ TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
         {ModelId::AlderXF, 30.0, 0x0F01, false}, {ModelId::AlderXF, 30.5, 0x0F03, false},
         {ModelId::BirchE, 30.5, 0x0F03, false},  {ModelId::HazelEL, 30.0, 0x0F01, false},
         {ModelId::MapleELN, 30.5, 0x0F01, true}, {ModelId::SpruceFX, 30.5, 0x0F01, true},
+        // Family three writes the noise line rate as AlderXF does.
+        {ModelId::MapleEN, 30.5, 0x0F03, false}, {ModelId::AlderXEN, 30.0, 0x0F01, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(zttest::ModelOf(row.model).name) + " at " + std::to_string(row.rate));
@@ -972,7 +979,11 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
+    const ModelId id = GetParam()->id;
     struct Row {
         const char* name;
         int channel, pair, reg;
@@ -984,7 +995,7 @@ TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTh
         {"level 3", 3, 2, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
         {"level 0", 0, 1, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             for (bool firstFails : {false, true}) {
                 SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name + (firstFails ? " failing" : ""));
@@ -1008,7 +1019,8 @@ TEST_F(FamilyThreeNoiseJitter, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTh
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
+TEST_P(FamilyThreeNoiseJitterRows, LevelNeedsTheGeneratorWordBeforeItsRange) {
+    const ModelId id = GetParam()->id;
     struct Row {
         uint64_t word;
         int level;
@@ -1019,7 +1031,7 @@ TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
         {1, 1000, true, kStatusFailed},  {1, 0, true, kStatusFailed},          {1, 1001, false, kStatusOutOfRange},
         {1, -1, false, kStatusOutOfRange}, {0, 5, false, kStatusNotSupported}, {2, 1001, false, kStatusNotSupported},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " word " + std::to_string(row.word) + " level " +
                          std::to_string(row.level));
@@ -1031,7 +1043,8 @@ TEST_F(FamilyThreeNoiseJitter, LevelNeedsTheGeneratorWordBeforeItsRange) {
     }
 }
 
-TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
+TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
+    const ModelId id = GetParam()->id;
     struct Row {
         int millivolts;
         bool result;
@@ -1042,7 +1055,7 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
         {60, true, kStatusFailed, 500}, {110, true, kStatusFailed, 1000}, {11, true, kStatusFailed, 10},
         {10, false, kStatusOutOfRange, 0}, {111, false, kStatusOutOfRange, 0},
     };
-    for (ModelId id : kModels) {
+    {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + std::to_string(row.millivolts) + " mV");
             Subject s = Start(id);
@@ -1093,9 +1106,6 @@ TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsRefusesCalibrationsItCannotC
         EXPECT_TRUE(ChannelWrites().empty());
     }
 }
-
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
 
 TEST_P(FamilyThreeNoiseJitterRows, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
     const ModelId id = GetParam()->id;

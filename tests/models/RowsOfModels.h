@@ -1,5 +1,5 @@
-#ifndef ZT_TESTS_MODELROWS_H
-#define ZT_TESTS_MODELROWS_H
+#ifndef ZT_TESTS_ROWSOFMODELS_H
+#define ZT_TESTS_ROWSOFMODELS_H
 
 // Table rows named after the models they run on, from a list of model identifiers, so that each
 // row carries its model's family label.
