@@ -6,10 +6,13 @@
 #include "link/ConfigBlock.h"
 #include "models/RegisterMap.h"
 #include "models/operations/SignallingModes.h"
+#include "sim/SimFamilyThree.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
+#include "tests/support/ViewedModelFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -735,6 +738,156 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
 }
 
 } // namespace two_synthesizer_models
+
+// ---- DSP-mode plans of the later models: what follows the register, up to the re-application ----
+
+namespace dsp_plans {
+
+using std::chrono::microseconds;
+
+// A status no family-two setter writes: finding it after a call shows the call left it alone.
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+constexpr int Ctle = Reg::kCtle, Dsp = Reg::kDspMode;
+
+Pauses Seconds(std::initializer_list<int> seconds) {
+    Pauses out;
+    for (int s : seconds) out.push_back(std::chrono::seconds(s));
+    return out;
+}
+
+class FamilyTwoChannels : public ViewedModelTest {
+protected:
+    using Subject = ViewedModel;
+    // A model that has read its capability words (every pattern bit, no inversion on channel 1,
+    // every DSP mode) with an empty log and an earlier status.
+    Subject Ready(ModelId id) {
+        const Model& model = ModelOf(id);
+        ztsim::Profile p = BoardProfile(model.board, model.channels);
+        p.capabilityWords[13] = ~uint64_t{0};
+        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
+        p.capabilityWords[37] = 0x9;
+        p.capabilityWords[38] = 0x2D;
+        return MakeReady(model, p, kEarlier);
+    }
+};
+
+// The requests of a DSP-mode change up to its re-application: 0x21B, the strobe or an empty
+// frame, a CTLE write; the rest is the re-application's.
+TEST_F(FamilyTwoChannels, DspModePlansByModel) {
+    struct Row {
+        const char* name;
+        ModelId id;
+        bool apply;
+        bool failRegister;
+        int readyAfter;
+        std::vector<std::string> steps; // before the re-application
+        Pauses pauses;                  // before the re-application
+        bool reApplied;
+        bool result;
+    };
+    const Pauses cedarPolls(25, std::chrono::seconds(5));
+    const Row rows[] = {
+        {"BirchE flag false", ModelId::BirchE, false, false, 0, {"dsp", "strobe"}, {}, true, true},
+        {"Cedar never ready", ModelId::Cedar, true, false, -1, {"dsp", "strobe"}, cedarPolls, true, true},
+        {"HazelEL flag false", ModelId::HazelEL, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
+        {"HazelEL flag true", ModelId::HazelEL, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
+        {"MapleELN flag false", ModelId::MapleELN, false, false, 0, {"empty", "ctle"}, Seconds({1}), false, true},
+        {"MapleELN flag true", ModelId::MapleELN, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
+        {"SpruceFX flag false", ModelId::SpruceFX, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
+        {"AlderXF flag false", ModelId::AlderXF, false, false, 0, {"dsp", "empty"}, {}, true, true},
+        {"BirchE failed register", ModelId::BirchE, true, true, -1, {"dsp"}, {}, false, false},
+        {"MapleELN failed register", ModelId::MapleELN, true, true, 0, {"dsp", "ctle"}, Seconds({1}), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Subject s = Ready(row.id);
+        ModelView v = s.View();
+        v.active.ctle[4] = 0x1234;
+        v.active.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
+        ztsim::Profile p = Sim().GetProfile();
+        p.readyAfterReads = row.readyAfter;
+        Sim().SetProfile(p);
+        const int readsBefore = Sim().ReadinessReads();
+        if (row.failRegister) NoReplyAt(ztsim::ChannelRegisterAddress(Dsp, 4));
+        const bool result = s->SetDSPmode(4, static_cast<IBERT_DSPMODE>(7), row.apply);
+        EXPECT_EQ(result, row.result);
+
+        // Name the requests up to the first that belongs to the re-application.
+        std::vector<std::string> steps;
+        bool reApplied = false;
+        for (const auto& r : Requests()) {
+            if (!r.write) continue;
+            if (r.blocks.empty()) steps.push_back("empty");
+            else if (r.Has(Dsp, 4) && r.blocks.size() == 1) steps.push_back("dsp");
+            else if (r.Has(0x1500) && r.blocks.size() == 1) steps.push_back("strobe");
+            else if (r.Has(Ctle, 4) && r.blocks.size() == 1) steps.push_back("ctle");
+            else {
+                reApplied = true;
+                break;
+            }
+        }
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(reApplied, row.reApplied);
+        const Pauses pauses = pacing_.Pauses();
+        ASSERT_GE(pauses.size(), row.pauses.size());
+        EXPECT_EQ(Pauses(pauses.begin(), pauses.begin() + static_cast<long>(row.pauses.size())), row.pauses);
+        const int polls = Sim().ReadinessReads() - readsBefore;
+        EXPECT_GE(polls, row.readyAfter < 0 ? 25 : 1);
+        if (row.readyAfter < 0 && !row.reApplied) {
+            EXPECT_EQ(polls, 25);
+        }
+        EXPECT_EQ(v.active.dspMode[4], row.result || row.reApplied ? 7 : 0);
+        EXPECT_EQ(v.pending.dspMode[4], 7);
+        EXPECT_EQ(v.errorStatus, kEarlier);
+        // The CTLE rewritten is the active one.
+        if (std::find(row.steps.begin(), row.steps.end(), "ctle") != row.steps.end()) {
+            EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 4)), 0x1234);
+        }
+    }
+}
+
+class FamilyThreeChannels : public ViewedModelTest {
+protected:
+    using Subject = ViewedModel;
+    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
+    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
+    Subject Ready(ModelId id) {
+        const Model& kind = ModelOf(id);
+        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
+        p.capabilityWords[13] = 0x3;
+        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
+        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
+        Sim().ClearFaults();
+        return MakeReady(kind, p, kStatusClockFailed);
+    }
+};
+
+constexpr ModelId kMaple = ModelId::MapleEN;
+constexpr ModelId kAlder = ModelId::AlderXEN;
+
+TEST_F(FamilyThreeChannels, DspModePlans) {
+    struct Case {
+        ModelId model;
+        bool apply;
+        std::vector<size_t> strobeBlocks; // blocks of the request after the register
+    };
+    const Case cases[] = {{kMaple, false, {1}}, {kMaple, true, {1}}, {kAlder, true, {1}}, {kAlder, false, {0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " apply " << c.apply);
+        Subject s = Ready(c.model);
+        ASSERT_TRUE(s->SetDSPmode(1, IBERT_DSPMODE(1), c.apply));
+        const auto writes = Writes();
+        ASSERT_GE(writes.size(), 3u);
+        EXPECT_EQ(writes[0].Find(0x21B, 1)->Value(), 1);
+        EXPECT_EQ(writes[1].blocks.size(), c.strobeBlocks[0]);
+        EXPECT_TRUE(writes[2].Has(0x1400));  // the re-application's clock group
+        EXPECT_EQ(s.View().active.dspMode[1], 1);
+    }
+}
+
+} // namespace dsp_plans
 
 // ---- Every model ------------------------------------------------------------------------------
 
