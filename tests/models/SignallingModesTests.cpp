@@ -45,22 +45,6 @@ class SignallingModes : public ModeSetterTest {};
 
 // ---- Eye mode -----------------------------------------------------------------------------------
 
-TEST_F(SignallingModes, EveryModelReportsATransportFailureAsFailed) {
-    for (const ModelCase& model : ModelCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, Words({{FWOPT_EYE_MODES, 0x10}}));
-        EXPECT_FALSE(s->SetEyeMode(NRZ, false)); // leaves 8 behind
-        ASSERT_EQ(s->GetErrorStatus(), kStatusNotSupported);
-        s.pending->eyeMode = NRZ;
-        const int fault = NoReplyAt(Reg::kModeRegister);
-        EXPECT_FALSE(s->SetEyeMode(PAM4, false));
-        EXPECT_EQ(Sim().FaultFired(fault), 1);
-        EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
-        EXPECT_EQ(s.pending->eyeMode, PAM4);
-        EXPECT_TRUE(ModeWrites().empty());
-    }
-}
-
 // ---- Commit points with apply ------------------------------------------------------------------
 
 struct CommitCase {
@@ -521,36 +505,7 @@ TEST_F(FamilyTwoModes, AnInstrumentThatNeverReportsReadyIsWaitedForByItsShortWai
     }
 }
 
-TEST_F(FamilyTwoModes, CopiedBeforeOrAfterTheReApplication) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Make(model, kEverything);
-            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
-        }
-    }
-}
-
 // ---- Failures ------------------------------------------------------------------------------------
-
-TEST_F(FamilyTwoModes, AModeRegisterThatCannotBeReadEndsTheSetterAtOnce) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Make(model, kEverything);
-            *s.errorStatus = kEarlier;
-            const int fault = NoReplyAt(Reg::kModeRegister);
-            EXPECT_FALSE(change.run(s, true));
-            EXPECT_EQ(Sim().FaultFired(fault), 1);
-            EXPECT_TRUE(ModeWrites().empty());
-            EXPECT_EQ(Sim().ReadinessReads(), 0);
-            EXPECT_TRUE(s.reApplies->empty());
-            EXPECT_TRUE(change.holdsNew(*s.pending));
-            EXPECT_FALSE(change.holdsNew(*s.active));
-            EXPECT_EQ(*s.errorStatus, kEarlier);
-        }
-    }
-}
 
 TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
     for (const ModelCase& model : FamilyTwoCases()) {
@@ -664,16 +619,6 @@ TEST_F(FamilyThreeModes, EachOperationByModelAndApplyFlag) {
                 // The readiness query leaves 1, also after the eye mode, which writes no status itself.
                 EXPECT_EQ(*s.errorStatus, kStatusFailed);
             }
-        }
-    }
-}
-
-TEST_F(FamilyThreeModes, OnlyTheTapsModeIsActiveBeforeAFailedReApplication) {
-    for (const ModelCase& model : FamilyThreeCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Start(model);
-            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
         }
     }
 }
@@ -1240,6 +1185,77 @@ TEST_P(DspModeOfEveryModel, NeedsABitOfItsMask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DspModeOfEveryModel, ::testing::ValuesIn(DspRows()), RowName<DspRow>);
+
+// A mode change on every model whose re-application fails: only the taps mode, which is copied
+// before the re-application, is active; the pending copy holds every change. MapleE re-applies
+// through its own body, failed here on the wire.
+class ModeChangeFailuresOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<const Model*> {
+protected:
+    static bool HasShallowLoopback(const Model& model) {
+        return model.family != Family::One || model.id == ModelId::AlderEN;
+    }
+    std::vector<FieldChange> ChangesOf(const Model& model) {
+        std::vector<FieldChange> changes = {EyeModeChange(), GrayCodingChange(), TapsModeChange()};
+        if (HasShallowLoopback(model)) changes.push_back(ShallowLoopbackChange());
+        return changes;
+    }
+    const std::array<uint64_t, 65> words_ = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_SHALLOW_LOOPBACK, 1}});
+};
+
+std::vector<const Model*> AllModels() {
+    std::vector<const Model*> models;
+    for (const Model& model : Models()) models.push_back(&model);
+    return models;
+}
+
+TEST_P(ModeChangeFailuresOfEveryModel, OnlyTheTapsModeIsActiveAfterAFailedReApplication) {
+    const Model& model = *GetParam();
+    for (const FieldChange& change : ChangesOf(model)) {
+        SCOPED_TRACE(change.name);
+        Subject s = Make(model, words_);
+        if (model.id != ModelId::MapleE) {
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
+            continue;
+        }
+        const int fault = FailReApply();
+        EXPECT_FALSE(change.run(s, true));
+        EXPECT_EQ(Sim().FaultFired(fault), 1);
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_EQ(change.holdsNew(*s.active), std::string(change.name) == "taps mode");
+        EXPECT_TRUE(change.holdsNew(*s.pending));
+    }
+}
+
+// A mode register that cannot be read ends the change at once: nothing written, no wait, no
+// re-application; the pending copy holds the change, the active one does not.
+TEST_P(ModeChangeFailuresOfEveryModel, AModeRegisterThatCannotBeReadEndsTheChange) {
+    const Model& model = *GetParam();
+    for (const FieldChange& change : ChangesOf(model)) {
+      for (bool apply : {false, true}) {
+        SCOPED_TRACE(std::string(change.name) + (apply ? " with apply" : " without"));
+        Subject s = Make(model, words_);
+        *s.errorStatus = kLeft;
+        const int fault = NoReplyAt(Reg::kModeRegister);
+        EXPECT_FALSE(change.run(s, apply));
+        EXPECT_EQ(Sim().FaultFired(fault), 1);
+        EXPECT_TRUE(ModeWrites().empty());
+        EXPECT_EQ(Sim().ReadinessReads(), 0);
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_TRUE(change.holdsNew(*s.pending));
+        EXPECT_FALSE(change.holdsNew(*s.active));
+        // Family one reports the failed request; the later models leave the status as it was,
+        // but for family three's setters that start with 1 (all but the eye mode).
+        const bool eyeMode = std::string(change.name) == "eye mode";
+        const int32_t status = model.family == Family::One                  ? kStatusFailed
+                               : model.family == Family::Three && !eyeMode ? kStatusFailed
+                                                                           : kLeft;
+        EXPECT_EQ(*s.errorStatus, status);
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModeChangeFailuresOfEveryModel, ::testing::ValuesIn(AllModels()),
+                         RowName<const Model*>);
 
 } // namespace every_model
 
