@@ -410,73 +410,16 @@ constexpr int32_t kEarlier = kStatusInvalidCalibration;
 const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_CLOCK_MODES, 0xFFFF}, {FWOPT_CLOCK_SOURCES, 1},
                                 {FWOPT_SHALLOW_LOOPBACK, 1}});
 
-// Where the strobe and the re-application go: whatever the apply flag says (W), only with it (A),
-// or the strobe with it and the re-application whatever it says (S).
-enum Policy { W, A, S };
-
-struct ModeChange : FieldChange {
-    Policy policy[6]; // BirchE, Cedar, HazelEL, MapleELN, SpruceFX, AlderXF
-};
-
-const std::vector<ModeChange>& ModeChanges() {
-    static const std::vector<ModeChange> changes = {
-        {EyeModeChange(), {W, W, W, A, W, A}},
-        {GrayCodingChange(), {W, W, W, A, A, S}},
-        {TapsModeChange(), {W, W, W, A, W, S}},
-        {ShallowLoopbackChange(), {W, W, W, W, W, W}},
-    };
+// The four mode-register changes each setter test runs.
+const std::vector<FieldChange>& ModeChanges() {
+    static const std::vector<FieldChange> changes = {EyeModeChange(), GrayCodingChange(), TapsModeChange(),
+                                                     ShallowLoopbackChange()};
     return changes;
 }
 
-class FamilyTwoModes : public ModeSetterTest {
-protected:
-    std::vector<std::vector<int>> WriteBlocks() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
-};
-
-size_t IndexOf(const ModelCase& model) {
-    const auto& cases = FamilyTwoCases();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        if (cases[i].id == model.id) return i;
-    }
-    return 0;
-}
+class FamilyTwoModes : public ModeSetterTest {};
 
 // ---- Strobe, wait and re-application by model ------------------------------------------------------
-
-TEST_F(FamilyTwoModes, StrobeAndReApplicationFollowEachModelsTable) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            const Policy policy = change.policy[IndexOf(model)];
-            for (bool apply : {false, true}) {
-                SCOPED_TRACE(std::string(model.name) + " " + change.name + (apply ? " with apply" : " without"));
-                Subject s = Make(model, kEverything);
-                *s.errorStatus = kEarlier;
-                SetModeRegister(0x0900);
-                ASSERT_TRUE(change.run(s, apply));
-                const bool strobes = policy == W || apply;
-                const bool reApplies = policy != A || apply;
-                const auto writes = WriteBlocks();
-                ASSERT_EQ(writes.size(), 1u);
-                EXPECT_EQ(writes[0], strobes ? (std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe})
-                                             : (std::vector<int>{Reg::kModeRegister}));
-                // The bits the setter does not own stay as read: no family bits are added.
-                EXPECT_EQ(ModeWrites()[0] & 0x0900, 0x0900);
-                EXPECT_EQ(s.reApplies->size(), reApplies ? 1u : 0u);
-                // The short readiness wait after the change, whatever the flag; ready at once.
-                EXPECT_EQ(Sim().ReadinessReads(), 1);
-                EXPECT_TRUE(pacing_.Pauses().empty());
-                EXPECT_TRUE(change.holdsNew(*s.active));
-                EXPECT_EQ(*s.errorStatus, kEarlier);
-            }
-        }
-    }
-}
 
 TEST_F(FamilyTwoModes, ReApplicationSparesTheGeneratorsWhileTheLoopbackIsOn) {
     for (const ModelCase& model : FamilyTwoCases()) {
@@ -509,7 +452,7 @@ TEST_F(FamilyTwoModes, AnInstrumentThatNeverReportsReadyIsWaitedForByItsShortWai
 
 TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
     for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
+        for (const FieldChange& change : ModeChanges()) {
             SCOPED_TRACE(std::string(model.name) + " " + change.name);
             Subject s = Make(model, kEverything);
             const int fault = NoReplyAt(Reg::kModeRegister, ztsim::BlockDirection::Write);
@@ -543,26 +486,6 @@ const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
                                 {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
                                 {FWOPT_SHALLOW_LOOPBACK, 1}});
 
-// Strobe and re-application whatever the apply flag says (W), or only with it (A).
-enum Policy { W, A };
-
-struct ModeChange : FieldChange {
-    uint16_t bit;           // the mode-register bit the change sets
-    unsigned short mask;    // the re-application's mask
-    Policy policy[2];       // MapleEN, AlderXEN
-    Pauses pauses;          // the wait on an instrument ready at once
-};
-
-const std::vector<ModeChange>& ModeChanges() {
-    static const std::vector<ModeChange> changes = {
-        {EyeModeChange(), Reg::kModeNrz, 0xFFFF, {W, A}, {}},
-        {GrayCodingChange(), Reg::kModeGrayCoding, 0xFFFF, {W, A}, {}},
-        {TapsModeChange(), Reg::kModeTaps, 0xFFFF, {W, A}, {}},
-        {ShallowLoopbackChange(), Reg::kModeShallowLoopback, 0xFFFE, {A, A}, {}},
-    };
-    return changes;
-}
-
 class FamilyThreeModes : public ModeSetterTest {
 protected:
     // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
@@ -575,16 +498,6 @@ protected:
         *s.errorStatus = kEarlier;
         return s;
     }
-    // The addresses of each request that writes a common configuration register.
-    Blocks ConfigurationWrites() {
-        Blocks writes;
-        for (const auto& request : Requests()) {
-            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
-                writes.push_back(BlockAddresses(request));
-            }
-        }
-        return writes;
-    }
     bool Silent() {
         for (const auto& request : Requests()) {
             if (request.write || !request.blocks.empty()) return false;
@@ -594,34 +507,6 @@ protected:
 };
 
 // ---- One table: operation x model x apply -----------------------------------------------------
-
-TEST_F(FamilyThreeModes, EachOperationByModelAndApplyFlag) {
-    const auto& models = FamilyThreeCases();
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (const ModeChange& change : ModeChanges()) {
-            for (bool apply : {false, true}) {
-                SCOPED_TRACE(std::string(models[m].name) + " " + change.name + (apply ? " with apply" : " without"));
-                Subject s = Start(models[m]);
-                ASSERT_TRUE(change.run(s, apply));
-                const bool due = change.policy[m] == W || apply;
-                EXPECT_EQ(ConfigurationWrites(),
-                          (Blocks{due ? std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe}
-                                      : std::vector<int>{Reg::kModeRegister}}));
-                EXPECT_EQ(ModeWrites(), (std::vector<uint16_t>{static_cast<uint16_t>(kOtherBits | change.bit)}));
-                ASSERT_EQ(s.reApplies->size(), due ? 1u : 0u);
-                if (due) {
-                    EXPECT_EQ(s.reApplies->front().mask, change.mask);
-                }
-                // The readiness poll after the change (ready at once), after the FEC mode's pause.
-                EXPECT_EQ(Sim().ReadinessReads(), 1);
-                EXPECT_EQ(pacing_.Pauses(), change.pauses);
-                EXPECT_TRUE(change.holdsNew(*s.active));
-                // The readiness query leaves 1, also after the eye mode, which writes no status itself.
-                EXPECT_EQ(*s.errorStatus, kStatusFailed);
-            }
-        }
-    }
-}
 
 // ---- Refusals before any traffic ----------------------------------------------------------------
 
@@ -1256,6 +1141,100 @@ TEST_P(ModeChangeFailuresOfEveryModel, AModeRegisterThatCannotBeReadEndsTheChang
 
 INSTANTIATE_TEST_SUITE_P(Models, ModeChangeFailuresOfEveryModel, ::testing::ValuesIn(AllModels()),
                          RowName<const Model*>);
+
+// Where each model strobes and re-applies after a mode-register change: whatever the apply flag
+// says (W), only with it (A), or the strobe with it and the re-application whatever it says (S).
+enum class Due { W, A, S };
+
+struct PolicyRow {
+    const Model* model;
+    Due eye, gray, taps, loopback;
+    bool hasLoopback;
+    int readinessReads; // the readiness wait after the change, ready at once
+    int32_t status;     // after an accepted change
+    uint16_t tapsBit;   // the bit seven taps set; 0: not shown here (the taps-mode table has them)
+};
+
+std::vector<PolicyRow> PolicyRows() {
+    using D = Due;
+    std::vector<PolicyRow> rows;
+    for (const Model& model : ModelsOf(Family::One)) {
+        rows.push_back({&model, D::A, D::A, D::A, D::A, model.id == ModelId::AlderEN, 0, kStatusFailed, Reg::kModeTaps});
+    }
+    const auto& M = ModelNamed;
+    rows.push_back({&M("BirchE"), D::W, D::W, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("Cedar"), D::W, D::W, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("HazelEL"), D::W, D::W, D::W, D::W, true, 1, kLeft, Reg::kModeTaps});
+    rows.push_back({&M("MapleELN"), D::A, D::A, D::A, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("SpruceFX"), D::W, D::A, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("AlderXF"), D::A, D::S, D::S, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("MapleEN"), D::W, D::W, D::W, D::A, true, 1, kStatusFailed, Reg::kModeTaps});
+    rows.push_back({&M("AlderXEN"), D::A, D::A, D::A, D::A, true, 1, kStatusFailed, Reg::kModeTaps});
+    return rows;
+}
+
+class ModeChangePolicyOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<PolicyRow> {};
+
+TEST_P(ModeChangePolicyOfEveryModel, StrobeAndReApplicationFollowTheModelsTable) {
+    const PolicyRow& row = GetParam();
+    struct Change {
+        FieldChange change;
+        Due due;
+        uint16_t bit; // set in the mode register by the change (the taps bits are the model's own)
+        unsigned short mask;
+    };
+    std::vector<Change> changes = {{EyeModeChange(), row.eye, Reg::kModeNrz, 0xFFFF},
+                                   {GrayCodingChange(), row.gray, Reg::kModeGrayCoding, 0xFFFF},
+                                   {TapsModeChange(), row.taps, row.tapsBit, 0xFFFF}};
+    // Switching the loopback on spares the generators in the re-application.
+    if (row.hasLoopback) changes.push_back({ShallowLoopbackChange(), row.loopback, Reg::kModeShallowLoopback, 0xFFFE});
+    // MapleE re-applies through its own body: its requests follow the strobe.
+    const bool ownReApplication = row.model->id == ModelId::MapleE;
+    for (const Change& c : changes) {
+        for (bool apply : {false, true}) {
+            SCOPED_TRACE(std::string(c.change.name) + (apply ? " with apply" : " without"));
+            Subject s = Make(*row.model, Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_SHALLOW_LOOPBACK, 1}}));
+            *s.errorStatus = kLeft;
+            SetModeRegister(0x0900);
+            ASSERT_TRUE(c.change.run(s, apply));
+            const bool strobes = c.due == Due::W || apply;
+            const bool reApplies = c.due != Due::A || apply;
+            std::vector<std::vector<int>> writes;
+            for (const auto& request : Requests()) {
+                if (request.write) writes.push_back(BlockAddresses(request));
+            }
+            ASSERT_FALSE(writes.empty());
+            if (ownReApplication && reApplies) {
+                ASSERT_GE(writes.size(), 2u);
+                EXPECT_EQ(writes[1].front(), Reg::kClockMode); // the re-application's first exchange
+                writes.resize(1);
+            }
+            EXPECT_EQ(writes, (std::vector<std::vector<int>>{
+                                  strobes ? std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe}
+                                          : std::vector<int>{Reg::kModeRegister}}));
+            // The bits the setter does not own stay as read.
+            const std::vector<uint16_t> modeWrites = ModeWrites();
+            ASSERT_FALSE(modeWrites.empty());
+            EXPECT_EQ(modeWrites.front() & 0x0900, 0x0900);
+            if (c.bit != 0) {
+                EXPECT_EQ(modeWrites.front(), 0x0900 | c.bit);
+            }
+            ASSERT_EQ(s.reApplies->size(), reApplies && !ownReApplication ? 1u : 0u);
+            if (reApplies && !ownReApplication) {
+                EXPECT_EQ(s.reApplies->front().mask, c.mask);
+            }
+            EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads);
+            if (!ownReApplication) {
+                EXPECT_TRUE(pacing_.Pauses().empty());
+            }
+            EXPECT_TRUE(c.change.holdsNew(*s.active));
+            EXPECT_EQ(*s.errorStatus, row.status);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModeChangePolicyOfEveryModel, ::testing::ValuesIn(PolicyRows()),
+                         RowName<PolicyRow>);
 
 } // namespace every_model
 
