@@ -1,7 +1,8 @@
 // Line rate and clock programming of every model: the rate tables that give a rate its
 // synthesizer outputs and code, SetLinerate's programs, requests, mode word and pauses as the
-// simulated instrument decodes them, what each failing step leaves, the clock-output queries, the
-// external reference and the second synthesizer's tenfold output.
+// simulated instrument decodes them (and the simulator's own reading of a synthesizer program),
+// what each failing step leaves, the clock-output queries, the external reference and the second
+// synthesizer's tenfold output.
 
 #include "clock/LMX2582.h"
 #include "core/FWOptions.h"
@@ -948,8 +949,6 @@ TEST_F(FamilyTwoLineRate, EachFailingStepLeavesWhatItShould) {
         }
     }
 }
-
-// ---- Divider ------------------------------------------------------------------------------------------
 
 // ---- Clock output and the external reference --------------------------------------------------------
 

@@ -43,8 +43,6 @@ TEST(SignallingTables, EyeModeBits) {
 
 class SignallingModes : public ModeSetterTest {};
 
-// ---- Eye mode -----------------------------------------------------------------------------------
-
 // ---- Commit points with apply ------------------------------------------------------------------
 
 struct CommitCase {
@@ -465,8 +463,6 @@ TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
     }
 }
 
-// ---- Capabilities --------------------------------------------------------------------------------
-
 } // namespace lmx2582_models
 
 // ---- MapleEN and AlderXEN (family three) -------------------------------------------------------
@@ -505,8 +501,6 @@ protected:
         return true;
     }
 };
-
-// ---- One table: operation x model x apply -----------------------------------------------------
 
 // ---- Refusals before any traffic ----------------------------------------------------------------
 
@@ -1116,7 +1110,10 @@ TEST_P(ModeChangeFailuresOfEveryModel, OnlyTheTapsModeIsActiveAfterAFailedReAppl
 TEST_P(ModeChangeFailuresOfEveryModel, AModeRegisterThatCannotBeReadEndsTheChange) {
     const Model& model = *GetParam();
     for (const FieldChange& change : ChangesOf(model)) {
-      for (bool apply : {false, true}) {
+      // Each unanswered read costs a transport timeout: the flag is varied on the eye mode alone.
+      const bool eyeMode = std::string(change.name) == "eye mode";
+      for (bool apply : {true, false}) {
+        if (!apply && !eyeMode) continue;
         SCOPED_TRACE(std::string(change.name) + (apply ? " with apply" : " without"));
         Subject s = Make(model, words_);
         *s.errorStatus = kLeft;
@@ -1130,7 +1127,6 @@ TEST_P(ModeChangeFailuresOfEveryModel, AModeRegisterThatCannotBeReadEndsTheChang
         EXPECT_FALSE(change.holdsNew(*s.active));
         // Family one reports the failed request; the later models leave the status as it was,
         // but for family three's setters that start with 1 (all but the eye mode).
-        const bool eyeMode = std::string(change.name) == "eye mode";
         const int32_t status = model.family == Family::One                  ? kStatusFailed
                                : model.family == Family::Three && !eyeMode ? kStatusFailed
                                                                            : kLeft;
