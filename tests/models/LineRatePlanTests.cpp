@@ -42,7 +42,7 @@ using namespace zttest;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kAnyCode = -2;  // the model has no rate-band code
 
-// ---- Rate bands (pure) ------------------------------------------------------------------------------
+// ---- Rate bands ---------------------------------------------------------------------------------------
 
 struct BandCase {
     ModelId model;
@@ -51,51 +51,6 @@ struct BandCase {
     int32_t code;    // SearchForDivider's answer, or kAnyCode
 };
 
-TEST(FamilyOneRateBands, ModelByRate) {
-    const BandCase cases[] = {
-        // AlderB: twelve bands, 6.1 the only closed upper end; 0 for a rate in no band.
-        {ModelId::AlderB, 1.12, 8, 0}, {ModelId::AlderB, 2.24, 16, 1}, {ModelId::AlderB, 3.6, 40, 3},
-        {ModelId::AlderB, 6.1, 33, 4}, {ModelId::AlderB, 25.78125, 165, 38}, {ModelId::AlderB, 29.87, 180, 43},
-        {ModelId::AlderB, 1.55, 0, 0}, {ModelId::AlderB, 2.0, 0, 0}, {ModelId::AlderB, 6.2, 0, 0},
-        {ModelId::AlderB, 29.88, 0, 0}, {ModelId::AlderB, kNaN, 0, 0},
-        // BirchB: thirteen bands, 29.0 alone in the last; its own code search falls back to 43.
-        {ModelId::BirchB, 1.56, 8, 0}, {ModelId::BirchB, 3.12, 20, 2}, {ModelId::BirchB, 3.74, 40, 3},
-        {ModelId::BirchB, 6.9, 48, 6}, {ModelId::BirchB, 7.0, 48, 6}, {ModelId::BirchB, 28.9, 165, 38},
-        {ModelId::BirchB, 29.0, 165, 43}, {ModelId::BirchB, 1.6, 0, 43}, {ModelId::BirchB, 6.2, 0, 43},
-        {ModelId::BirchB, 6.95, 0, 6}, {ModelId::BirchB, 29.1, 0, 43}, {ModelId::BirchB, kNaN, 0, 43},
-        // D models: two closed bands.
-        {ModelId::AlderD, 9.0, 66, kAnyCode}, {ModelId::AlderD, 14.2, 66, kAnyCode},
-        {ModelId::AlderD, 22.0, 165, kAnyCode}, {ModelId::AlderD, 29.5, 165, kAnyCode},
-        {ModelId::AlderD, 14.3, 0, kAnyCode}, {ModelId::AlderD, 21.9, 0, kAnyCode},
-        {ModelId::AlderD, 29.6, 0, kAnyCode}, {ModelId::AlderD, kNaN, 0, kAnyCode},
-        {ModelId::MapleD, 14.2, 66, kAnyCode}, {ModelId::MapleD, 22.0, 165, kAnyCode},
-        {ModelId::MapleD, 15.0, 0, kAnyCode}, {ModelId::MapleD, 29.6, 0, kAnyCode},
-        {ModelId::MapleD, kNaN, 0, kAnyCode},
-        // E models: two closed bands.
-        {ModelId::AlderE, 23.0, 170, kAnyCode}, {ModelId::AlderE, 29.0, 170, kAnyCode},
-        {ModelId::AlderE, 46.0, 340, kAnyCode}, {ModelId::AlderE, 58.0, 340, kAnyCode},
-        {ModelId::AlderE, 29.5, 0, kAnyCode}, {ModelId::AlderE, 30.0, 0, kAnyCode},
-        {ModelId::AlderE, 45.9, 0, kAnyCode}, {ModelId::AlderE, 58.1, 0, kAnyCode},
-        {ModelId::AlderEN, 23.0, 170, kAnyCode}, {ModelId::AlderEN, 58.0, 340, kAnyCode},
-        {ModelId::AlderEN, 58.1, 0, kAnyCode}, {ModelId::AlderEN, kNaN, 0, kAnyCode},
-        {ModelId::MapleE, 29.0, 170, kAnyCode}, {ModelId::MapleE, 46.0, 340, kAnyCode},
-        {ModelId::MapleE, 45.9, 0, kAnyCode}, {ModelId::MapleE, kNaN, 0, kAnyCode},
-    };
-    for (const BandCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
-        double frequency = -1.0;
-        const bool accepted = ClockOutFor(c.model, c.rate, frequency);
-        EXPECT_EQ(accepted, c.divisor != 0);
-        if (c.divisor != 0) {
-            EXPECT_DOUBLE_EQ(frequency, c.rate * 1000.0 / c.divisor);
-        } else {
-            EXPECT_EQ(frequency, -1.0);  // left alone
-        }
-        if (c.code != kAnyCode) {
-            EXPECT_EQ(RateBandCodeFor(c.model, c.rate), c.code);
-        }
-    }
-}
 
 TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
     zttest::OpenModel<AlderB> b(nullptr);
@@ -145,6 +100,63 @@ protected:
         return addresses;
     }
 };
+
+TEST_F(LineRate, BandsOfEachModelAsTheInstrumentIsSent) {
+    const BandCase cases[] = {
+        // AlderB: twelve bands, 6.1 the only closed upper end; 0 for a rate in no band.
+        {ModelId::AlderB, 1.12, 8, 0}, {ModelId::AlderB, 2.24, 16, 1}, {ModelId::AlderB, 3.6, 40, 3},
+        {ModelId::AlderB, 6.1, 33, 4}, {ModelId::AlderB, 25.78125, 165, 38}, {ModelId::AlderB, 29.87, 180, 43},
+        {ModelId::AlderB, 1.55, 0, 0}, {ModelId::AlderB, 2.0, 0, 0}, {ModelId::AlderB, 6.2, 0, 0},
+        {ModelId::AlderB, 29.88, 0, 0}, {ModelId::AlderB, kNaN, 0, 0},
+        // BirchB: thirteen bands, 29.0 alone in the last; its own code search falls back to 43.
+        {ModelId::BirchB, 1.56, 8, 0}, {ModelId::BirchB, 3.12, 20, 2}, {ModelId::BirchB, 3.74, 40, 3},
+        {ModelId::BirchB, 6.9, 48, 6}, {ModelId::BirchB, 7.0, 48, 6}, {ModelId::BirchB, 28.9, 165, 38},
+        {ModelId::BirchB, 29.0, 165, 43}, {ModelId::BirchB, 1.6, 0, 43}, {ModelId::BirchB, 6.2, 0, 43},
+        {ModelId::BirchB, 6.95, 0, 6}, {ModelId::BirchB, 29.1, 0, 43}, {ModelId::BirchB, kNaN, 0, 43},
+        // D models: two closed bands.
+        {ModelId::AlderD, 9.0, 66, kAnyCode}, {ModelId::AlderD, 14.2, 66, kAnyCode},
+        {ModelId::AlderD, 22.0, 165, kAnyCode}, {ModelId::AlderD, 29.5, 165, kAnyCode},
+        {ModelId::AlderD, 14.3, 0, kAnyCode}, {ModelId::AlderD, 21.9, 0, kAnyCode},
+        {ModelId::AlderD, 29.6, 0, kAnyCode}, {ModelId::AlderD, kNaN, 0, kAnyCode},
+        {ModelId::MapleD, 14.2, 66, kAnyCode}, {ModelId::MapleD, 22.0, 165, kAnyCode},
+        {ModelId::MapleD, 15.0, 0, kAnyCode}, {ModelId::MapleD, 29.6, 0, kAnyCode},
+        {ModelId::MapleD, kNaN, 0, kAnyCode},
+        // E models: two closed bands.
+        {ModelId::AlderE, 23.0, 170, kAnyCode}, {ModelId::AlderE, 29.0, 170, kAnyCode},
+        {ModelId::AlderE, 46.0, 340, kAnyCode}, {ModelId::AlderE, 58.0, 340, kAnyCode},
+        {ModelId::AlderE, 29.5, 0, kAnyCode}, {ModelId::AlderE, 30.0, 0, kAnyCode},
+        {ModelId::AlderE, 45.9, 0, kAnyCode}, {ModelId::AlderE, 58.1, 0, kAnyCode},
+        {ModelId::AlderEN, 23.0, 170, kAnyCode}, {ModelId::AlderEN, 58.0, 340, kAnyCode},
+        {ModelId::AlderEN, 58.1, 0, kAnyCode}, {ModelId::AlderEN, kNaN, 0, kAnyCode},
+        {ModelId::MapleE, 29.0, 170, kAnyCode}, {ModelId::MapleE, 46.0, 340, kAnyCode},
+        {ModelId::MapleE, 45.9, 0, kAnyCode}, {ModelId::MapleE, kNaN, 0, kAnyCode},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
+        ModelHandle h = Start(c.model);
+        ztsim::SimSi5346 chip(Sim());
+        double rate = c.rate;
+        EXPECT_EQ(h->SetLinerate(&rate, false), c.divisor != 0);
+        if (c.divisor != 0) {
+            // The synthesizer runs at the rate over the band's divisor; the code goes to 0x1416.
+            ASSERT_EQ(chip.Programs().size(), 1u);
+            EXPECT_TRUE(chip.Violations().empty());
+            EXPECT_NEAR(chip.Programs()[0].OutputMHz(156.25, 0x0515, 0), c.rate * 1000.0 / c.divisor, 1e-6);
+            if (c.code != kAnyCode) {
+                EXPECT_EQ(Sim().Word(0x1416), c.code);
+            }
+        } else {
+            EXPECT_EQ(*h.errorStatus, 4);
+            EXPECT_TRUE(Requests().empty());
+        }
+        // The models' own code search answers for any rate, in a band or not.
+        if (c.code != kAnyCode) {
+            const int32_t code = c.model == ModelId::AlderB ? dynamic_cast<AlderB&>(*h).SearchForDivider(c.rate)
+                                                           : dynamic_cast<BirchB&>(*h).SearchForDivider(c.rate);
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
 
 struct OrderCase {
     ModelId model;
