@@ -1096,6 +1096,89 @@ TEST_P(InternalClockSourceOfEveryModel, RequestsWaitsAndReApplication) {
 INSTANTIATE_TEST_SUITE_P(Models, InternalClockSourceOfEveryModel, ::testing::ValuesIn(InternalSourceRows()),
                          RowName<InternalSourceRow>);
 
+// The monitor-clock divider of every model: a divider whose bit the rate's word lacks is refused
+// before any traffic where the model tests it; one it offers (or any, where the model does not
+// test) is written to the model's divider register, AlderXF's scaled to the rate.
+struct DividerRow {
+    const Model* model;
+    const char* variant;
+    uint16_t revision;
+    bool tested;     // the divider is tested against the capability word
+    int32_t refusal; // the status a refusal leaves
+    int address;     // the divider register
+    uint16_t four;   // the word divider 4 writes at 26.5625 GBd
+};
+
+std::vector<DividerRow> DividerRows() {
+    std::vector<DividerRow> rows;
+    for (const Model& model : ModelsOf(Family::One)) {
+        rows.push_back({&model, "", 0, true, kStatusNotSupported, 0x140E, 4});
+    }
+    const auto& M = ModelNamed;
+    rows.push_back({&M("BirchE"), "", 0x0100, true, kLeft, 0x140E, 4});
+    rows.push_back({&M("BirchE"), "Rev0301", 0x0301, false, kLeft, 0x1426, 4});
+    rows.push_back({&M("Cedar"), "", 0, true, kLeft, 0x140E, 4});
+    rows.push_back({&M("HazelEL"), "", 0, false, kLeft, 0x1426, 4});
+    rows.push_back({&M("MapleELN"), "", 0, false, kLeft, 0x1426, 4});
+    rows.push_back({&M("SpruceFX"), "", 0, false, kLeft, 0x1426, 4});
+    rows.push_back({&M("AlderXF"), "", 0, true, kLeft, 0x140E, 16});
+    rows.push_back({&M("MapleEN"), "", 0x0201, true, kStatusFailed, 0x140E, 4});
+    rows.push_back({&M("MapleEN"), "Rev0301", 0x0301, false, kStatusFailed, 0x1426, 4});
+    rows.push_back({&M("AlderXEN"), "", 0x0301, true, kStatusNotSupported, 0x140E, 4});
+    return rows;
+}
+
+class DividerOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<DividerRow> {
+protected:
+    // The model on its board of the row's revision, offering divider 4 alone in both words.
+    Subject Start() {
+        const DividerRow& row = GetParam();
+        const Model& model = *row.model;
+        ztsim::Profile profile = model.family == Family::Three ? ztsim::FamilyThreeProfile(model.board, row.revision)
+                                                               : BoardProfile(model.board, model.channels);
+        profile.hardwareRevision = row.revision;
+        profile.capabilityWords = Words({{FWOPT_DIVIDERS_LOW_RATE, 0x2}, {FWOPT_DIVIDERS_HIGH_RATE, 0x2}});
+        Subject s = MakeOn(profile, ControlledMaker(model.id), model.name);
+        s.pending->lineRate = s.active->lineRate = 26.5625;
+        s.pending->divider = s.active->divider = 77;
+        *s.errorStatus = kLeft;
+        return s;
+    }
+    // The divider words written since the log was cleared, as (address, word).
+    std::vector<std::pair<int, uint16_t>> DividerWrites() {
+        std::vector<std::pair<int, uint16_t>> writes;
+        for (const auto& access : Accesses()) {
+            if (access.write && !access.perChannel && (access.registerNumber == 0x140E || access.registerNumber == 0x1426)) {
+                writes.push_back({access.registerNumber, access.Value()});
+            }
+        }
+        return writes;
+    }
+};
+
+TEST_P(DividerOfEveryModel, TestsItsBitAndWritesTheModelsRegister) {
+    const DividerRow& row = GetParam();
+    Subject refused = Start();
+    EXPECT_EQ(refused->SetDivider(8, false), !row.tested);
+    if (row.tested) {
+        EXPECT_EQ(*refused.errorStatus, row.refusal);
+        EXPECT_TRUE(DividerWrites().empty());
+        EXPECT_EQ(refused.active->divider, 77);
+        EXPECT_TRUE(refused.reApplies->empty());
+    } else {
+        EXPECT_EQ(DividerWrites(), (std::vector<std::pair<int, uint16_t>>{{row.address, 8}}));
+        EXPECT_EQ(refused.active->divider, 8);
+    }
+
+    Subject s = Start();
+    ASSERT_TRUE(s->SetDivider(4, false));
+    EXPECT_EQ(DividerWrites(), (std::vector<std::pair<int, uint16_t>>{{row.address, row.four}}));
+    EXPECT_EQ(s.pending->divider, 4);
+    EXPECT_EQ(s.active->divider, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DividerOfEveryModel, ::testing::ValuesIn(DividerRows()), RowName<DividerRow>);
+
 } // namespace every_model
 
 } // namespace

@@ -49,26 +49,6 @@ protected:
     }
 };
 
-TEST_F(FamilyThreeChannels, DspModePlans) {
-    struct Case {
-        ModelId model;
-        bool apply;
-        std::vector<size_t> strobeBlocks; // blocks of the request after the register
-    };
-    const Case cases[] = {{kMaple, false, {1}}, {kMaple, true, {1}}, {kAlder, true, {1}}, {kAlder, false, {0}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << Traits(c.model).name << " apply " << c.apply);
-        Subject s = Ready(c.model);
-        ASSERT_TRUE(s->SetDSPmode(1, IBERT_DSPMODE(1), c.apply));
-        const auto writes = Writes();
-        ASSERT_GE(writes.size(), 3u);
-        EXPECT_EQ(writes[0].Find(0x21B, 1)->Value(), 1);
-        EXPECT_EQ(writes[1].blocks.size(), c.strobeBlocks[0]);
-        EXPECT_TRUE(writes[2].Has(0x1400));  // the re-application's clock group
-        EXPECT_EQ(s.View().active.dspMode[1], 1);
-    }
-}
-
 TEST_F(FamilyThreeChannels, CdrLockForms) {
     Subject maple = Ready(kMaple);
     Sim().WriteMemory(0x14060 + 2, {0x05});

@@ -49,12 +49,6 @@ enum Register : int {
     UserB1 = 0x24D,
 };
 
-Pauses Seconds(std::initializer_list<int> seconds) {
-    Pauses out;
-    for (int s : seconds) out.push_back(std::chrono::seconds(s));
-    return out;
-}
-
 class FamilyTwoChannels : public zttest::ViewedModelTest {
 protected:
     using Subject = zttest::ViewedModel;
@@ -73,107 +67,6 @@ protected:
 };
 
 // ---- DSP mode and CTLE -----------------------------------------------------------------------
-
-TEST_F(FamilyTwoChannels, DspModesWithoutAMaskAreRefused) {
-    for (const FamilyOneModel& model : FamilyTwoModels()) {
-        for (int mode : {5, 6, 12, 14, 16, -1}) {
-            Subject s = Ready(model.id);
-            const bool alder = model.id == ModelId::AlderXF && mode >= 0 && mode < 16;
-            EXPECT_EQ(s->SetDSPmode(0, static_cast<IBERT_DSPMODE>(mode), true), alder) << model.name << " " << mode;
-            if (!alder) {
-                EXPECT_TRUE(Requests().empty()) << model.name << " " << mode;
-                EXPECT_EQ(s.View().errorStatus, kEarlier) << model.name << " " << mode;
-            }
-        }
-    }
-    // AlderXF's mode 5 rests on bit 0x1000 alone.
-    Subject s = Ready(ModelId::AlderXF, ~uint64_t{0x1000});
-    EXPECT_FALSE(s->SetDSPmode(0, static_cast<IBERT_DSPMODE>(5), true));
-    EXPECT_TRUE(Requests().empty());
-}
-
-// The requests of a DSP-mode change up to its re-application: 0x21B, the strobe or an empty
-// frame, a CTLE write; the rest is the re-application's.
-struct DspRun {
-    std::vector<std::string> steps;
-    Pauses pauses;
-    int readyReads;
-    bool result;
-    int activeMode;
-};
-
-TEST_F(FamilyTwoChannels, DspModePlansByModel) {
-    struct Row {
-        const char* name;
-        ModelId id;
-        bool apply;
-        bool failRegister;
-        int readyAfter;
-        std::vector<std::string> steps; // before the re-application
-        Pauses pauses;                  // before the re-application
-        bool reApplied;
-        bool result;
-    };
-    const Pauses cedarPolls(25, std::chrono::seconds(5));
-    const Row rows[] = {
-        {"BirchE flag false", ModelId::BirchE, false, false, 0, {"dsp", "strobe"}, {}, true, true},
-        {"Cedar never ready", ModelId::Cedar, true, false, -1, {"dsp", "strobe"}, cedarPolls, true, true},
-        {"HazelEL flag false", ModelId::HazelEL, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
-        {"HazelEL flag true", ModelId::HazelEL, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
-        {"MapleELN flag false", ModelId::MapleELN, false, false, 0, {"empty", "ctle"}, Seconds({1}), false, true},
-        {"MapleELN flag true", ModelId::MapleELN, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
-        {"SpruceFX flag false", ModelId::SpruceFX, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
-        {"AlderXF flag false", ModelId::AlderXF, false, false, 0, {"dsp", "empty"}, {}, true, true},
-        {"BirchE failed register", ModelId::BirchE, true, true, -1, {"dsp"}, {}, false, false},
-        {"MapleELN failed register", ModelId::MapleELN, true, true, 0, {"dsp", "ctle"}, Seconds({1}), false, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Subject s = Ready(row.id);
-        ModelView v = s.View();
-        v.active.ctle[4] = 0x1234;
-        v.active.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
-        ztsim::Profile p = Sim().GetProfile();
-        p.readyAfterReads = row.readyAfter;
-        Sim().SetProfile(p);
-        const int readsBefore = Sim().ReadinessReads();
-        if (row.failRegister) NoReplyAt(ztsim::ChannelRegisterAddress(Dsp, 4));
-        const bool result = s->SetDSPmode(4, static_cast<IBERT_DSPMODE>(7), row.apply);
-        EXPECT_EQ(result, row.result);
-
-        // Name the requests up to the first that belongs to the re-application.
-        std::vector<std::string> steps;
-        bool reApplied = false;
-        for (const auto& r : Requests()) {
-            if (!r.write) continue;
-            if (r.blocks.empty()) steps.push_back("empty");
-            else if (r.Has(Dsp, 4) && r.blocks.size() == 1) steps.push_back("dsp");
-            else if (r.Has(0x1500) && r.blocks.size() == 1) steps.push_back("strobe");
-            else if (r.Has(Ctle, 4) && r.blocks.size() == 1) steps.push_back("ctle");
-            else {
-                reApplied = true;
-                break;
-            }
-        }
-        EXPECT_EQ(steps, row.steps);
-        EXPECT_EQ(reApplied, row.reApplied);
-        const Pauses pauses = pacing_.Pauses();
-        ASSERT_GE(pauses.size(), row.pauses.size());
-        EXPECT_EQ(Pauses(pauses.begin(), pauses.begin() + static_cast<long>(row.pauses.size())), row.pauses);
-        const int polls = Sim().ReadinessReads() - readsBefore;
-        EXPECT_GE(polls, row.readyAfter < 0 ? 25 : 1);
-        if (row.readyAfter < 0 && !row.reApplied) {
-            EXPECT_EQ(polls, 25);
-        }
-        EXPECT_EQ(v.active.dspMode[4], row.result || row.reApplied ? 7 : 0);
-        EXPECT_EQ(v.pending.dspMode[4], 7);
-        EXPECT_EQ(v.errorStatus, kEarlier);
-        // The CTLE rewritten is the active one.
-        if (std::find(row.steps.begin(), row.steps.end(), "ctle") != row.steps.end()) {
-            EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 4)), 0x1234);
-        }
-    }
-}
 
 // ---- CDR lock and histogram ------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // Line rate and clock programming of every model: the rate tables that give a rate its
 // synthesizer outputs and code, SetLinerate's programs, requests, mode word and pauses as the
-// simulated instrument decodes them, what each failing step leaves, the clock-output queries, the
-// external reference and the second synthesizer's tenfold output.
+// simulated instrument decodes them (and the simulator's own reading of a synthesizer program),
+// what each failing step leaves, the clock-output queries, the external reference and the second
+// synthesizer's tenfold output.
 
 #include "clock/LMX2582.h"
 #include "core/FWOptions.h"
@@ -41,7 +42,7 @@ using namespace zttest;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kAnyCode = -2;  // the model has no rate-band code
 
-// ---- Rate bands (pure) ------------------------------------------------------------------------------
+// ---- Rate bands ---------------------------------------------------------------------------------------
 
 struct BandCase {
     ModelId model;
@@ -50,51 +51,6 @@ struct BandCase {
     int32_t code;    // SearchForDivider's answer, or kAnyCode
 };
 
-TEST(FamilyOneRateBands, ModelByRate) {
-    const BandCase cases[] = {
-        // AlderB: twelve bands, 6.1 the only closed upper end; 0 for a rate in no band.
-        {ModelId::AlderB, 1.12, 8, 0}, {ModelId::AlderB, 2.24, 16, 1}, {ModelId::AlderB, 3.6, 40, 3},
-        {ModelId::AlderB, 6.1, 33, 4}, {ModelId::AlderB, 25.78125, 165, 38}, {ModelId::AlderB, 29.87, 180, 43},
-        {ModelId::AlderB, 1.55, 0, 0}, {ModelId::AlderB, 2.0, 0, 0}, {ModelId::AlderB, 6.2, 0, 0},
-        {ModelId::AlderB, 29.88, 0, 0}, {ModelId::AlderB, kNaN, 0, 0},
-        // BirchB: thirteen bands, 29.0 alone in the last; its own code search falls back to 43.
-        {ModelId::BirchB, 1.56, 8, 0}, {ModelId::BirchB, 3.12, 20, 2}, {ModelId::BirchB, 3.74, 40, 3},
-        {ModelId::BirchB, 6.9, 48, 6}, {ModelId::BirchB, 7.0, 48, 6}, {ModelId::BirchB, 28.9, 165, 38},
-        {ModelId::BirchB, 29.0, 165, 43}, {ModelId::BirchB, 1.6, 0, 43}, {ModelId::BirchB, 6.2, 0, 43},
-        {ModelId::BirchB, 6.95, 0, 6}, {ModelId::BirchB, 29.1, 0, 43}, {ModelId::BirchB, kNaN, 0, 43},
-        // D models: two closed bands.
-        {ModelId::AlderD, 9.0, 66, kAnyCode}, {ModelId::AlderD, 14.2, 66, kAnyCode},
-        {ModelId::AlderD, 22.0, 165, kAnyCode}, {ModelId::AlderD, 29.5, 165, kAnyCode},
-        {ModelId::AlderD, 14.3, 0, kAnyCode}, {ModelId::AlderD, 21.9, 0, kAnyCode},
-        {ModelId::AlderD, 29.6, 0, kAnyCode}, {ModelId::AlderD, kNaN, 0, kAnyCode},
-        {ModelId::MapleD, 14.2, 66, kAnyCode}, {ModelId::MapleD, 22.0, 165, kAnyCode},
-        {ModelId::MapleD, 15.0, 0, kAnyCode}, {ModelId::MapleD, 29.6, 0, kAnyCode},
-        {ModelId::MapleD, kNaN, 0, kAnyCode},
-        // E models: two closed bands.
-        {ModelId::AlderE, 23.0, 170, kAnyCode}, {ModelId::AlderE, 29.0, 170, kAnyCode},
-        {ModelId::AlderE, 46.0, 340, kAnyCode}, {ModelId::AlderE, 58.0, 340, kAnyCode},
-        {ModelId::AlderE, 29.5, 0, kAnyCode}, {ModelId::AlderE, 30.0, 0, kAnyCode},
-        {ModelId::AlderE, 45.9, 0, kAnyCode}, {ModelId::AlderE, 58.1, 0, kAnyCode},
-        {ModelId::AlderEN, 23.0, 170, kAnyCode}, {ModelId::AlderEN, 58.0, 340, kAnyCode},
-        {ModelId::AlderEN, 58.1, 0, kAnyCode}, {ModelId::AlderEN, kNaN, 0, kAnyCode},
-        {ModelId::MapleE, 29.0, 170, kAnyCode}, {ModelId::MapleE, 46.0, 340, kAnyCode},
-        {ModelId::MapleE, 45.9, 0, kAnyCode}, {ModelId::MapleE, kNaN, 0, kAnyCode},
-    };
-    for (const BandCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
-        double frequency = -1.0;
-        const bool accepted = ClockOutFor(c.model, c.rate, frequency);
-        EXPECT_EQ(accepted, c.divisor != 0);
-        if (c.divisor != 0) {
-            EXPECT_DOUBLE_EQ(frequency, c.rate * 1000.0 / c.divisor);
-        } else {
-            EXPECT_EQ(frequency, -1.0);  // left alone
-        }
-        if (c.code != kAnyCode) {
-            EXPECT_EQ(RateBandCodeFor(c.model, c.rate), c.code);
-        }
-    }
-}
 
 TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
     zttest::OpenModel<AlderB> b(nullptr);
@@ -144,6 +100,63 @@ protected:
         return addresses;
     }
 };
+
+TEST_F(LineRate, BandsOfEachModelAsTheInstrumentIsSent) {
+    const BandCase cases[] = {
+        // AlderB: twelve bands, 6.1 the only closed upper end; 0 for a rate in no band.
+        {ModelId::AlderB, 1.12, 8, 0}, {ModelId::AlderB, 2.24, 16, 1}, {ModelId::AlderB, 3.6, 40, 3},
+        {ModelId::AlderB, 6.1, 33, 4}, {ModelId::AlderB, 25.78125, 165, 38}, {ModelId::AlderB, 29.87, 180, 43},
+        {ModelId::AlderB, 1.55, 0, 0}, {ModelId::AlderB, 2.0, 0, 0}, {ModelId::AlderB, 6.2, 0, 0},
+        {ModelId::AlderB, 29.88, 0, 0}, {ModelId::AlderB, kNaN, 0, 0},
+        // BirchB: thirteen bands, 29.0 alone in the last; its own code search falls back to 43.
+        {ModelId::BirchB, 1.56, 8, 0}, {ModelId::BirchB, 3.12, 20, 2}, {ModelId::BirchB, 3.74, 40, 3},
+        {ModelId::BirchB, 6.9, 48, 6}, {ModelId::BirchB, 7.0, 48, 6}, {ModelId::BirchB, 28.9, 165, 38},
+        {ModelId::BirchB, 29.0, 165, 43}, {ModelId::BirchB, 1.6, 0, 43}, {ModelId::BirchB, 6.2, 0, 43},
+        {ModelId::BirchB, 6.95, 0, 6}, {ModelId::BirchB, 29.1, 0, 43}, {ModelId::BirchB, kNaN, 0, 43},
+        // D models: two closed bands.
+        {ModelId::AlderD, 9.0, 66, kAnyCode}, {ModelId::AlderD, 14.2, 66, kAnyCode},
+        {ModelId::AlderD, 22.0, 165, kAnyCode}, {ModelId::AlderD, 29.5, 165, kAnyCode},
+        {ModelId::AlderD, 14.3, 0, kAnyCode}, {ModelId::AlderD, 21.9, 0, kAnyCode},
+        {ModelId::AlderD, 29.6, 0, kAnyCode}, {ModelId::AlderD, kNaN, 0, kAnyCode},
+        {ModelId::MapleD, 14.2, 66, kAnyCode}, {ModelId::MapleD, 22.0, 165, kAnyCode},
+        {ModelId::MapleD, 15.0, 0, kAnyCode}, {ModelId::MapleD, 29.6, 0, kAnyCode},
+        {ModelId::MapleD, kNaN, 0, kAnyCode},
+        // E models: two closed bands.
+        {ModelId::AlderE, 23.0, 170, kAnyCode}, {ModelId::AlderE, 29.0, 170, kAnyCode},
+        {ModelId::AlderE, 46.0, 340, kAnyCode}, {ModelId::AlderE, 58.0, 340, kAnyCode},
+        {ModelId::AlderE, 29.5, 0, kAnyCode}, {ModelId::AlderE, 30.0, 0, kAnyCode},
+        {ModelId::AlderE, 45.9, 0, kAnyCode}, {ModelId::AlderE, 58.1, 0, kAnyCode},
+        {ModelId::AlderEN, 23.0, 170, kAnyCode}, {ModelId::AlderEN, 58.0, 340, kAnyCode},
+        {ModelId::AlderEN, 58.1, 0, kAnyCode}, {ModelId::AlderEN, kNaN, 0, kAnyCode},
+        {ModelId::MapleE, 29.0, 170, kAnyCode}, {ModelId::MapleE, 46.0, 340, kAnyCode},
+        {ModelId::MapleE, 45.9, 0, kAnyCode}, {ModelId::MapleE, kNaN, 0, kAnyCode},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
+        ModelHandle h = Start(c.model);
+        ztsim::SimSi5346 chip(Sim());
+        double rate = c.rate;
+        EXPECT_EQ(h->SetLinerate(&rate, false), c.divisor != 0);
+        if (c.divisor != 0) {
+            // The synthesizer runs at the rate over the band's divisor; the code goes to 0x1416.
+            ASSERT_EQ(chip.Programs().size(), 1u);
+            EXPECT_TRUE(chip.Violations().empty());
+            EXPECT_NEAR(chip.Programs()[0].OutputMHz(156.25, 0x0515, 0), c.rate * 1000.0 / c.divisor, 1e-6);
+            if (c.code != kAnyCode) {
+                EXPECT_EQ(Sim().Word(0x1416), c.code);
+            }
+        } else {
+            EXPECT_EQ(*h.errorStatus, 4);
+            EXPECT_TRUE(Requests().empty());
+        }
+        // The models' own code search answers for any rate, in a band or not.
+        if (c.code != kAnyCode) {
+            const int32_t code = c.model == ModelId::AlderB ? dynamic_cast<AlderB&>(*h).SearchForDivider(c.rate)
+                                                           : dynamic_cast<BirchB&>(*h).SearchForDivider(c.rate);
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
 
 struct OrderCase {
     ModelId model;
@@ -537,6 +550,36 @@ TEST(SimulatorLmx2582, OutputFrequencyFromTheRegisterFields) {
     EXPECT_FALSE(missing.OutputMHz(156.25).has_value());
 }
 
+class SimulatorSynthesizers : public zttest::ModelTest {};
+
+// The simulator pairs each synthesizer's register numbers with the values that follow them.
+TEST_F(SimulatorSynthesizers, DecodesTheSynthesizerPrograms) {
+    ztsim::SimLmx2582 lmx(Sim());
+    std::vector<int> registers, values;
+    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
+        registers.push_back(i < 2 ? i : i + 2);
+        values.push_back(0x1000 + i);
+    }
+    CommonBlock block(Connection());
+    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
+    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
+    const auto programs = lmx.Programs();
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].synthesizer, 0);
+    EXPECT_EQ(programs[0].Value(0), 0x1000);
+    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
+    EXPECT_FALSE(programs[0].Value(2).has_value());
+    EXPECT_EQ(programs[1].synthesizer, 1);
+    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
+    EXPECT_TRUE(lmx.Violations().empty());
+
+    // Values without their register numbers are refused.
+    unsigned short word = 1;
+    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
+    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
+    EXPECT_EQ(lmx.Programs().size(), 2u);
+}
+
 // ---- On the simulated instrument ----------------------------------------------------------------------
 
 class FamilyTwoLineRate : public zttest::ModeSetterTest {
@@ -918,8 +961,6 @@ TEST_F(FamilyTwoLineRate, EachFailingStepLeavesWhatItShould) {
         }
     }
 }
-
-// ---- Divider ------------------------------------------------------------------------------------------
 
 // ---- Clock output and the external reference --------------------------------------------------------
 

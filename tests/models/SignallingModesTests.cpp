@@ -6,10 +6,13 @@
 #include "link/ConfigBlock.h"
 #include "models/RegisterMap.h"
 #include "models/operations/SignallingModes.h"
+#include "sim/SimFamilyThree.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
+#include "tests/support/ViewedModelFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -39,24 +42,6 @@ TEST(SignallingTables, EyeModeBits) {
 }
 
 class SignallingModes : public ModeSetterTest {};
-
-// ---- Eye mode -----------------------------------------------------------------------------------
-
-TEST_F(SignallingModes, EveryModelReportsATransportFailureAsFailed) {
-    for (const ModelCase& model : ModelCases()) {
-        SCOPED_TRACE(model.name);
-        Subject s = Make(model, Words({{FWOPT_EYE_MODES, 0x10}}));
-        EXPECT_FALSE(s->SetEyeMode(NRZ, false)); // leaves 8 behind
-        ASSERT_EQ(s->GetErrorStatus(), kStatusNotSupported);
-        s.pending->eyeMode = NRZ;
-        const int fault = NoReplyAt(Reg::kModeRegister);
-        EXPECT_FALSE(s->SetEyeMode(PAM4, false));
-        EXPECT_EQ(Sim().FaultFired(fault), 1);
-        EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
-        EXPECT_EQ(s.pending->eyeMode, PAM4);
-        EXPECT_TRUE(ModeWrites().empty());
-    }
-}
 
 // ---- Commit points with apply ------------------------------------------------------------------
 
@@ -423,73 +408,16 @@ constexpr int32_t kEarlier = kStatusInvalidCalibration;
 const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_CLOCK_MODES, 0xFFFF}, {FWOPT_CLOCK_SOURCES, 1},
                                 {FWOPT_SHALLOW_LOOPBACK, 1}});
 
-// Where the strobe and the re-application go: whatever the apply flag says (W), only with it (A),
-// or the strobe with it and the re-application whatever it says (S).
-enum Policy { W, A, S };
-
-struct ModeChange : FieldChange {
-    Policy policy[6]; // BirchE, Cedar, HazelEL, MapleELN, SpruceFX, AlderXF
-};
-
-const std::vector<ModeChange>& ModeChanges() {
-    static const std::vector<ModeChange> changes = {
-        {EyeModeChange(), {W, W, W, A, W, A}},
-        {GrayCodingChange(), {W, W, W, A, A, S}},
-        {TapsModeChange(), {W, W, W, A, W, S}},
-        {ShallowLoopbackChange(), {W, W, W, W, W, W}},
-    };
+// The four mode-register changes each setter test runs.
+const std::vector<FieldChange>& ModeChanges() {
+    static const std::vector<FieldChange> changes = {EyeModeChange(), GrayCodingChange(), TapsModeChange(),
+                                                     ShallowLoopbackChange()};
     return changes;
 }
 
-class FamilyTwoModes : public ModeSetterTest {
-protected:
-    std::vector<std::vector<int>> WriteBlocks() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
-};
-
-size_t IndexOf(const ModelCase& model) {
-    const auto& cases = FamilyTwoCases();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        if (cases[i].id == model.id) return i;
-    }
-    return 0;
-}
+class FamilyTwoModes : public ModeSetterTest {};
 
 // ---- Strobe, wait and re-application by model ------------------------------------------------------
-
-TEST_F(FamilyTwoModes, StrobeAndReApplicationFollowEachModelsTable) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            const Policy policy = change.policy[IndexOf(model)];
-            for (bool apply : {false, true}) {
-                SCOPED_TRACE(std::string(model.name) + " " + change.name + (apply ? " with apply" : " without"));
-                Subject s = Make(model, kEverything);
-                *s.errorStatus = kEarlier;
-                SetModeRegister(0x0900);
-                ASSERT_TRUE(change.run(s, apply));
-                const bool strobes = policy == W || apply;
-                const bool reApplies = policy != A || apply;
-                const auto writes = WriteBlocks();
-                ASSERT_EQ(writes.size(), 1u);
-                EXPECT_EQ(writes[0], strobes ? (std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe})
-                                             : (std::vector<int>{Reg::kModeRegister}));
-                // The bits the setter does not own stay as read: no family bits are added.
-                EXPECT_EQ(ModeWrites()[0] & 0x0900, 0x0900);
-                EXPECT_EQ(s.reApplies->size(), reApplies ? 1u : 0u);
-                // The short readiness wait after the change, whatever the flag; ready at once.
-                EXPECT_EQ(Sim().ReadinessReads(), 1);
-                EXPECT_TRUE(pacing_.Pauses().empty());
-                EXPECT_TRUE(change.holdsNew(*s.active));
-                EXPECT_EQ(*s.errorStatus, kEarlier);
-            }
-        }
-    }
-}
 
 TEST_F(FamilyTwoModes, ReApplicationSparesTheGeneratorsWhileTheLoopbackIsOn) {
     for (const ModelCase& model : FamilyTwoCases()) {
@@ -518,40 +446,11 @@ TEST_F(FamilyTwoModes, AnInstrumentThatNeverReportsReadyIsWaitedForByItsShortWai
     }
 }
 
-TEST_F(FamilyTwoModes, CopiedBeforeOrAfterTheReApplication) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Make(model, kEverything);
-            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
-        }
-    }
-}
-
 // ---- Failures ------------------------------------------------------------------------------------
-
-TEST_F(FamilyTwoModes, AModeRegisterThatCannotBeReadEndsTheSetterAtOnce) {
-    for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Make(model, kEverything);
-            *s.errorStatus = kEarlier;
-            const int fault = NoReplyAt(Reg::kModeRegister);
-            EXPECT_FALSE(change.run(s, true));
-            EXPECT_EQ(Sim().FaultFired(fault), 1);
-            EXPECT_TRUE(ModeWrites().empty());
-            EXPECT_EQ(Sim().ReadinessReads(), 0);
-            EXPECT_TRUE(s.reApplies->empty());
-            EXPECT_TRUE(change.holdsNew(*s.pending));
-            EXPECT_FALSE(change.holdsNew(*s.active));
-            EXPECT_EQ(*s.errorStatus, kEarlier);
-        }
-    }
-}
 
 TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
     for (const ModelCase& model : FamilyTwoCases()) {
-        for (const ModeChange& change : ModeChanges()) {
+        for (const FieldChange& change : ModeChanges()) {
             SCOPED_TRACE(std::string(model.name) + " " + change.name);
             Subject s = Make(model, kEverything);
             const int fault = NoReplyAt(Reg::kModeRegister, ztsim::BlockDirection::Write);
@@ -563,8 +462,6 @@ TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
         }
     }
 }
-
-// ---- Capabilities --------------------------------------------------------------------------------
 
 } // namespace lmx2582_models
 
@@ -585,26 +482,6 @@ const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
                                 {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
                                 {FWOPT_SHALLOW_LOOPBACK, 1}});
 
-// Strobe and re-application whatever the apply flag says (W), or only with it (A).
-enum Policy { W, A };
-
-struct ModeChange : FieldChange {
-    uint16_t bit;           // the mode-register bit the change sets
-    unsigned short mask;    // the re-application's mask
-    Policy policy[2];       // MapleEN, AlderXEN
-    Pauses pauses;          // the wait on an instrument ready at once
-};
-
-const std::vector<ModeChange>& ModeChanges() {
-    static const std::vector<ModeChange> changes = {
-        {EyeModeChange(), Reg::kModeNrz, 0xFFFF, {W, A}, {}},
-        {GrayCodingChange(), Reg::kModeGrayCoding, 0xFFFF, {W, A}, {}},
-        {TapsModeChange(), Reg::kModeTaps, 0xFFFF, {W, A}, {}},
-        {ShallowLoopbackChange(), Reg::kModeShallowLoopback, 0xFFFE, {A, A}, {}},
-    };
-    return changes;
-}
-
 class FamilyThreeModes : public ModeSetterTest {
 protected:
     // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
@@ -617,16 +494,6 @@ protected:
         *s.errorStatus = kEarlier;
         return s;
     }
-    // The addresses of each request that writes a common configuration register.
-    Blocks ConfigurationWrites() {
-        Blocks writes;
-        for (const auto& request : Requests()) {
-            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
-                writes.push_back(BlockAddresses(request));
-            }
-        }
-        return writes;
-    }
     bool Silent() {
         for (const auto& request : Requests()) {
             if (request.write || !request.blocks.empty()) return false;
@@ -634,46 +501,6 @@ protected:
         return true;
     }
 };
-
-// ---- One table: operation x model x apply -----------------------------------------------------
-
-TEST_F(FamilyThreeModes, EachOperationByModelAndApplyFlag) {
-    const auto& models = FamilyThreeCases();
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (const ModeChange& change : ModeChanges()) {
-            for (bool apply : {false, true}) {
-                SCOPED_TRACE(std::string(models[m].name) + " " + change.name + (apply ? " with apply" : " without"));
-                Subject s = Start(models[m]);
-                ASSERT_TRUE(change.run(s, apply));
-                const bool due = change.policy[m] == W || apply;
-                EXPECT_EQ(ConfigurationWrites(),
-                          (Blocks{due ? std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe}
-                                      : std::vector<int>{Reg::kModeRegister}}));
-                EXPECT_EQ(ModeWrites(), (std::vector<uint16_t>{static_cast<uint16_t>(kOtherBits | change.bit)}));
-                ASSERT_EQ(s.reApplies->size(), due ? 1u : 0u);
-                if (due) {
-                    EXPECT_EQ(s.reApplies->front().mask, change.mask);
-                }
-                // The readiness poll after the change (ready at once), after the FEC mode's pause.
-                EXPECT_EQ(Sim().ReadinessReads(), 1);
-                EXPECT_EQ(pacing_.Pauses(), change.pauses);
-                EXPECT_TRUE(change.holdsNew(*s.active));
-                // The readiness query leaves 1, also after the eye mode, which writes no status itself.
-                EXPECT_EQ(*s.errorStatus, kStatusFailed);
-            }
-        }
-    }
-}
-
-TEST_F(FamilyThreeModes, OnlyTheTapsModeIsActiveBeforeAFailedReApplication) {
-    for (const ModelCase& model : FamilyThreeCases()) {
-        for (const ModeChange& change : ModeChanges()) {
-            SCOPED_TRACE(std::string(model.name) + " " + change.name);
-            Subject s = Start(model);
-            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
-        }
-    }
-}
 
 // ---- Refusals before any traffic ----------------------------------------------------------------
 
@@ -735,6 +562,156 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
 }
 
 } // namespace two_synthesizer_models
+
+// ---- DSP-mode plans of the later models: what follows the register, up to the re-application ----
+
+namespace dsp_plans {
+
+using std::chrono::microseconds;
+
+// A status no family-two setter writes: finding it after a call shows the call left it alone.
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+constexpr int Ctle = Reg::kCtle, Dsp = Reg::kDspMode;
+
+Pauses Seconds(std::initializer_list<int> seconds) {
+    Pauses out;
+    for (int s : seconds) out.push_back(std::chrono::seconds(s));
+    return out;
+}
+
+class FamilyTwoChannels : public ViewedModelTest {
+protected:
+    using Subject = ViewedModel;
+    // A model that has read its capability words (every pattern bit, no inversion on channel 1,
+    // every DSP mode) with an empty log and an earlier status.
+    Subject Ready(ModelId id) {
+        const Model& model = ModelOf(id);
+        ztsim::Profile p = BoardProfile(model.board, model.channels);
+        p.capabilityWords[13] = ~uint64_t{0};
+        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
+        p.capabilityWords[37] = 0x9;
+        p.capabilityWords[38] = 0x2D;
+        return MakeReady(model, p, kEarlier);
+    }
+};
+
+// The requests of a DSP-mode change up to its re-application: 0x21B, the strobe or an empty
+// frame, a CTLE write; the rest is the re-application's.
+TEST_F(FamilyTwoChannels, DspModePlansByModel) {
+    struct Row {
+        const char* name;
+        ModelId id;
+        bool apply;
+        bool failRegister;
+        int readyAfter;
+        std::vector<std::string> steps; // before the re-application
+        Pauses pauses;                  // before the re-application
+        bool reApplied;
+        bool result;
+    };
+    const Pauses cedarPolls(25, std::chrono::seconds(5));
+    const Row rows[] = {
+        {"BirchE flag false", ModelId::BirchE, false, false, 0, {"dsp", "strobe"}, {}, true, true},
+        {"Cedar never ready", ModelId::Cedar, true, false, -1, {"dsp", "strobe"}, cedarPolls, true, true},
+        {"HazelEL flag false", ModelId::HazelEL, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
+        {"HazelEL flag true", ModelId::HazelEL, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
+        {"MapleELN flag false", ModelId::MapleELN, false, false, 0, {"empty", "ctle"}, Seconds({1}), false, true},
+        {"MapleELN flag true", ModelId::MapleELN, true, false, 0, {"dsp", "strobe", "ctle"}, Seconds({1}), true, true},
+        {"SpruceFX flag false", ModelId::SpruceFX, false, false, 0, {"strobe", "ctle"}, Seconds({1}), true, true},
+        {"AlderXF flag false", ModelId::AlderXF, false, false, 0, {"dsp", "empty"}, {}, true, true},
+        {"BirchE failed register", ModelId::BirchE, true, true, -1, {"dsp"}, {}, false, false},
+        {"MapleELN failed register", ModelId::MapleELN, true, true, 0, {"dsp", "ctle"}, Seconds({1}), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Subject s = Ready(row.id);
+        ModelView v = s.View();
+        v.active.ctle[4] = 0x1234;
+        v.active.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
+        ztsim::Profile p = Sim().GetProfile();
+        p.readyAfterReads = row.readyAfter;
+        Sim().SetProfile(p);
+        const int readsBefore = Sim().ReadinessReads();
+        if (row.failRegister) NoReplyAt(ztsim::ChannelRegisterAddress(Dsp, 4));
+        const bool result = s->SetDSPmode(4, static_cast<IBERT_DSPMODE>(7), row.apply);
+        EXPECT_EQ(result, row.result);
+
+        // Name the requests up to the first that belongs to the re-application.
+        std::vector<std::string> steps;
+        bool reApplied = false;
+        for (const auto& r : Requests()) {
+            if (!r.write) continue;
+            if (r.blocks.empty()) steps.push_back("empty");
+            else if (r.Has(Dsp, 4) && r.blocks.size() == 1) steps.push_back("dsp");
+            else if (r.Has(0x1500) && r.blocks.size() == 1) steps.push_back("strobe");
+            else if (r.Has(Ctle, 4) && r.blocks.size() == 1) steps.push_back("ctle");
+            else {
+                reApplied = true;
+                break;
+            }
+        }
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(reApplied, row.reApplied);
+        const Pauses pauses = pacing_.Pauses();
+        ASSERT_GE(pauses.size(), row.pauses.size());
+        EXPECT_EQ(Pauses(pauses.begin(), pauses.begin() + static_cast<long>(row.pauses.size())), row.pauses);
+        const int polls = Sim().ReadinessReads() - readsBefore;
+        EXPECT_GE(polls, row.readyAfter < 0 ? 25 : 1);
+        if (row.readyAfter < 0 && !row.reApplied) {
+            EXPECT_EQ(polls, 25);
+        }
+        EXPECT_EQ(v.active.dspMode[4], row.result || row.reApplied ? 7 : 0);
+        EXPECT_EQ(v.pending.dspMode[4], 7);
+        EXPECT_EQ(v.errorStatus, kEarlier);
+        // The CTLE rewritten is the active one.
+        if (std::find(row.steps.begin(), row.steps.end(), "ctle") != row.steps.end()) {
+            EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 4)), 0x1234);
+        }
+    }
+}
+
+class FamilyThreeChannels : public ViewedModelTest {
+protected:
+    using Subject = ViewedModel;
+    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
+    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
+    Subject Ready(ModelId id) {
+        const Model& kind = ModelOf(id);
+        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
+        p.capabilityWords[13] = 0x3;
+        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
+        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
+        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
+        Sim().ClearFaults();
+        return MakeReady(kind, p, kStatusClockFailed);
+    }
+};
+
+constexpr ModelId kMaple = ModelId::MapleEN;
+constexpr ModelId kAlder = ModelId::AlderXEN;
+
+TEST_F(FamilyThreeChannels, DspModePlans) {
+    struct Case {
+        ModelId model;
+        bool apply;
+        std::vector<size_t> strobeBlocks; // blocks of the request after the register
+    };
+    const Case cases[] = {{kMaple, false, {1}}, {kMaple, true, {1}}, {kAlder, true, {1}}, {kAlder, false, {0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " apply " << c.apply);
+        Subject s = Ready(c.model);
+        ASSERT_TRUE(s->SetDSPmode(1, IBERT_DSPMODE(1), c.apply));
+        const auto writes = Writes();
+        ASSERT_GE(writes.size(), 3u);
+        EXPECT_EQ(writes[0].Find(0x21B, 1)->Value(), 1);
+        EXPECT_EQ(writes[1].blocks.size(), c.strobeBlocks[0]);
+        EXPECT_TRUE(writes[2].Has(0x1400));  // the re-application's clock group
+        EXPECT_EQ(s.View().active.dspMode[1], 1);
+    }
+}
+
+} // namespace dsp_plans
 
 // ---- Every model ------------------------------------------------------------------------------
 
@@ -1087,6 +1064,173 @@ TEST_P(DspModeOfEveryModel, NeedsABitOfItsMask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DspModeOfEveryModel, ::testing::ValuesIn(DspRows()), RowName<DspRow>);
+
+// A mode change on every model whose re-application fails: only the taps mode, which is copied
+// before the re-application, is active; the pending copy holds every change. MapleE re-applies
+// through its own body, failed here on the wire.
+class ModeChangeFailuresOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<const Model*> {
+protected:
+    static bool HasShallowLoopback(const Model& model) {
+        return model.family != Family::One || model.id == ModelId::AlderEN;
+    }
+    std::vector<FieldChange> ChangesOf(const Model& model) {
+        std::vector<FieldChange> changes = {EyeModeChange(), GrayCodingChange(), TapsModeChange()};
+        if (HasShallowLoopback(model)) changes.push_back(ShallowLoopbackChange());
+        return changes;
+    }
+    const std::array<uint64_t, 65> words_ = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_SHALLOW_LOOPBACK, 1}});
+};
+
+std::vector<const Model*> AllModels() {
+    std::vector<const Model*> models;
+    for (const Model& model : Models()) models.push_back(&model);
+    return models;
+}
+
+TEST_P(ModeChangeFailuresOfEveryModel, OnlyTheTapsModeIsActiveAfterAFailedReApplication) {
+    const Model& model = *GetParam();
+    for (const FieldChange& change : ChangesOf(model)) {
+        SCOPED_TRACE(change.name);
+        Subject s = Make(model, words_);
+        if (model.id != ModelId::MapleE) {
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheTapsModeActiveAfterAFailedReApplication(s, change));
+            continue;
+        }
+        const int fault = FailReApply();
+        EXPECT_FALSE(change.run(s, true));
+        EXPECT_EQ(Sim().FaultFired(fault), 1);
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_EQ(change.holdsNew(*s.active), std::string(change.name) == "taps mode");
+        EXPECT_TRUE(change.holdsNew(*s.pending));
+    }
+}
+
+// A mode register that cannot be read ends the change at once: nothing written, no wait, no
+// re-application; the pending copy holds the change, the active one does not.
+TEST_P(ModeChangeFailuresOfEveryModel, AModeRegisterThatCannotBeReadEndsTheChange) {
+    const Model& model = *GetParam();
+    for (const FieldChange& change : ChangesOf(model)) {
+      // Each unanswered read costs a transport timeout: the flag is varied on the eye mode alone.
+      const bool eyeMode = std::string(change.name) == "eye mode";
+      for (bool apply : {true, false}) {
+        if (!apply && !eyeMode) continue;
+        SCOPED_TRACE(std::string(change.name) + (apply ? " with apply" : " without"));
+        Subject s = Make(model, words_);
+        *s.errorStatus = kLeft;
+        const int fault = NoReplyAt(Reg::kModeRegister);
+        EXPECT_FALSE(change.run(s, apply));
+        EXPECT_EQ(Sim().FaultFired(fault), 1);
+        EXPECT_TRUE(ModeWrites().empty());
+        EXPECT_EQ(Sim().ReadinessReads(), 0);
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_TRUE(change.holdsNew(*s.pending));
+        EXPECT_FALSE(change.holdsNew(*s.active));
+        // Family one reports the failed request; the later models leave the status as it was,
+        // but for family three's setters that start with 1 (all but the eye mode).
+        const int32_t status = model.family == Family::One                  ? kStatusFailed
+                               : model.family == Family::Three && !eyeMode ? kStatusFailed
+                                                                           : kLeft;
+        EXPECT_EQ(*s.errorStatus, status);
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModeChangeFailuresOfEveryModel, ::testing::ValuesIn(AllModels()),
+                         RowName<const Model*>);
+
+// Where each model strobes and re-applies after a mode-register change: whatever the apply flag
+// says (W), only with it (A), or the strobe with it and the re-application whatever it says (S).
+enum class Due { W, A, S };
+
+struct PolicyRow {
+    const Model* model;
+    Due eye, gray, taps, loopback;
+    bool hasLoopback;
+    int readinessReads; // the readiness wait after the change, ready at once
+    int32_t status;     // after an accepted change
+    uint16_t tapsBit;   // the bit seven taps set; 0: not shown here (the taps-mode table has them)
+};
+
+std::vector<PolicyRow> PolicyRows() {
+    using D = Due;
+    std::vector<PolicyRow> rows;
+    for (const Model& model : ModelsOf(Family::One)) {
+        rows.push_back({&model, D::A, D::A, D::A, D::A, model.id == ModelId::AlderEN, 0, kStatusFailed, Reg::kModeTaps});
+    }
+    const auto& M = ModelNamed;
+    rows.push_back({&M("BirchE"), D::W, D::W, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("Cedar"), D::W, D::W, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("HazelEL"), D::W, D::W, D::W, D::W, true, 1, kLeft, Reg::kModeTaps});
+    rows.push_back({&M("MapleELN"), D::A, D::A, D::A, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("SpruceFX"), D::W, D::A, D::W, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("AlderXF"), D::A, D::S, D::S, D::W, true, 1, kLeft, 0});
+    rows.push_back({&M("MapleEN"), D::W, D::W, D::W, D::A, true, 1, kStatusFailed, Reg::kModeTaps});
+    rows.push_back({&M("AlderXEN"), D::A, D::A, D::A, D::A, true, 1, kStatusFailed, Reg::kModeTaps});
+    return rows;
+}
+
+class ModeChangePolicyOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<PolicyRow> {};
+
+TEST_P(ModeChangePolicyOfEveryModel, StrobeAndReApplicationFollowTheModelsTable) {
+    const PolicyRow& row = GetParam();
+    struct Change {
+        FieldChange change;
+        Due due;
+        uint16_t bit; // set in the mode register by the change (the taps bits are the model's own)
+        unsigned short mask;
+    };
+    std::vector<Change> changes = {{EyeModeChange(), row.eye, Reg::kModeNrz, 0xFFFF},
+                                   {GrayCodingChange(), row.gray, Reg::kModeGrayCoding, 0xFFFF},
+                                   {TapsModeChange(), row.taps, row.tapsBit, 0xFFFF}};
+    // Switching the loopback on spares the generators in the re-application.
+    if (row.hasLoopback) changes.push_back({ShallowLoopbackChange(), row.loopback, Reg::kModeShallowLoopback, 0xFFFE});
+    // MapleE re-applies through its own body: its requests follow the strobe.
+    const bool ownReApplication = row.model->id == ModelId::MapleE;
+    for (const Change& c : changes) {
+        for (bool apply : {false, true}) {
+            SCOPED_TRACE(std::string(c.change.name) + (apply ? " with apply" : " without"));
+            Subject s = Make(*row.model, Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_SHALLOW_LOOPBACK, 1}}));
+            *s.errorStatus = kLeft;
+            SetModeRegister(0x0900);
+            ASSERT_TRUE(c.change.run(s, apply));
+            const bool strobes = c.due == Due::W || apply;
+            const bool reApplies = c.due != Due::A || apply;
+            std::vector<std::vector<int>> writes;
+            for (const auto& request : Requests()) {
+                if (request.write) writes.push_back(BlockAddresses(request));
+            }
+            ASSERT_FALSE(writes.empty());
+            if (ownReApplication && reApplies) {
+                ASSERT_GE(writes.size(), 2u);
+                EXPECT_EQ(writes[1].front(), Reg::kClockMode); // the re-application's first exchange
+                writes.resize(1);
+            }
+            EXPECT_EQ(writes, (std::vector<std::vector<int>>{
+                                  strobes ? std::vector<int>{Reg::kModeRegister, Reg::kApplyStrobe}
+                                          : std::vector<int>{Reg::kModeRegister}}));
+            // The bits the setter does not own stay as read.
+            const std::vector<uint16_t> modeWrites = ModeWrites();
+            ASSERT_FALSE(modeWrites.empty());
+            EXPECT_EQ(modeWrites.front() & 0x0900, 0x0900);
+            if (c.bit != 0) {
+                EXPECT_EQ(modeWrites.front(), 0x0900 | c.bit);
+            }
+            ASSERT_EQ(s.reApplies->size(), reApplies && !ownReApplication ? 1u : 0u);
+            if (reApplies && !ownReApplication) {
+                EXPECT_EQ(s.reApplies->front().mask, c.mask);
+            }
+            EXPECT_EQ(Sim().ReadinessReads(), row.readinessReads);
+            if (!ownReApplication) {
+                EXPECT_TRUE(pacing_.Pauses().empty());
+            }
+            EXPECT_TRUE(c.change.holdsNew(*s.active));
+            EXPECT_EQ(*s.errorStatus, row.status);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModeChangePolicyOfEveryModel, ::testing::ValuesIn(PolicyRows()),
+                         RowName<PolicyRow>);
 
 } // namespace every_model
 
