@@ -494,6 +494,16 @@ protected:
         *s.errorStatus = kEarlier;
         return s;
     }
+    // The addresses of each request that writes a common configuration register.
+    Blocks ConfigurationWrites() {
+        Blocks writes;
+        for (const auto& request : Requests()) {
+            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
+                writes.push_back(BlockAddresses(request));
+            }
+        }
+        return writes;
+    }
     bool Silent() {
         for (const auto& request : Requests()) {
             if (request.write || !request.blocks.empty()) return false;
@@ -558,6 +568,19 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
             EXPECT_TRUE(s.reApplies->empty());
             EXPECT_EQ(std::memcmp(&before, s.active, sizeof before), 0);
         }
+    }
+}
+
+// ---- Monitor-clock channel -----------------------------------------------------------------------
+
+TEST_F(FamilyThreeModes, MonitorClockChannelWritesItsLowSixteenBits) {
+    for (const ModelCase& model : FamilyThreeCases()) {
+        SCOPED_TRACE(model.name);
+        Subject s = Start(model);
+        EXPECT_TRUE(s->SetMonitorClockChannel(0x10005, false));
+        EXPECT_EQ(ConfigurationWrites(), (Blocks{{Reg::kMonitorClockChannel}}));
+        EXPECT_EQ(Sim().Word(Reg::kMonitorClockChannel), 5);
+        EXPECT_EQ(*s.errorStatus, kEarlier);
     }
 }
 
