@@ -4,7 +4,7 @@
 
 #include "tests/models/ConfigurationFixture.h"
 #include "core/FWOptions.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/FixedAmplitudeModel.h"

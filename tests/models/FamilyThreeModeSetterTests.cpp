@@ -3,7 +3,7 @@
 // refusals before any traffic, the clock modes and clock source, and the FEC mode's waits and
 // failures.
 
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "tests/models/ModeSetterFixture.h"
 
 #include <chrono>

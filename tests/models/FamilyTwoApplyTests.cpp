@@ -5,7 +5,7 @@
 
 #include "tests/models/ConfigurationFixture.h"
 #include "core/FWOptions.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "sim/SimSi5346.h"
 #include "tests/support/FamilyTwoModels.h"
