@@ -24,6 +24,8 @@ constexpr int kHardwareAddress = 0x005D;    // six bytes
 constexpr int kBoardIdent = 0x0063;         // ten bytes
 constexpr int kBoardInfoLongB = 0x006D;     // three 32-bit values, one after the other
 constexpr int kInfoSelector = 0x1424;       // 1: the second set of identification words
+// The board identifier over the register bridge: register 0x14, device select 0.
+constexpr uint32_t kBridgeBoardId = 0x00140000;
 constexpr int kCapabilityBlock = 0x1200;    // the capability words, one block
 
 // ---- Common block: line rate, clocks and strobes ----------------------------------------
