@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a Release build (GCC at -O3, where its flow warnings show) with the
-# whole suite, an AddressSanitizer + UndefinedBehaviorSanitizer build with the whole suite, a
-# ThreadSanitizer build with the concurrency tests, and a clang build of everything (the tests
-# compiled, not run again) with a bounded libFuzzer run of every fuzz target over its corpus.
+# Checks that each library folder includes only the folders below it, then builds and runs every
+# test: a Release build (GCC at -O3, where its flow warnings show) with the whole suite, an
+# AddressSanitizer + UndefinedBehaviorSanitizer build with the whole suite, a ThreadSanitizer
+# build with the concurrency tests, and a clang build of everything (the tests compiled, not run
+# again) with a bounded libFuzzer run of every fuzz target over its corpus.
 # Warnings are errors in every stage. Each sanitizer stage builds only what it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+
+echo "== Layering"
+./scripts/check-layering.sh
 
 jobs=$(nproc)
 ctest_jobs=$((jobs * 2))

@@ -7,7 +7,7 @@
 #include "tests/models/ConfigurationFixture.h"
 #include "core/FWOptions.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimSi5346.h"

@@ -2,7 +2,7 @@
 // the FEC registers, link mask and mode-register bit, and the waits, strobes and re-application
 // that follow.
 
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/FecModeSelection.h"
 #include "sim/SimSi5346.h"
 #include "tests/models/ModeSetterFixture.h"

@@ -3,7 +3,7 @@
 // generic answers of every model without them.
 
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimLinkTraining.h"
 #include "tests/support/FamilyTwoModels.h"

@@ -5,7 +5,7 @@
 
 #include "models/ModelView.h"
 #include "models/ReadinessWait.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "sim/SimBerGenerator.h"
 #include "sim/SimFamilyThree.h"

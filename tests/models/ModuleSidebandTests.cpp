@@ -5,7 +5,7 @@
 
 #include "link/CommonBlock.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "sim/SimFamilyThree.h"
 #include "tests/support/InstanceFixture.h"
@@ -431,9 +431,9 @@ TEST_F(ModuleSideband, HazelELDaughterCardType) {
         const auto log = Sim().Log();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].mode, 0x10);
-        EXPECT_EQ(Sim().Word(CommonAddress::kDaughterCardType), type & 0xFFFF) << type;
+        EXPECT_EQ(Sim().Word(Reg::kDaughterCardType), type & 0xFFFF) << type;
     }
-    NoReplyAt(CommonAddress::kDaughterCardType);
+    NoReplyAt(Reg::kDaughterCardType);
     EXPECT_FALSE(hazel->SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(1), false));
     EXPECT_EQ(Status(*hazel, ModelId::HazelEL), kEarlier);
 }

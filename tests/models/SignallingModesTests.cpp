@@ -4,7 +4,7 @@
 // refused or failed request leaves.
 
 #include "link/ConfigBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/SignallingModes.h"
 #include "sim/SimFamilyThree.h"
 #include "tests/models/ModeSetterFixture.h"
