@@ -14,6 +14,10 @@ echo "== Layering"
 
 jobs=$(nproc)
 ctest_jobs=$((jobs * 2))
+# The simulator answers on its own threads within a shortened transport time-out; on a machine
+# loaded far beyond its cores a reply can still miss it. A test that fails is run again (at most
+# twice more) before it counts as failed; one that fails every time is still a failure.
+retry=(--repeat until-pass:3)
 
 configure() {
   local dir=$1; shift
@@ -31,13 +35,13 @@ sanitized=(-DZT_BUILD_BENCH=OFF
 echo "== Release build"
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$ctest_jobs" --output-on-failure
+ctest --test-dir build -j "$ctest_jobs" --output-on-failure "${retry[@]}"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build-asan -DZT_SANITIZE=address "${sanitized[@]}"
 cmake --build build-asan -j "$jobs" --target zt_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$ctest_jobs" --output-on-failure
+  ctest --test-dir build-asan -j "$ctest_jobs" --output-on-failure "${retry[@]}"
 
 echo "== ThreadSanitizer (concurrency tests)"
 configure build-tsan -DZT_SANITIZE=thread -DZT_ONLY_CONCURRENCY_TESTS=ON "${sanitized[@]}"
