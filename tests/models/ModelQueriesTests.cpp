@@ -415,21 +415,20 @@ TEST_P(OneModelsQueries, CdrLockRefusals) {
 // ---- The newer models' CDR lock forms -------------------------------------------------------------
 
 // Each of these models answers one form of the lock read and refuses the other: the byte as read,
-// or a flag. SpruceFX's flag is true for byte 1 alone.
+// or a flag. SpruceFX's flag is true for byte 1 alone, AlderXEN's for any byte but 0.
 TEST_P(CdrLockFormQueries, OneFormAnswersTheOtherIsRefused) {
     struct Row {
         const char* model;
         int channel;
         bool flagForm;
         std::vector<std::pair<uint8_t, int>> reads; // byte -> the value or flag (0, 1) answered
-        int32_t refusalStatus;                      // kEarlier: the refused form leaves the status
-        bool failedReadLeavesTheValue;
+        bool failedReadLeavesTheValue;              // AlderXEN's value after a failed read is not defined
     };
     const Row rows[] = {
-        {"SpruceFX", 3, true, {{0, 0}, {1, 1}, {2, 0}}, kEarlier, true},
-        {"MapleELN", 3, false, {{0x7F, 0x7F}}, kStatusNotSupported, false},
-        {"MapleEN", 2, false, {{0x05, 5}}, kEarlier, true},
-        {"AlderXEN", 1, true, {{0x02, 1}}, kEarlier, false},
+        {"SpruceFX", 3, true, {{0, 0}, {1, 1}, {2, 0}}, true},
+        {"MapleELN", 3, false, {{0x7F, 0x7F}}, true},
+        {"MapleEN", 2, false, {{0x05, 5}}, true},
+        {"AlderXEN", 1, true, {{0x02, 1}, {0x00, 0}}, false},
     };
     const Row* row = nullptr;
     for (const Row& r : rows) {
@@ -451,7 +450,7 @@ TEST_P(CdrLockFormQueries, OneFormAnswersTheOtherIsRefused) {
             EXPECT_EQ(lock, read.second);
         }
     }
-    // The other form is not this model's.
+    // The other form is not this model's: the instrument's default refusal.
     View(*object).errorStatus = kEarlier;
     int lock = 77;
     bool locked = true;
@@ -460,9 +459,7 @@ TEST_P(CdrLockFormQueries, OneFormAnswersTheOtherIsRefused) {
     } else {
         EXPECT_FALSE(object->GetCDRLock(row->channel, locked, false));
     }
-    if (row->refusalStatus != kEarlier) {
-        EXPECT_EQ(Status(*object), row->refusalStatus);
-    }
+    EXPECT_EQ(Status(*object), kStatusNotSupported);
     if (row->failedReadLeavesTheValue) {
         NoReplyAt(address);
         if (row->flagForm) {
