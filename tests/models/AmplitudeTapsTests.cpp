@@ -465,7 +465,51 @@ constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 // A status no operation here produces: finding it after a call shows the call left it.
 constexpr int32_t kEarlier = kStatusClockFailed;
 
-const CalibrationRule& RuleOf(ModelId id) { return *TapsRowOf(id).rule; }
+// Each model's conversions between an amplitude and a taps record: the record without a usable
+// calibration, the main-tap rule and search range, the emphasis, the amplitude curve and the
+// scaling level.
+constexpr CalibrationRule kSearchedTapRule{859, -82, -59, 1000, 2000, MainTapRule::SearchedTap, 1000, true,
+                                           AmplitudeCurve::StoredCubic, {}, false, {}, false};
+constexpr CalibrationRule kMapleELNRule{859, -82, -59, 1000, 2000, MainTapRule::StoredFactors, 1000, true,
+                                        AmplitudeCurve::StoredCubic, {}, false, {}, false};
+constexpr CalibrationRule kSpruceFXRule{859, 0, 0, 1000, 2000, MainTapRule::StoredFactors, 168, false,
+                                        AmplitudeCurve::StoredCubicWithEnds, {}, false, {}, false};
+constexpr CalibrationRule kAlderXFRule{
+    859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, AmplitudeCurve::FixedCubic,
+    {-8.732363342663251e-05, 0.022179081742935203, 6.1150540266041595, 12.360784313717126},
+    true,
+    {3.3904954506963364e-08, -5.967915721737774e-05, 0.16004525964726513, -1.7713015434168284},
+    true};
+
+const CalibrationRule& RuleOf(ModelId id) {
+    switch (id) {
+    case ModelId::MapleELN: return kMapleELNRule;
+    case ModelId::SpruceFX: return kSpruceFXRule;
+    case ModelId::AlderXF: return kAlderXFRule;
+    default: return kSearchedTapRule;
+    }
+}
+
+// The tap registers of the taps modes: the three 3-tap fields, seven taps from 0x20F, and the
+// taps from the eighth on from 0x255.
+constexpr TapsLayout kThreeTaps{_3TAPS, true, {}};
+constexpr TapsLayout kSevenTaps{_7TAPS, false, {{0x20F, 0, 7}, {}}};
+constexpr TapsLayout kTenTaps{_10TAPS, false, {{0x20F, 0, 7}, {0x255, 7, 3}}};
+constexpr TapsLayout kSixTaps{static_cast<IBERT_TAPSMODE>(5), false, {{0x20F, 0, 6}, {}}};
+constexpr TapsLayout kElevenTaps{_11TAPS, false, {{0x20F, 0, 7}, {0x255, 7, 4}}};
+constexpr TapsLayout kTwentyOneTaps{_21TAPS, false, {{0x20F, 0, 7}, {0x255, 7, 14}}};
+
+// The layout a taps mode has on a model; null where the mode writes no tap. Every model has the
+// three- and seven-tap modes; SpruceFX adds ten and six taps, AlderXF eleven and twenty-one.
+const TapsLayout* ExpectedLayout(ModelId id, int tapsMode) {
+    if (tapsMode == _3TAPS) return &kThreeTaps;
+    if (tapsMode == _7TAPS) return &kSevenTaps;
+    if (id == ModelId::SpruceFX && tapsMode == _10TAPS) return &kTenTaps;
+    if (id == ModelId::SpruceFX && tapsMode == 5) return &kSixTaps;
+    if (id == ModelId::AlderXF && tapsMode == _11TAPS) return &kElevenTaps;
+    if (id == ModelId::AlderXF && tapsMode == _21TAPS) return &kTwentyOneTaps;
+    return nullptr;
+}
 
 // (register, words) of every block of a request.
 using Blocks = std::vector<std::pair<int, int>>;
@@ -533,7 +577,7 @@ TEST_F(TapsRegisters, ModelTimesTapsModeTimesFraming) {
     for (const Row& row : rows) {
         for (IBERT_EYEMODE_POPLAR eye : {PAM4, NRZ}) {
             const std::string name = std::string(row.name) + (eye == PAM4 ? " PAM4" : " NRZ");
-            const TapsLayout* layout = TapsLayoutOf(row.model, static_cast<IBERT_TAPSMODE>(row.tapsMode));
+            const TapsLayout* layout = ExpectedLayout(row.model, row.tapsMode);
             Sim().ClearLog();
             ConfigBlock block(Connection());
             ASSERT_TRUE(QueueTapsRegisters(block, 5, record, layout, eye, row.framing)) << name;
@@ -567,20 +611,20 @@ TEST_F(TapsRegisters, ModelTimesTapsModeTimesFraming) {
 TEST(TapsLayouts, CopyTheFieldsTheyWrite) {
     const AdvancedAmplitude from = NumberedRecord();
     AdvancedAmplitude to;
-    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _10TAPS), false);
+    CopyLayoutTaps(to, from, ExpectedLayout(ModelId::SpruceFX, _10TAPS), false);
     EXPECT_EQ(std::vector<int>(to.taps, to.taps + 11), (std::vector<int>{100, 101, 0, 0, 0, 105, 106, 107, 108, 109, 0}));
     EXPECT_EQ(to.mainTap, 0);
-    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _3TAPS), false);
+    CopyLayoutTaps(to, from, ExpectedLayout(ModelId::SpruceFX, _3TAPS), false);
     EXPECT_EQ(to.mainTap, 0);
-    CopyLayoutTaps(to, from, TapsLayoutOf(ModelId::SpruceFX, _3TAPS));
+    CopyLayoutTaps(to, from, ExpectedLayout(ModelId::SpruceFX, _3TAPS));
     EXPECT_EQ((std::vector<int>{to.preEmphasis, to.postEmphasis, to.mainTap}), (std::vector<int>{-30, -60, 300}));
     AdvancedAmplitude all;
-    CopyLayoutTaps(all, from, TapsLayoutOf(ModelId::AlderXF, _21TAPS));
+    CopyLayoutTaps(all, from, ExpectedLayout(ModelId::AlderXF, _21TAPS));
     EXPECT_EQ(std::vector<int>(all.taps, all.taps + 21), std::vector<int>(from.taps, from.taps + 21));
+    // A mode without a layout (BirchE's twenty-one taps, whose writer sends no tap) copies none.
     AdvancedAmplitude none;
-    CopyLayoutTaps(none, from, TapsLayoutOf(ModelId::BirchE, _21TAPS));
+    CopyLayoutTaps(none, from, nullptr);
     EXPECT_EQ(none.taps[0], 0);
-    EXPECT_EQ(TapsLayoutOf(ModelId::BirchE, _21TAPS), nullptr);
 }
 
 // ---- Conversions between an amplitude and a taps record, by model ---------------------------
@@ -720,6 +764,7 @@ TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
     const Row rows[] = {
         {ModelId::BirchE, 0, false, threeWords},
         {ModelId::BirchE, 1, false, {{0x20F, 7}}},
+        {ModelId::BirchE, 3, true, {}},
         {ModelId::Cedar, 1, true, {{0x20F, 7}}},
         {ModelId::Cedar, 2, true, {}},
         {ModelId::HazelEL, 0, true, threeWords},

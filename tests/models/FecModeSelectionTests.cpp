@@ -43,22 +43,27 @@ TEST(FecRules, RegimeByLineRateAndLinkRate) {
     }
 }
 
+// The link rate each model's numbers give under the rule it uses: AlderD and MapleD count every
+// channel, the others one link's share of them.
 TEST(FecRules, LinkRatePerModel) {
+    constexpr FecLinkRate kShare = FecLinkRate::LinkShare;
+    constexpr FecLinkRate kAll = FecLinkRate::AllChannels;
     const struct {
-        ModelId model;
+        const char* model;
+        FecLinkRate rule;
         int channels, links;
         double rate, link;
     } rows[] = {
-        {ModelId::AlderB, 4, 4, 22.9, 22.9},   {ModelId::BirchB, 8, 8, 25.78125, 25.78125},
-        {ModelId::BirchB, 2, 2, 10.0, 10.0},   {ModelId::AlderD, 4, 4, 12.5, 50.0},
-        {ModelId::MapleD, 8, 8, 10.3125, 82.5}, {ModelId::AlderE, 4, 1, 12.5, 50.0},
-        {ModelId::AlderEN, 4, 1, 26.5625, 106.25}, {ModelId::MapleE, 8, 2, 12.4, 49.6},
-        {ModelId::MapleE, 8, 0, 1.0, 8.0}, // never divides by a missing link count
+        {"AlderB", kShare, 4, 4, 22.9, 22.9},      {"BirchB", kShare, 8, 8, 25.78125, 25.78125},
+        {"BirchB", kShare, 2, 2, 10.0, 10.0},      {"AlderD", kAll, 4, 4, 12.5, 50.0},
+        {"MapleD", kAll, 8, 8, 10.3125, 82.5},     {"AlderE", kShare, 4, 1, 12.5, 50.0},
+        {"AlderEN", kShare, 4, 1, 26.5625, 106.25}, {"MapleE", kShare, 8, 2, 12.4, 49.6},
+        {"MapleE", kShare, 8, 0, 1.0, 8.0}, // never divides by a missing link count
     };
     for (const auto& row : rows) {
-        const FecModeRow* fec = FecModeOf(row.model);
-        ASSERT_NE(fec, nullptr);
-        EXPECT_DOUBLE_EQ(FecLinkRateOf(*fec, row.channels, row.links, row.rate), row.link) << zttest::ModelOf(row.model).name;
+        FecModeRow fec{};
+        fec.linkRate = row.rule;
+        EXPECT_DOUBLE_EQ(FecLinkRateOf(fec, row.channels, row.links, row.rate), row.link) << row.model;
     }
 }
 

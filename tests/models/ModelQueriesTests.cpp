@@ -1,7 +1,8 @@
 // The small operations every model answers: the firmware-version answers, the readiness query
 // and its waits, raw writes, board identity, the enable and histogram read-backs, the CDR lock
-// byte, the monitor-clock channel, the settings some models accept and ignore, and MapleELN's
-// BER firmware hand-shake. One table per behaviour over the fifteen models.
+// byte and the newer models' lock forms, the monitor-clock channel, the settings some models
+// accept and ignore, and MapleELN's BER firmware hand-shake. One table per behaviour over the
+// fifteen models.
 
 #include "models/ModelView.h"
 #include "models/ReadinessWait.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zttest {
@@ -96,6 +98,8 @@ class FamilyOneQueries : public ModelQueries {};
 class ModelsWithoutHandshake : public ModelQueries {};
 class OneModelsQueries : public ModelQueries {};
 class MapleELNQueries : public ModelQueries {};
+class CdrLockFormQueries : public ModelQueries {};
+class FamilyThreeQueries : public ModelQueries {};
 
 // ---- Firmware-version answers ------------------------------------------------------------------
 
@@ -408,6 +412,104 @@ TEST_P(OneModelsQueries, CdrLockRefusals) {
     EXPECT_EQ(view.errorStatus, kStatusClockFailed);
 }
 
+// ---- The newer models' CDR lock forms -------------------------------------------------------------
+
+// Each of these models answers one form of the lock read and refuses the other: the byte as read,
+// or a flag. SpruceFX's flag is true for byte 1 alone, AlderXEN's for any byte but 0.
+TEST_P(CdrLockFormQueries, OneFormAnswersTheOtherIsRefused) {
+    struct Row {
+        const char* model;
+        int channel;
+        bool flagForm;
+        std::vector<std::pair<uint8_t, int>> reads; // byte -> the value or flag (0, 1) answered
+        bool failedReadLeavesTheValue;              // AlderXEN's value after a failed read is not defined
+    };
+    const Row rows[] = {
+        {"SpruceFX", 3, true, {{0, 0}, {1, 1}, {2, 0}}, true},
+        {"MapleELN", 3, false, {{0x7F, 0x7F}}, true},
+        {"MapleEN", 2, false, {{0x05, 5}}, true},
+        {"AlderXEN", 1, true, {{0x02, 1}, {0x00, 0}}, false},
+    };
+    const Row* row = nullptr;
+    for (const Row& r : rows) {
+        if (std::string(r.model) == M().name) row = &r;
+    }
+    ASSERT_NE(row, nullptr);
+    auto object = Make();
+    const int address = 0x14060 + row->channel;
+    for (const auto& read : row->reads) {
+        SCOPED_TRACE(::testing::Message() << "byte " << int(read.first));
+        Sim().WriteMemory(address, {read.first});
+        if (row->flagForm) {
+            bool locked = read.second == 0;
+            EXPECT_TRUE(object->GetCDRLock(row->channel, locked, false));
+            EXPECT_EQ(locked, read.second == 1);
+        } else {
+            int lock = -1;
+            EXPECT_TRUE(object->GetCDRLock(row->channel, lock, false));
+            EXPECT_EQ(lock, read.second);
+        }
+    }
+    // The other form is not this model's: the instrument's default refusal.
+    View(*object).errorStatus = kEarlier;
+    int lock = 77;
+    bool locked = true;
+    if (row->flagForm) {
+        EXPECT_FALSE(object->GetCDRLock(row->channel, lock, false));
+    } else {
+        EXPECT_FALSE(object->GetCDRLock(row->channel, locked, false));
+    }
+    EXPECT_EQ(Status(*object), kStatusNotSupported);
+    if (row->failedReadLeavesTheValue) {
+        NoReplyAt(address);
+        if (row->flagForm) {
+            EXPECT_FALSE(object->GetCDRLock(row->channel, locked, false));
+            EXPECT_TRUE(locked);
+        } else {
+            EXPECT_FALSE(object->GetCDRLock(row->channel, lock, false));
+            EXPECT_EQ(lock, 77);
+        }
+    }
+}
+
+// Family three's lock and histogram reads set 1 first, as every operation of these models does: a
+// failed read after an earlier refusal reports itself, not the refusal.
+TEST_P(FamilyThreeQueries, ReadsReportTheirOwnOutcome) {
+    struct Read {
+        const char* name;
+        int address;
+        std::function<bool(IBert&)> read;
+    };
+    const bool flagForm = M().id == ModelId::AlderXEN;
+    const Read reads[] = {
+        {"lock", 0x14060 + 2,
+         [flagForm](IBert& b) {
+             int lock = 0;
+             bool locked = false;
+             return flagForm ? b.GetCDRLock(2, locked, false) : b.GetCDRLock(2, lock, false);
+         }},
+        {"histogram", 0x140D0 + 640 * 2, [](IBert& b) {
+             unsigned int bins[160] = {};
+             return b.ReadHistogramData(2, bins);
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.name);
+        auto object = Make();
+        Sim().ClearFaults();
+        for (bool answered : {true, false}) {
+            ASSERT_FALSE(object->SetMainTap(2, 1001, false));
+            ASSERT_EQ(Status(*object), kStatusOutOfRange);
+            const int rule = answered ? -1 : NoReplyAt(r.address, ztsim::BlockDirection::Read);
+            EXPECT_EQ(r.read(*object), answered);
+            EXPECT_EQ(Status(*object), kStatusFailed);
+            if (!answered) {
+                EXPECT_EQ(Sim().FaultFired(rule), 1);
+            }
+        }
+    }
+}
+
 // ---- Monitor-clock channel -----------------------------------------------------------------------
 
 TEST_P(NewerModelQueries, MonitorClockChannelIsOneConfigurationWrite) {
@@ -541,6 +643,12 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelsWithoutHandshake, ::testing::ValuesIn(All
                          RowName<const Model*>);
 INSTANTIATE_TEST_SUITE_P(Models, OneModelsQueries, ::testing::Values(&ModelNamed("AlderB")), RowName<const Model*>);
 INSTANTIATE_TEST_SUITE_P(Models, MapleELNQueries, ::testing::Values(&ModelNamed("MapleELN")), RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, CdrLockFormQueries,
+                         ::testing::Values(&ModelNamed("SpruceFX"), &ModelNamed("MapleELN"), &ModelNamed("MapleEN"),
+                                           &ModelNamed("AlderXEN")),
+                         RowName<const Model*>);
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeQueries, ::testing::ValuesIn(Pointers(ModelsOf(Family::Three))),
+                         RowName<const Model*>);
 INSTANTIATE_TEST_SUITE_P(Models, FamilyOneQueries, ::testing::ValuesIn(Pointers(ModelsOf(Family::One))),
                          RowName<const Model*>);
 

@@ -994,6 +994,36 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyLongRecords,
                                                         ModelId::SpruceFX, ModelId::AlderXF})),
                          RowName<const Model*>);
 
+// With their own TxEnable and SetCTLE the models' re-application closes as it should, and answers
+// true against a healthy instrument; the enable it rewrites is the active one.
+class FamilyTwoReApplyOwnClosing : public FamilyTwoReApplyRow {};
+
+TEST_P(FamilyTwoReApplyOwnClosing, ClosesWithItsOwnCallsAndAnswersTrue) {
+    const Model& model = *GetParam();
+    // Every pattern and DSP bit, no inversion on channel 1, insertion modes 0 and 3 on the
+    // generator and 0, 2, 3 and 5 on the checker.
+    ztsim::Profile profile = BoardProfile(model.board, model.channels);
+    profile.capabilityWords[13] = ~uint64_t{0};
+    profile.capabilityWords[20] = profile.capabilityWords[21] = ~uint64_t{0};
+    profile.capabilityWords[22] = profile.capabilityWords[25] = ~uint64_t{0x2};
+    profile.capabilityWords[37] = 0x09;
+    profile.capabilityWords[38] = 0x2D;
+    Restart(profile);
+    auto object = model.make(Connection());
+    unsigned long words[65] = {};
+    ASSERT_TRUE(object->ReadFWOptions(words, false));
+    ModelView(*object, model.id).active.txEnable[0] = true;
+    Sim().ClearLog();
+    EXPECT_TRUE(object->ReApplyConfiguration(0xFFFF));
+    // Cedar and AlderXF close without the transmitter enables: the register keeps the
+    // instrument's 0.
+    const bool closesWithTxEnable = model.id != ModelId::Cedar && model.id != ModelId::AlderXF;
+    EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x205, 0)), closesWithTxEnable ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoReApplyOwnClosing, ::testing::ValuesIn(ModelRows(Family::Two)),
+                         RowName<const Model*>);
+
 class FamilyTwoApplyConfiguration : public InstanceTest {};
 
 // The exported apply strobes, re-applies through the model and reads the configuration back.
