@@ -9,7 +9,7 @@
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/CalibrationStore.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
-#include "tests/models/RowsOfModels.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/CalibrationStoreFixture.h"
 #include "tests/support/ModelList.h"
 

@@ -5,7 +5,7 @@
 #include "models/classes/HazelEL.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/JitterInjectionFixture.h"
-#include "tests/models/RowsOfModels.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/InstanceFixture.h"
 
 #include <cmath>

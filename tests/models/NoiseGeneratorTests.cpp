@@ -8,7 +8,7 @@
 #include "models/classes/AlderEN.h"
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/ModeSetterFixture.h"
-#include "tests/models/RowsOfModels.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"

@@ -3,7 +3,7 @@
 // calibration), the host calls that reach the conversions, and the models that have none.
 
 #include "tests/models/FamilyThreeNoiseJitterFixture.h"
-#include "tests/models/RowsOfModels.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
 

@@ -52,6 +52,14 @@ std::vector<const Model*> ModelRowsOf(const Cases& cases) {
     return rows;
 }
 
+// The models named, in the order named.
+template <typename Ids>
+std::vector<const Model*> RowsOf(const Ids& ids) {
+    std::vector<const Model*> rows;
+    for (auto id : ids) rows.push_back(&ModelOf(id));
+    return rows;
+}
+
 } // namespace zttest
 
 #endif
