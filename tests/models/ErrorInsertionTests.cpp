@@ -78,8 +78,6 @@ const ModelEntry kModels[] = {
     {"MapleE", false, &Make<MapleE>},
 };
 const ModelEntry& Entry(ModelId id) { return kModels[static_cast<int>(id)]; }
-const ModelId kAllModels[] = {ModelId::AlderB, ModelId::AlderD, ModelId::AlderE, ModelId::AlderEN,
-                              ModelId::BirchB, ModelId::MapleD, ModelId::MapleE};
 
 constexpr uint64_t Bits(std::initializer_list<int> bits) {
     uint64_t word = 0;

@@ -591,8 +591,6 @@ TEST_F(NoiseExports, HostCallsReachTheNoiseGenerator) {
 
 // ---- The newer models ------------------------------------------------------------------------------
 
-const ModelId kNewerNoise[] = {ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
-                               ModelId::AlderXF};
 
 class FamilyTwoNoise : public zttest::ModelTest {
 protected:

@@ -403,8 +403,6 @@ TEST_F(SignallingExports, HostCallsReachTheModelsBodies) {
 
 namespace lmx2582_models {
 
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-
 const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF}, {FWOPT_CLOCK_MODES, 0xFFFF}, {FWOPT_CLOCK_SOURCES, 1},
                                 {FWOPT_SHALLOW_LOOPBACK, 1}});
 
