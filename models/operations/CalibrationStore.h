@@ -10,7 +10,7 @@
 
 #include "core/CalibrationMath.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 // re-application under the test's control.
 
 #include "core/FWOptions.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelList.h"
 #include "tests/support/ModelFixture.h"

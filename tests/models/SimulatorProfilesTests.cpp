@@ -1,8 +1,10 @@
-// The simulator's support for the model tests: erased memory, faults on a block address and the
-// calibration store, each checked from the wire.
+// The simulator's support for the model tests: erased memory, faults on a block address, the
+// calibration store and the tables beside it, and the synthesizer programs, each checked from the
+// wire.
 
 #include "link/CommonBlock.h"
 #include "sim/SimCalibrationStore.h"
+#include "sim/SimLmx2582.h"
 #include "tests/support/ModelFixture.h"
 
 #include <vector>
@@ -130,6 +132,62 @@ TEST_F(SimulatorSupport, CalibrationStoreCountsOnlyTheModelsChannelsAndModes) {
     EXPECT_NE(store.StoredChecksum(), store.Checksum());
     EXPECT_EQ(store.ReadTable(2, 2), ztsim::SimCalibrationStore::SampleTable(2, 2));
     EXPECT_EQ(store.ReadSettings(3, 0), ztsim::SimCalibrationStore::SampleSettings(3, 0));
+}
+
+// A store of nine-value tables keeps all nine and sums all their bytes.
+TEST_F(SimulatorSupport, SimulatorStoresTablesOfAnyLength) {
+    ztsim::SimCalibrationStore nine(Sim(), 4, 1, 3, 9);
+    nine.FillAll();
+    EXPECT_EQ(nine.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3, 9));
+    EXPECT_EQ(nine.ReadTable(3, 3).size(), 9u);
+    EXPECT_EQ(nine.StoredChecksum(), nine.Checksum());
+    // The ninth entry counts: changing it spoils the sum.
+    ztsim::SimCalibrationStore::Table changed = nine.ReadTable(0, 1);
+    changed[8] = 12345.0;
+    nine.WriteTable(0, 1, changed);
+    EXPECT_NE(nine.StoredChecksum(), nine.Checksum());
+    // A six-value view of the same memory sees the first six entries only.
+    ztsim::SimCalibrationStore six(Sim(), 4, 1, 3);
+    EXPECT_EQ(six.ReadTable(3, 3), ztsim::SimCalibrationStore::SampleTable(3, 3));
+
+    // The tables beside the store, at their per-channel registers, as the instrument holds them.
+    six.WriteSjTable(2, 1, std::vector<double>(120, 1.0));
+    six.WriteNoiseValues(2, 1.0, 2.0);
+    six.WriteFrequencies(2, {0x1234, 0x5678});
+    six.WriteBandTable({0.0, 1.0});
+    const std::vector<uint8_t> one = zttest::DoubleRegisterBytes(1.0);
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x5800 + 4 * 119, 2), 8), one);
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0xC8, 2), 8), zttest::DoubleRegisterBytes(2.0));
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x50F1, 2), 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(Sim().ReadMemory(ztsim::ChannelRegisterAddress(0x7C, 0), 8), one);
+}
+
+// The simulator pairs each synthesizer's register numbers with the values that follow them.
+TEST_F(SimulatorSupport, SimulatorDecodesTheSynthesizerPrograms) {
+    ztsim::SimLmx2582 lmx(Sim());
+    std::vector<int> registers, values;
+    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
+        registers.push_back(i < 2 ? i : i + 2);
+        values.push_back(0x1000 + i);
+    }
+    CommonBlock block(Connection());
+    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
+    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
+    const auto programs = lmx.Programs();
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].synthesizer, 0);
+    EXPECT_EQ(programs[0].Value(0), 0x1000);
+    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
+    EXPECT_FALSE(programs[0].Value(2).has_value());
+    EXPECT_EQ(programs[1].synthesizer, 1);
+    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
+    EXPECT_TRUE(lmx.Violations().empty());
+
+    // Values without their register numbers are refused.
+    unsigned short word = 1;
+    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
+    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
+    EXPECT_EQ(lmx.Programs().size(), 2u);
 }
 
 } // namespace

@@ -1,68 +1,22 @@
-// The helpers every model family reuses: wire codecs, the mode-register update, the capability
-// words, and the end of a setter with its commit point and re-application.
+// The steps every model setter shares: the mode-register update, the capability words, the
+// channel guard, and the end of a setter with its commit point, wait and re-application.
 
 #include "models/SetterConvention.h"
-#include "models/WireCodec.h"
+#include "sim/SimFamilyThree.h"
+#include "tests/models/ModeSetterFixture.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
 
 #include <vector>
 
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
-
-std::vector<uint8_t> WireBytes(const Words4& words) {
-    std::vector<uint8_t> bytes;
-    for (unsigned short w : words) {
-        bytes.push_back(static_cast<uint8_t>(w >> 8));
-        bytes.push_back(static_cast<uint8_t>(w));
-    }
-    return bytes;
-}
-
-TEST(WireCodec, DoublesTravelLeastSignificantWordFirst) {
-    struct Row {
-        double value;
-        std::vector<uint8_t> bytes;
-    };
-    const Row rows[] = {
-        {1.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0xF0}},
-        {26.5625, {0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x3A}},
-        {53.125, {0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x4A}},
-        {-2.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00}},
-        {0.1, {0x99, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x3F, 0xB9}},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(WireBytes(DoubleToWords(row.value)), row.bytes) << row.value;
-        EXPECT_EQ(DoubleFromBytes(row.bytes.data()), row.value) << row.value;
-        EXPECT_EQ(WordsToDouble(DoubleToWords(row.value)), row.value) << row.value;
-    }
-}
-
-TEST(WireCodec, PatternWordsTravelMostSignificantWordFirst) {
-    const uint64_t pattern = 0x0123456789ABCDEFull;
-    const std::vector<uint8_t> bytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    EXPECT_EQ(WireBytes(PatternToWords(pattern)), bytes);
-    EXPECT_EQ(PatternFromBytes(bytes.data()), pattern);
-    EXPECT_EQ(PatternFromBytes(WireBytes(PatternToWords(kNotSetPattern)).data()), kNotSetPattern);
-}
-
-TEST(WireCodec, SignedSettingsKeepTheirLow16Bits) {
-    struct Row {
-        int32_t value;
-        unsigned short word;
-        int32_t readBack;
-    };
-    const Row rows[] = {{0, 0, 0},          {-1, 0xFFFF, -1},         {1000, 0x03E8, 1000},
-                        {-1000, 0xFC18, -1000}, {-32768, 0x8000, -32768}, {70000, 0x1170, 0x1170}};
-    for (const Row& row : rows) {
-        EXPECT_EQ(SignedToWord(row.value), row.word) << row.value;
-        EXPECT_EQ(WordToSigned(row.word), row.readBack) << row.value;
-    }
-    EXPECT_TRUE(IsNotSet(0xFFFF));
-    EXPECT_FALSE(IsNotSet(0x7FFF));
-}
 
 // An AlderB, AlderEN or MapleE whose virtual re-application is scripted and recorded.
 template <typename Model>
@@ -283,17 +237,146 @@ TEST_F(SetterHelpers, UnreadableCapabilityWordsRefuseWithStatus8AndAreRetried) {
     EXPECT_EQ(m.self->errorStatus, kStatusFailed);
 }
 
-TEST_F(SetterHelpers, ChannelGuard) {
-    ModelView m = View();
-    for (int channel : {0, 3, 4, 15}) {
-        m.self->errorStatus = kStatusFailed;
-        EXPECT_TRUE(GuardChannel(m, channel)) << channel;
-        EXPECT_EQ(m.self->errorStatus, kStatusFailed) << channel;
+// ---- The same steps on every model ------------------------------------------------------------
+
+// A status no step here produces: finding it after a call shows the call left it.
+constexpr int32_t kEarlier = kStatusInvalidCalibration;
+
+std::vector<const zttest::Model*> AllFifteen() {
+    std::vector<const zttest::Model*> models;
+    for (const zttest::Model& model : zttest::Models()) models.push_back(&model);
+    return models;
+}
+
+class EveryModelsSetterSteps : public zttest::ModelTest, public ::testing::WithParamInterface<const zttest::Model*> {
+protected:
+    const zttest::Model& M() const { return *GetParam(); }
+    ztsim::Profile ProfileOf() const {
+        return M().family == zttest::Family::Three ? ztsim::FamilyThreeProfile(M().board)
+                                                   : BoardProfile(M().board, M().channels);
+    }
+    std::unique_ptr<IBert> Make(const ztsim::Profile& profile) {
+        Sim().SetProfile(profile);
+        auto object = M().make(Connection());
+        ModelView(*object, M().id).self->errorStatus = kEarlier;
+        Sim().ClearLog();
+        return object;
+    }
+};
+
+// Family one sets bits 8 and 11 in every mode-register write; the newer families keep them as read.
+TEST_P(EveryModelsSetterSteps, ModeRegisterUpdateSetsTheFamilysBits) {
+    struct Row {
+        uint16_t before, familyOne, newer;
+    };
+    const Row rows[] = {{0x0000, 0x0901, 0x0001}, {0x0902, 0x0903, 0x0903}, {0x0100, 0x0901, 0x0101}};
+    auto object = Make(ProfileOf());
+    for (const Row& row : rows) {
+        Sim().SetWord(Reg::kModeRegister, row.before);
+        EXPECT_TRUE(UpdateModeRegister(ModelView(*object, M().id), Reg::kModeNrz, Reg::kModeNrz, true));
+        EXPECT_EQ(Sim().Word(Reg::kModeRegister), M().family == zttest::Family::One ? row.familyOne : row.newer)
+            << std::hex << row.before;
+    }
+}
+
+// The guard's bound is the 16 entries of the records, not the model's channel count.
+TEST_P(EveryModelsSetterSteps, ChannelGuardBoundIsTheRecordsNotTheChannelCount) {
+    auto object = Make(ProfileOf());
+    ModelView view(*object, M().id);
+    for (int channel : {0, M().channels - 1, std::min(M().channels, 15), 12, 15}) {
+        view.self->errorStatus = kEarlier;
+        EXPECT_TRUE(GuardChannel(view, channel)) << channel;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << channel;
     }
     for (int channel : {-1, 16, 1 << 20}) {
-        m.self->errorStatus = kStatusFailed;
-        EXPECT_FALSE(GuardChannel(m, channel)) << channel;
-        EXPECT_EQ(m.self->errorStatus, kStatusOutOfRange) << channel;
+        view.self->errorStatus = kEarlier;
+        EXPECT_FALSE(GuardChannel(view, channel)) << channel;
+        EXPECT_EQ(view.self->errorStatus, kStatusOutOfRange) << channel;
+    }
+    EXPECT_TRUE(Sim().Log().empty());
+}
+
+// Family one reads the capability words on first use; the newer families test the words the
+// instance initialisation read, so until then every test refuses, without traffic.
+TEST_P(EveryModelsSetterSteps, CapabilityWordsBeforeAndAfterTheyAreRead) {
+    ztsim::Profile profile = ProfileOf();
+    profile.capabilityWords.fill(0xFFFF);
+    auto object = Make(profile);
+    ModelView view(*object, M().id);
+    const bool readsOnFirstUse = M().family == zttest::Family::One;
+    // The status a refused capability leaves: 8 in family one and AlderXEN, 1 in MapleEN; family
+    // two leaves it to the caller.
+    int32_t refusal = kStatusNotSupported;
+    if (M().family == zttest::Family::Two) refusal = kEarlier;
+    if (M().id == ModelId::MapleEN) refusal = kStatusFailed;
+    EXPECT_EQ(RequireOption(view, 3, 4), readsOnFirstUse);
+    EXPECT_EQ(Sim().Log().empty(), !readsOnFirstUse);
+    EXPECT_EQ(view.self->errorStatus, readsOnFirstUse ? kEarlier : refusal);
+    unsigned long words[kFWOptionWordCount] = {};
+    ASSERT_TRUE(object->ReadFWOptions(words, true));
+    view.self->errorStatus = kEarlier;
+    Sim().ClearLog();
+    EXPECT_TRUE(RequireOption(view, 3, 4));
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
+    view.self->errorStatus = kEarlier;
+    EXPECT_FALSE(RequireOption(view, 3, 40));
+    EXPECT_EQ(view.self->errorStatus, refusal);
+    EXPECT_TRUE(Sim().Log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EveryModelsSetterSteps, ::testing::ValuesIn(AllFifteen()),
+                         zttest::RowName<const zttest::Model*>);
+
+// The end of a family-two setter: its wait runs whether or not the request went through, and its
+// re-application follows the tail, not the apply flag.
+class SetterTails : public zttest::ModelTest {};
+
+TEST_F(SetterTails, TailRunsItsWaitAndReApplication) {
+    const SetterTail always{When::Always, When::Always, TailWait::Short, CommitPoint::AfterReApply};
+    const SetterTail longWaitThreeSeconds{When::Always, When::Always, TailWait::Long, CommitPoint::AfterReApply, 3000};
+    const SetterTail strobeOnly{When::WithApply, When::Never, TailWait::Short, CommitPoint::AfterReApply};
+    const SetterTail copyFirst{When::Always, When::Always, TailWait::None, CommitPoint::BeforeReApply};
+    struct Row {
+        const char* name;
+        const SetterTail* tail;
+        bool apply, sent, reApplyAnswer;
+        bool result, committed;
+        size_t reApplications, reads, pauses;
+    };
+    const Row rows[] = {
+        {"always, without apply", &always, false, true, true, true, true, 1, 25, 0},
+        {"always, send failed: the wait still runs", &always, true, false, true, false, false, 0, 25, 0},
+        {"always, re-application fails", &always, false, true, false, false, false, 1, 25, 0},
+        {"long wait of 3 s", &longWaitThreeSeconds, false, true, true, true, true, 1, 125, 126},
+        {"never re-applies", &strobeOnly, true, true, true, true, true, 0, 25, 0},
+        {"copy before a failing re-application", &copyFirst, false, true, false, false, true, 1, 0, 0},
+    };
+    EXPECT_TRUE(always.Strobes(false));
+    EXPECT_FALSE(strobeOnly.Strobes(false));
+    EXPECT_TRUE(strobeOnly.Strobes(true));
+    for (const Row& row : rows) {
+        zttest::Subject subject;
+        Sim().SetProfile(BoardProfile(8117, 8));
+        zttest::ControlledMaker(ModelId::BirchE)(Connection(), subject);
+        ztsim::Profile profile = Sim().GetProfile();
+        profile.readyScript = {};
+        profile.readyAfterReads = -1;
+        Sim().SetProfile(profile);
+        *subject.reApplyAnswer = row.reApplyAnswer;
+        const int before = Sim().ReadinessReads();
+        pacing_.Clear();
+        bool committed = false;
+        const bool result =
+            FinishSetter(ModelView(*subject.device, ModelId::BirchE), row.sent, row.apply, *row.tail,
+                         [&] { committed = true; });
+        EXPECT_EQ(result, row.result) << row.name;
+        EXPECT_EQ(committed, row.committed) << row.name;
+        EXPECT_EQ(subject.reApplies->size(), row.reApplications) << row.name;
+        EXPECT_EQ(static_cast<size_t>(Sim().ReadinessReads() - before), row.reads) << row.name;
+        EXPECT_EQ(pacing_.Pauses().size(), row.pauses) << row.name;
+        if (row.tail == &longWaitThreeSeconds) {
+            EXPECT_EQ(pacing_.Pauses().front(), std::chrono::microseconds(std::chrono::seconds(3)));
+        }
     }
 }
 

@@ -1,20 +1,26 @@
-// Line rate and clocks of the newer models: the tables that give a rate its synthesizer output
-// and code, SetLinerate's programs, requests and pauses as the simulated instrument sees them, what
-// each failing step leaves, the divider writer, the clock-output query and the external
-// reference.
+// Line rate and clock programming of every model: the rate tables that give a rate its
+// synthesizer outputs and code, SetLinerate's programs, requests, mode word and pauses as the
+// simulated instrument decodes them (and the simulator's own reading of a synthesizer program),
+// what each failing step leaves, the clock-output queries, the external reference and the second
+// synthesizer's tenfold output.
 
 #include "clock/LMX2582.h"
 #include "core/FWOptions.h"
 #include "link/CommonBlock.h"
+#include "models/classes/AlderXEN.h"
 #include "models/classes/TableModel.h"
 #include "models/operations/LineRatePlan.h"
+#include "sim/SimFamilyThree.h"
 #include "sim/SimLmx2582.h"
 #include "sim/SimSi5346.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -23,8 +29,307 @@ namespace {
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
 using zttest::Join;
+using zttest::ModelHandle;
 using zttest::Pauses;
 using zttest::Subject;
+
+// ---- The Si5346 models (family one) ------------------------------------------------------------
+
+namespace si5346_models {
+
+using namespace zttest;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kAnyCode = -2;  // the model has no rate-band code
+
+// ---- Rate bands ---------------------------------------------------------------------------------------
+
+struct BandCase {
+    ModelId model;
+    double rate;
+    double divisor;  // 0: refused
+    int32_t code;    // SearchForDivider's answer, or kAnyCode
+};
+
+
+TEST(FamilyOneRateBands, ModelMethodsReadThePendingRate) {
+    zttest::OpenModel<AlderB> b(nullptr);
+    b.pendingConfig.lineRate = 25.78125;
+    double frequency = 0.0;
+    EXPECT_TRUE(b.GetClockOut(frequency));
+    EXPECT_DOUBLE_EQ(frequency, 156.25);
+    EXPECT_EQ(b.errorStatus, 1);
+    EXPECT_EQ(b.SearchForDivider(1.12), 0);
+
+    b.pendingConfig.lineRate = 29.88;
+    frequency = 7.0;
+    EXPECT_FALSE(b.GetClockOut(frequency));
+    EXPECT_EQ(frequency, 7.0);
+    EXPECT_EQ(b.errorStatus, 4);
+    // The instrument interface's own clock-output query stays refused.
+    EXPECT_FALSE(b.GetClockOut(frequency, false));
+    EXPECT_EQ(b.errorStatus, 8);
+
+    zttest::OpenModel<BirchB> birch(nullptr);
+    EXPECT_EQ(birch.SearchForDivider(29.0), 43);
+}
+
+// ---- SetLinerate on the simulated instrument --------------------------------------------------------
+
+class LineRate : public zttest::ModelTest {
+protected:
+    ModelHandle Start(ModelId model, uint16_t modeWord = 0) {
+        const zttest::Model& kind = zttest::ModelOf(model);
+        Restart(BoardProfile(kind.board, 8));
+        Sim().SetWord(0x1402, modeWord);
+        pacing_.Clear();
+        return kind.open(Connection());
+    }
+
+    // Index of the request that carried the Si5346 values (the end of the program), or -1.
+    static int ProgramEnd(const std::vector<ztsim::RegisterRequest>& requests) {
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].write && requests[i].Has(0xCAA)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    static std::vector<int> Addresses(const ztsim::RegisterRequest& request) {
+        std::vector<int> addresses;
+        for (const auto& block : request.blocks) addresses.push_back(block.registerNumber);
+        return addresses;
+    }
+};
+
+TEST_F(LineRate, BandsOfEachModelAsTheInstrumentIsSent) {
+    const BandCase cases[] = {
+        // AlderB: twelve bands, 6.1 the only closed upper end; 0 for a rate in no band.
+        {ModelId::AlderB, 1.12, 8, 0}, {ModelId::AlderB, 2.24, 16, 1}, {ModelId::AlderB, 3.6, 40, 3},
+        {ModelId::AlderB, 6.1, 33, 4}, {ModelId::AlderB, 25.78125, 165, 38}, {ModelId::AlderB, 29.87, 180, 43},
+        {ModelId::AlderB, 1.55, 0, 0}, {ModelId::AlderB, 2.0, 0, 0}, {ModelId::AlderB, 6.2, 0, 0},
+        {ModelId::AlderB, 29.88, 0, 0}, {ModelId::AlderB, kNaN, 0, 0},
+        // BirchB: thirteen bands, 29.0 alone in the last; its own code search falls back to 43.
+        {ModelId::BirchB, 1.56, 8, 0}, {ModelId::BirchB, 3.12, 20, 2}, {ModelId::BirchB, 3.74, 40, 3},
+        {ModelId::BirchB, 6.9, 48, 6}, {ModelId::BirchB, 7.0, 48, 6}, {ModelId::BirchB, 28.9, 165, 38},
+        {ModelId::BirchB, 29.0, 165, 43}, {ModelId::BirchB, 1.6, 0, 43}, {ModelId::BirchB, 6.2, 0, 43},
+        {ModelId::BirchB, 6.95, 0, 6}, {ModelId::BirchB, 29.1, 0, 43}, {ModelId::BirchB, kNaN, 0, 43},
+        // D models: two closed bands.
+        {ModelId::AlderD, 9.0, 66, kAnyCode}, {ModelId::AlderD, 14.2, 66, kAnyCode},
+        {ModelId::AlderD, 22.0, 165, kAnyCode}, {ModelId::AlderD, 29.5, 165, kAnyCode},
+        {ModelId::AlderD, 14.3, 0, kAnyCode}, {ModelId::AlderD, 21.9, 0, kAnyCode},
+        {ModelId::AlderD, 29.6, 0, kAnyCode}, {ModelId::AlderD, kNaN, 0, kAnyCode},
+        {ModelId::MapleD, 14.2, 66, kAnyCode}, {ModelId::MapleD, 22.0, 165, kAnyCode},
+        {ModelId::MapleD, 15.0, 0, kAnyCode}, {ModelId::MapleD, 29.6, 0, kAnyCode},
+        {ModelId::MapleD, kNaN, 0, kAnyCode},
+        // E models: two closed bands.
+        {ModelId::AlderE, 23.0, 170, kAnyCode}, {ModelId::AlderE, 29.0, 170, kAnyCode},
+        {ModelId::AlderE, 46.0, 340, kAnyCode}, {ModelId::AlderE, 58.0, 340, kAnyCode},
+        {ModelId::AlderE, 29.5, 0, kAnyCode}, {ModelId::AlderE, 30.0, 0, kAnyCode},
+        {ModelId::AlderE, 45.9, 0, kAnyCode}, {ModelId::AlderE, 58.1, 0, kAnyCode},
+        {ModelId::AlderEN, 23.0, 170, kAnyCode}, {ModelId::AlderEN, 58.0, 340, kAnyCode},
+        {ModelId::AlderEN, 58.1, 0, kAnyCode}, {ModelId::AlderEN, kNaN, 0, kAnyCode},
+        {ModelId::MapleE, 29.0, 170, kAnyCode}, {ModelId::MapleE, 46.0, 340, kAnyCode},
+        {ModelId::MapleE, 45.9, 0, kAnyCode}, {ModelId::MapleE, kNaN, 0, kAnyCode},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
+        ModelHandle h = Start(c.model);
+        ztsim::SimSi5346 chip(Sim());
+        double rate = c.rate;
+        EXPECT_EQ(h->SetLinerate(&rate, false), c.divisor != 0);
+        if (c.divisor != 0) {
+            // The synthesizer runs at the rate over the band's divisor; the code goes to 0x1416.
+            ASSERT_EQ(chip.Programs().size(), 1u);
+            EXPECT_TRUE(chip.Violations().empty());
+            EXPECT_NEAR(chip.Programs()[0].OutputMHz(156.25, 0x0515, 0), c.rate * 1000.0 / c.divisor, 1e-6);
+            if (c.code != kAnyCode) {
+                EXPECT_EQ(Sim().Word(0x1416), c.code);
+            }
+        } else {
+            EXPECT_EQ(*h.errorStatus, 4);
+            EXPECT_TRUE(Requests().empty());
+        }
+        // The models' own code search answers for any rate, in a band or not.
+        if (c.code != kAnyCode) {
+            const int32_t code = c.model == ModelId::AlderB ? dynamic_cast<AlderB&>(*h).SearchForDivider(c.rate)
+                                                           : dynamic_cast<BirchB&>(*h).SearchForDivider(c.rate);
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
+struct OrderCase {
+    ModelId model;
+    double rate;
+    bool apply;
+    double synthesizerMHz;
+    int32_t code;  // -1: no rate-band code register
+    uint16_t modeBefore, modeAfter;
+    std::vector<int> modeRequest;
+    Pauses pauses;
+    size_t reApplyRequests;  // the clock-mode request and the channel sends
+};
+
+TEST_F(LineRate, RequestsInOrderFromSynthesizerToRateRegister) {
+    const OrderCase cases[] = {
+        {ModelId::AlderB, 25.78125, false, 156.25, 38, 0x0000, 0x0902, {0x1402}, {}, 0},
+        {ModelId::AlderD, 10.3125, false, 156.25, -1, 0x0006, 0x0901, {0x1402}, {}, 0},
+        {ModelId::AlderE, 53.125, false, 156.25, -1, 0x0000, 0x0902, {0x1402}, {}, 0},
+        {ModelId::AlderEN, 26.5625, false, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x150C}, {}, 0},
+        {ModelId::AlderEN, 26.5625, true, 156.25, -1, 0x0002, 0x0900, {0x1402, 0x1500, 0x150C}, {100ms, 2s}, 2},
+        {ModelId::BirchB, 29.0, true, 29000.0 / 165, 43, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms}, 3},
+        {ModelId::MapleD, 22.0, false, 22000.0 / 165, -1, 0x0000, 0x0901, {0x1402}, {}, 0},
+        {ModelId::MapleE, 46.0, true, 46000.0 / 340, -1, 0x0000, 0x0902, {0x1402, 0x1500}, {100ms, 4s}, 3},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate
+                                          << (c.apply ? " with apply" : ""));
+        ModelHandle h = Start(c.model, c.modeBefore);
+        ztsim::SimSi5346 chip(Sim());
+        double rate = c.rate;
+        ASSERT_TRUE(h->SetLinerate(&rate, c.apply));
+        EXPECT_EQ(pacing_.Pauses(), c.pauses);
+
+        const auto programs = chip.Programs();
+        ASSERT_EQ(programs.size(), 1u);
+        EXPECT_TRUE(chip.Violations().empty());
+        EXPECT_NEAR(programs[0].OutputMHz(156.25, 0x0515, 0), c.synthesizerMHz, 1e-6);
+
+        const auto requests = Requests();
+        int at = ProgramEnd(requests);
+        ASSERT_GE(at, 0);
+        ++at;
+        if (c.code >= 0) {
+            ASSERT_GT(requests.size(), static_cast<size_t>(at));
+            EXPECT_EQ(Addresses(requests[at]), std::vector<int>{0x1416});
+            EXPECT_EQ(requests[at].blocks[0].Value(), c.code);
+            ++at;
+        }
+        ASSERT_GE(requests.size(), static_cast<size_t>(at + 3));
+        EXPECT_FALSE(requests[at].write);
+        EXPECT_EQ(Addresses(requests[at]), std::vector<int>{0x1402});
+        ++at;
+        EXPECT_EQ(Addresses(requests[at]), c.modeRequest);
+        EXPECT_EQ(requests[at].blocks[0].Value(), c.modeAfter);
+        ++at;
+        EXPECT_EQ(Addresses(requests[at]), std::vector<int>{0x9E});
+        EXPECT_EQ(requests[at].blocks[0].bytes, DoubleRegisterBytes(c.rate));
+        ++at;
+        // With apply, the clock-mode request and the channels follow; without it nothing.
+        EXPECT_EQ(requests.size(), at + c.reApplyRequests);
+        if (c.apply) {
+            EXPECT_TRUE(requests[at].Has(0x1404));
+        }
+
+        EXPECT_EQ(h.pending->lineRate, c.rate);
+        EXPECT_EQ(h.active->lineRate, c.rate);
+        if (c.code >= 0) {
+            EXPECT_EQ(h.pending->rateBandCode, c.code);
+            EXPECT_EQ(h.active->rateBandCode, c.code);
+        }
+    }
+}
+
+TEST_F(LineRate, RateRegisterBytesOfTheWorkedExamples) {
+    EXPECT_EQ(DoubleRegisterBytes(53.125), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x4A}));
+    EXPECT_EQ(DoubleRegisterBytes(26.5625), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x90, 0x00, 0x40, 0x3A}));
+}
+
+struct ModeCase {
+    const char* name;
+    ModelId model;
+    double rate;
+    IBERT_EYEMODE_POPLAR activeEye;
+    uint16_t before, after;
+    IBERT_EYEMODE_POPLAR eyeAfter;  // both copies
+};
+
+TEST_F(LineRate, ModeWordByThresholdAndTheDRule) {
+    const ModeCase cases[] = {
+        {"AlderB at the threshold clears bit 1", ModelId::AlderB, 23.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
+        {"AlderB above the threshold sets bit 1", ModelId::AlderB, 23.5, PAM4, 0x0000, 0x0902, PAM4},
+        {"AlderB below the threshold leaves NRZ alone", ModelId::AlderB, 10.3125, PAM4, 0x0000, 0x0900, PAM4},
+        {"AlderE below its threshold", ModelId::AlderE, 29.0, PAM4, 0xFFFF, 0xFFFD, PAM4},
+        {"AlderD at the threshold: no switch to NRZ", ModelId::AlderD, 23.0, PAM4, 0x0006, 0x0900, PAM4},
+        {"AlderD at 22.5 from PAM4 switches to NRZ", ModelId::AlderD, 22.5, PAM4, 0x0004, 0x0901, NRZ},
+        {"AlderD at 22.5 from NRZ keeps bit 0 as read", ModelId::AlderD, 22.5, NRZ, 0x0000, 0x0900, NRZ},
+        {"AlderD at 25.0 from PAM4 stays PAM4", ModelId::AlderD, 25.0, PAM4, 0x0001, 0x0903, PAM4},
+        {"MapleD at 10.3125 from PAM4", ModelId::MapleD, 10.3125, PAM4, 0xFFFF, 0xFFF9, NRZ},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelHandle h = Start(c.model, c.before);
+        h.active->eyeMode = c.activeEye;
+        h.pending->eyeMode = c.activeEye == PAM4 ? NRZ : PAM4;  // the D rule settles the pending copy
+        double rate = c.rate;
+        ASSERT_TRUE(h->SetLinerate(&rate, false));
+        EXPECT_EQ(Sim().Word(0x1402), c.after);
+        const bool dModel = c.model == ModelId::AlderD || c.model == ModelId::MapleD;
+        if (dModel) {
+            EXPECT_EQ(h.pending->eyeMode, c.eyeAfter);
+        }
+        EXPECT_EQ(h.active->eyeMode, c.eyeAfter);
+    }
+}
+
+struct StepFailure {
+    const char* name;
+    double rate;
+    int64_t address;  // the first request carrying it is left unanswered; -1: none
+    ztsim::BlockDirection direction;
+    int status;
+    size_t requests;  // the failing request is the last one
+    bool rateActive;
+    int32_t pendingCode, activeCode;
+    Pauses pauses;
+};
+
+// AlderB makes every step: identity read, Si5346 addresses and values, 0x1416, mode read, mode
+// write with the strobe, 0x9E, then the re-apply's two requests.
+TEST_F(LineRate, EachFailingStepLeavesWhatItShould) {
+    using ztsim::BlockDirection;
+    const StepFailure cases[] = {
+        {"rate in no band: nothing sent", 29.88, -1, BlockDirection::Any, 4, 0, false, 0, 0, {}},
+        {"NaN rate: nothing sent", kNaN, -1, BlockDirection::Any, 4, 0, false, 0, 0, {}},
+        {"synthesizer addresses not written", 25.78125, 0x200, BlockDirection::Write, 9, 2, false, 0, 0, {}},
+        {"synthesizer values not written", 25.78125, 0xCAA, BlockDirection::Write, 9, 3, false, 0, 0, {}},
+        {"rate-band code not written", 25.78125, 0x1416, BlockDirection::Write, 1, 4, false, 38, 0, {}},
+        {"mode register not read", 25.78125, 0x1402, BlockDirection::Read, 1, 5, false, 38, 38, {}},
+        {"mode register not written", 25.78125, 0x1402, BlockDirection::Write, 1, 6, false, 38, 38, {}},
+        {"line-rate register not written", 25.78125, 0x9E, BlockDirection::Write, 1, 7, true, 38, 38, {}},
+        {"re-apply failed", 25.78125, 0x1404, BlockDirection::Write, 1, 8, true, 38, 38, {100ms, 2s}},
+    };
+    for (const StepFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelHandle h = Start(ModelId::AlderB);
+        h.pending->lineRate = h.active->lineRate = 10.3125;
+        const int rule = c.address >= 0 ? NoReplyAt(c.address, c.direction) : -1;
+        double rate = c.rate;
+        EXPECT_FALSE(h->SetLinerate(&rate, true));
+        EXPECT_EQ(*h.errorStatus, c.status);
+        EXPECT_EQ(Requests().size(), c.requests);
+        if (rule >= 0) {
+            EXPECT_EQ(Sim().FaultFired(rule), 1);
+        }
+        // The pending rate is the request's whatever happened; the active one moves only once
+        // the mode register was written.
+        if (std::isnan(c.rate)) {
+            EXPECT_TRUE(std::isnan(h.pending->lineRate));
+        } else {
+            EXPECT_EQ(h.pending->lineRate, c.rate);
+        }
+        EXPECT_EQ(h.active->lineRate, c.rateActive ? c.rate : 10.3125);
+        EXPECT_EQ(h.pending->rateBandCode, c.pendingCode);
+        EXPECT_EQ(h.active->rateBandCode, c.activeCode);
+        EXPECT_EQ(pacing_.Pauses(), c.pauses);
+    }
+}
+
+} // namespace si5346_models
+
+// ---- The LMX2582 models (family two) ------------------------------------------------------------
+
+namespace lmx2582_models {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -82,7 +387,7 @@ TEST(FamilyTwoRateTables, RateBandCodes) {
         {ModelId::AlderXF, 130.0, kNoCode}, {ModelId::AlderXF, kNaN, kNoCode},
     };
     for (const CodeCase& c : cases) {
-        EXPECT_EQ(RateBandCodeFor(c.model, c.rate), c.code) << Traits(c.model).name << " at " << c.rate;
+        EXPECT_EQ(RateBandCodeFor(c.model, c.rate), c.code) << zttest::ModelOf(c.model).name << " at " << c.rate;
     }
 }
 
@@ -157,7 +462,7 @@ TEST(FamilyTwoRateTables, OutputsByUseAndEyeMode) {
         {ModelId::BirchE, L, -26.5625, PAM4, kRefused, false},
     };
     for (const OutputCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << Traits(c.model).name << " use " << static_cast<int>(c.use) << " at "
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " use " << static_cast<int>(c.use) << " at "
                                           << c.rate << " eye " << c.eye);
         PlannedOutput out{-7.0, false};
         const bool planned = PlanOutput(c.model, c.use, c.rate, c.eye, 30.0, out);
@@ -245,6 +550,36 @@ TEST(SimulatorLmx2582, OutputFrequencyFromTheRegisterFields) {
     EXPECT_FALSE(missing.OutputMHz(156.25).has_value());
 }
 
+class SimulatorSynthesizers : public zttest::ModelTest {};
+
+// The simulator pairs each synthesizer's register numbers with the values that follow them.
+TEST_F(SimulatorSynthesizers, DecodesTheSynthesizerPrograms) {
+    ztsim::SimLmx2582 lmx(Sim());
+    std::vector<int> registers, values;
+    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
+        registers.push_back(i < 2 ? i : i + 2);
+        values.push_back(0x1000 + i);
+    }
+    CommonBlock block(Connection());
+    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
+    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
+    const auto programs = lmx.Programs();
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].synthesizer, 0);
+    EXPECT_EQ(programs[0].Value(0), 0x1000);
+    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
+    EXPECT_FALSE(programs[0].Value(2).has_value());
+    EXPECT_EQ(programs[1].synthesizer, 1);
+    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
+    EXPECT_TRUE(lmx.Violations().empty());
+
+    // Values without their register numbers are refused.
+    unsigned short word = 1;
+    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
+    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
+    EXPECT_EQ(lmx.Programs().size(), 2u);
+}
+
 // ---- On the simulated instrument ----------------------------------------------------------------------
 
 class FamilyTwoLineRate : public zttest::ModeSetterTest {
@@ -253,7 +588,7 @@ protected:
     // and cached, the log and the pauses cleared. `ready`: the ready byte reads 1 from the first
     // read, else never.
     Subject Start(ModelId id, bool ready = true, uint16_t revision = 0, std::array<uint64_t, 65> words = {}) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyTwo(id);
+        const zttest::Model& kind = zttest::ModelOf(id);
         ztsim::Profile profile = BoardProfile(kind.board, kind.channels);
         profile.hardwareRevision = revision;
         profile.readyAfterReads = ready ? 0 : -1;
@@ -355,7 +690,7 @@ TEST_F(FamilyTwoLineRate, ProgramsAndCodesByModelRateEyeAndJitter) {
         {ModelId::SpruceFX, -53.125, PAM4, false, kRefused, kNone, 0},
     };
     for (const ProgramCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << Traits(c.model).name << " at " << c.rate << " eye " << c.eye
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate << " eye " << c.eye
                                           << (c.jitter ? " with PM" : ""));
         Subject s = Start(c.model);
         s.pending->eyeMode = c.eye;
@@ -444,7 +779,7 @@ TEST_F(FamilyTwoLineRate, RequestsFromSynthesizerToRateRegister) {
          {0x1092, 0x110C, 0x1416, kModeRead, 0x1400, 0x1402, 0x9E}, {{0x1402}}, 0x0F01, 0},
     };
     for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << Traits(c.model).name << " at " << c.rate << (c.apply ? " apply" : ""));
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate << (c.apply ? " apply" : ""));
         Subject s = Start(c.model);
         s.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
         Sim().SetWord(0x1402, 0x0F03 ^ (c.modeAfter & 2));
@@ -544,7 +879,7 @@ TEST_F(FamilyTwoLineRate, PausesOfAnInstrumentThatNeverReportsReady) {
         {ModelId::AlderXF, {1s, 200ms, 2s}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Traits(c.model).name);
+        SCOPED_TRACE(zttest::ModelOf(c.model).name);
         for (bool loopback : {false, true}) {
             Subject s = Start(c.model, false);
             s.active->shallowLoopback = loopback;
@@ -627,145 +962,6 @@ TEST_F(FamilyTwoLineRate, EachFailingStepLeavesWhatItShould) {
     }
 }
 
-TEST_F(FamilyTwoLineRate, NullRateIsRefusedWithStatusOne) {
-    Subject s = Start(ModelId::SpruceFX);
-    EXPECT_FALSE(s->SetCDRdivider(1));
-    EXPECT_FALSE(s->SetLinerate(nullptr, true));
-    EXPECT_EQ(s->GetErrorStatus(), 1);
-    EXPECT_TRUE(Sim().Log().empty());
-}
-
-// ---- Divider ------------------------------------------------------------------------------------------
-
-struct DividerCase {
-    const char* name;
-    ModelId model;
-    uint16_t revision;
-    int divider;
-    bool apply;
-    double activeRate;
-    bool accepted;
-    int address;                   // 0: nothing written
-    uint16_t value;
-    std::vector<std::vector<int>> after; // the requests after the divider write
-    Pauses pauses;
-    size_t reApplies;
-};
-
-TEST_F(FamilyTwoLineRate, DividerByModelRevisionAndRate) {
-    const std::vector<std::vector<int>> kStrobe = {{0x1500}, {-0xC8}};
-    const DividerCase cases[] = {
-        {"BirchE revision 0x0301: untested, 0x1426", ModelId::BirchE, 0x0301, 5, true, 26.5625, true, 0x1426, 5, {},
-         {200ms}, 0},
-        {"BirchE other revisions: tested, 0x140E, strobed", ModelId::BirchE, 0x0100, 8, false, 26.5625, true, 0x140E, 8,
-         kStrobe, {200ms, 2s}, 1},
-        {"BirchE refusal is silent", ModelId::BirchE, 0x0100, 16, true, 26.5625, false, 0, 0, {}, {}, 0},
-        {"Cedar: tested, not strobed", ModelId::Cedar, 0, 8, true, 26.5625, true, 0x140E, 8, {}, {}, 0},
-        {"Cedar refusal", ModelId::Cedar, 0, 1, true, 26.5625, false, 0, 0, {}, {}, 0},
-        {"HazelEL takes any divider", ModelId::HazelEL, 0, 3, true, 26.5625, true, 0x1426, 3, {}, {200ms}, 0},
-        {"HazelEL low 16 bits", ModelId::HazelEL, 0, 70000, true, 26.5625, true, 0x1426, 4464, {}, {200ms}, 0},
-        {"MapleELN", ModelId::MapleELN, 0, 16, true, 26.5625, true, 0x1426, 16, {}, {200ms}, 0},
-        {"SpruceFX", ModelId::SpruceFX, 0, 1000, false, 26.5625, true, 0x1426, 1000, {}, {200ms}, 0},
-        {"AlderXF doubles at 53.125", ModelId::AlderXF, 0, 4, true, 53.125, true, 0x140E, 8, kStrobe, {2s}, 1},
-        {"AlderXF quadruples at 26.5625", ModelId::AlderXF, 0, 4, true, 26.5625, true, 0x140E, 16, kStrobe, {2s}, 1},
-        {"AlderXF keeps it at 35", ModelId::AlderXF, 0, 4, true, 35.0, true, 0x140E, 4, kStrobe, {2s}, 1},
-        {"AlderXF without apply: a request without writes", ModelId::AlderXF, 0, 4, false, 53.125, true, 0x140E, 8,
-         {{}, {-0xC8}}, {2s}, 1},
-        {"AlderXF refusal", ModelId::AlderXF, 0, 16, true, 53.125, false, 0, 0, {}, {}, 0},
-    };
-    // Each word holds divider 4's and 8's bits; the pending rate (26.5625) picks the low-rate word.
-    const auto words = zttest::Words({{FWOPT_DIVIDERS_LOW_RATE, 0x6}, {FWOPT_DIVIDERS_HIGH_RATE, 0x6}});
-    for (const DividerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Subject s = Start(c.model, true, c.revision, words);
-        s.pending->lineRate = 26.5625;
-        s.active->lineRate = c.activeRate;
-        s.pending->divider = s.active->divider = 77;
-        EXPECT_FALSE(s->SetCDRdivider(1)); // status 8, which a refusal leaves
-        Sim().ClearLog();
-        EXPECT_EQ(s->SetDivider(c.divider, c.apply), c.accepted);
-        EXPECT_EQ(pacing_.Pauses(), c.pauses);
-        EXPECT_EQ(s.reApplies->size(), c.reApplies);
-        EXPECT_EQ(s.active->divider, c.accepted ? c.divider : 77);
-        EXPECT_EQ(s.pending->divider, c.accepted ? c.divider : 77);
-        auto requests = Requests();
-        // The board information is read where the row depends on the revision.
-        if (!requests.empty() && !requests[0].write) requests.erase(requests.begin());
-        if (!c.accepted) {
-            EXPECT_EQ(s->GetErrorStatus(), 8);
-            EXPECT_TRUE(requests.empty());
-            continue;
-        }
-        ASSERT_FALSE(requests.empty());
-        EXPECT_EQ(BlockAddresses(requests[0]), std::vector<int>{c.address});
-        EXPECT_EQ(requests[0].blocks[0].Value(), c.value);
-        std::vector<std::vector<int>> after;
-        for (size_t i = 1; i < requests.size(); ++i) {
-            std::vector<int> addresses = BlockAddresses(requests[i]);
-            if (!requests[i].write) addresses[0] = -addresses[0];
-            after.push_back(addresses);
-        }
-        EXPECT_EQ(after, c.after);
-    }
-}
-
-// The clean-clock synthesizer follows MapleELN's divider on its board; its transfer decides.
-TEST_F(FamilyTwoLineRate, MapleELNDividerProgramsTheCleanClock) {
-    for (bool transferFails : {false, true}) {
-        SCOPED_TRACE(transferFails ? "transfer fails" : "transfer succeeds");
-        Subject s = Start(ModelId::MapleELN, true, 0x0201);
-        s.pending->lineRate = 25.78125;
-        s.active->clockMode = IBERT_CLOCKMODE::CleanCLK;
-        s.active->clockSource = IBERT_CLOCKSOURCE::INTERNAL;
-        s.active->divider = 2;
-        ztsim::SimLmx2582 lmx(Sim());
-        if (transferFails) NoReplyAt(0x180, ztsim::BlockDirection::Write);
-        EXPECT_EQ(s->SetDivider(4, true), !transferFails);
-        EXPECT_EQ(s.active->divider, transferFails ? 2 : 4);
-        EXPECT_EQ(pacing_.Pauses(), Pauses{200ms});
-        if (!transferFails) {
-            ASSERT_EQ(lmx.Programs().size(), 1u);
-            EXPECT_EQ(lmx.Programs()[0].synthesizer, 1);
-            EXPECT_NEAR(*lmx.Programs()[0].OutputMHz(156.25), 4 * 25781.25 / 170, 1e-6);
-        }
-    }
-}
-
-// A divider write that fails makes the setter fail, while the steps after it still run.
-TEST_F(FamilyTwoLineRate, AFailedDividerWriteIsNotHiddenByLaterSteps) {
-    const struct {
-        ModelId model;
-        uint16_t revision;
-        int address;
-        Pauses pauses;
-        int laterWrites; // requests after the failed one: the strobe, the clean-clock tables
-    } cases[] = {
-        {ModelId::BirchE, 0x0100, 0x140E, {200ms, 2s}, 1},
-        {ModelId::MapleELN, 0x0201, 0x1426, {200ms}, 2},
-        {ModelId::AlderXF, 0, 0x140E, {2s}, 1},
-    };
-    const auto words = zttest::Words({{FWOPT_DIVIDERS_LOW_RATE, 0x6}, {FWOPT_DIVIDERS_HIGH_RATE, 0x6}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Traits(c.model).name);
-        Subject s = Start(c.model, true, c.revision, words);
-        s.pending->lineRate = 26.5625;
-        s.active->clockMode = IBERT_CLOCKMODE::CleanCLK;
-        const int rule = NoReplyAt(c.address, ztsim::BlockDirection::Write);
-        EXPECT_FALSE(s->SetDivider(4, true));
-        EXPECT_EQ(Sim().FaultFired(rule), 1);
-        EXPECT_EQ(s.pending->divider, 4);
-        EXPECT_EQ(s.active->divider, 0);
-        EXPECT_EQ(pacing_.Pauses(), c.pauses);
-        EXPECT_TRUE(s.reApplies->empty());
-        int later = 0, seen = 0;
-        for (const auto& request : Requests()) {
-            if (seen > 0 && request.write) ++later;
-            if (request.write && request.Has(c.address)) ++seen;
-        }
-        EXPECT_EQ(later, c.laterWrites);
-    }
-}
-
 // ---- Clock output and the external reference --------------------------------------------------------
 
 TEST_F(FamilyTwoLineRate, ClockOutputQuery) {
@@ -811,9 +1007,9 @@ TEST_F(FamilyTwoLineRate, ClockOutputQuery) {
     for (ModelId model : {ModelId::BirchE, ModelId::Cedar, ModelId::HazelEL}) {
         Subject s = Start(model);
         double mhz = -3.0;
-        EXPECT_FALSE(s->GetClockOut(mhz, true)) << Traits(model).name;
-        EXPECT_EQ(s->GetErrorStatus(), 8) << Traits(model).name;
-        EXPECT_FALSE(Table(s).GetClockOut(mhz)) << Traits(model).name;
+        EXPECT_FALSE(s->GetClockOut(mhz, true)) << zttest::ModelOf(model).name;
+        EXPECT_EQ(s->GetErrorStatus(), 8) << zttest::ModelOf(model).name;
+        EXPECT_FALSE(Table(s).GetClockOut(mhz)) << zttest::ModelOf(model).name;
     }
 }
 
@@ -830,7 +1026,7 @@ TEST_F(FamilyTwoLineRate, ExternalReferenceReprogramsTheSynthesizer) {
         {ModelId::AlderXF, {0x1418, 0x1092, 0x110C, 0x1418}, {{0x1418}, {0x1418, 0x1500}}, Seconds({1})},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(Traits(row.model).name);
+        SCOPED_TRACE(zttest::ModelOf(row.model).name);
         Subject s = Start(row.model);
         s.pending->clockSource = IBERT_CLOCKSOURCE::EXTERNAL;
         ztsim::SimLmx2582 lmx(Sim());
@@ -901,7 +1097,7 @@ TEST_F(FamilyTwoLineRate, ExternalReferenceRefusals) {
         {ModelId::BirchE, 100.0, 26.5625, 8}, {ModelId::Cedar, 100.0, 26.5625, 8}, {ModelId::HazelEL, 100.0, 26.5625, 8},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << Traits(row.model).name << " " << row.frequency << " for " << row.rate);
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(row.model).name << " " << row.frequency << " for " << row.rate);
         Subject s = Start(row.model);
         EXPECT_FALSE(s->SetCDRdivider(1));
         EXPECT_FALSE(Table(s).SetInputFrequency(row.frequency, row.rate, true));
@@ -992,5 +1188,401 @@ TEST_F(FamilyTwoLineRateExports, ClockOutputDividerAndRefusals) {
     rate = 36.5;
     EXPECT_EQ(ztbertmgr_setLinerate(instance_, &rate, true), BERTMGR_OUT_OF_RANGE);
 }
+
+} // namespace lmx2582_models
+
+// ---- MapleEN and AlderXEN (family three) -------------------------------------------------------
+
+namespace two_synthesizer_models {
+
+constexpr double kRefused = -1.0;
+
+class FamilyThreeLineRate : public zttest::ModeSetterTest {
+protected:
+    Subject Start(ModelId id, uint16_t revision = 0x0301, std::array<uint64_t, 65> words = {}) {
+        const zttest::Model& kind = zttest::ModelOf(id);
+        ztsim::Profile profile = ztsim::FamilyThreeProfile(kind.board, revision);
+        profile.capabilityWords = words;
+        return MakeOn(profile, zttest::ControlledMaker(id), kind.name);
+    }
+
+    // The blocks of every write and read but the readiness reads, as address lists (reads negative).
+    std::vector<std::vector<int>> Shape(size_t from = 0) {
+        std::vector<std::vector<int>> shape;
+        const auto requests = Requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            std::vector<int> addresses = BlockAddresses(requests[i]);
+            if (!requests[i].write) {
+                if (addresses == std::vector<int>{0xC8}) continue;
+                for (int& a : addresses) a = -a;
+            }
+            shape.push_back(addresses);
+        }
+        return shape;
+    }
+    size_t AfterSi5346() {
+        const auto requests = Requests();
+        size_t at = 0;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].write && requests[i].Has(0xCAA)) at = i + 1;
+        }
+        return at;
+    }
+};
+
+struct RateCase {
+    ModelId model;
+    double rate;
+    double lmxMHz; // kRefused: the rate is refused
+    double si5346MHz;
+    int code;
+};
+
+TEST_F(FamilyThreeLineRate, ProgramsCodeAndModeWordPerRate) {
+    const ModelId M = ModelId::MapleEN, A = ModelId::AlderXEN;
+    const RateCase cases[] = {
+        {M, 25.78125, 1562.5, 25781.25 / 170, 0},   {A, 25.78125, 156.25, 25781.25 / 170, 0},
+        {M, 26.5625, 1562.5, 26562.5 / 170, 1},     {A, 26.5625, 156.25, 26562.5 / 170, 1},
+        {M, 46.0, 46000.0 / 264 * 10, 46000.0 / 340, 2}, {A, 46.0, 46000.0 / 264, 46000.0 / 340, 2},
+        {M, 56.0, 1555.5555555555554, 56000.0 / 340, 5}, {A, 56.0, 56000.0 / 330, 56000.0 / 340, 3},
+        {M, 58.0, 58000.0 / 330 * 10, 58000.0 / 340, 3}, {A, 58.0, 58000.0 / 330, 58000.0 / 340, 3},
+        {M, 41.25, kRefused, 0, 0},                  {A, 41.25, kRefused, 0, 0},
+        {M, 29.5, kRefused, 0, 0},                   {A, 29.5, kRefused, 0, 0},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " at " << c.rate);
+        Subject s = Start(c.model);
+        s.pending->lineRate = s.active->lineRate = 25.78125;
+        s.pending->pmEnable = true;
+        ztsim::SimLmx2582 lmx(Sim());
+        ztsim::SimSi5346 si(Sim());
+        double rate = c.rate;
+        if (c.lmxMHz == kRefused) {
+            EXPECT_FALSE(s->SetLinerate(&rate, false));
+            EXPECT_EQ(s->GetErrorStatus(), kStatusOutOfRange);
+            EXPECT_TRUE(Sim().Log().empty());
+            EXPECT_EQ(s.pending->lineRate, 25.78125); // the pending rate and jitter are kept
+            EXPECT_TRUE(s.pending->pmEnable);
+            continue;
+        }
+        ASSERT_TRUE(s->SetLinerate(&rate, false));
+        EXPECT_FALSE(s.pending->pmEnable);
+        // AlderXEN's four enables each put the synthesizer back at the table output as well.
+        const auto programs = lmx.Programs();
+        ASSERT_EQ(programs.size(), c.model == A ? 5u : 1u);
+        double reference = 156.25, output = c.lmxMHz;
+        const std::vector<int> expected =
+            LMX2582().CalculateOutput(&reference, &output, static_cast<LMX2582::Bandwidth>(4));
+        for (const auto& program : programs) {
+            EXPECT_EQ(std::vector<int>(program.values.begin(), program.values.end()), expected);
+        }
+        ASSERT_EQ(si.Programs().size(), 1u);
+        EXPECT_TRUE(si.Violations().empty());
+        const ztsim::SimSi5346Program sent = si.Programs()[0];
+        const auto requests = Requests();
+        const size_t at = AfterSi5346();
+        // The board's own plan for the expected clock output, sent straight through the link.
+        ztsim::SimSi5346 direct(Sim());
+        CommonBlock block(Connection());
+        ASSERT_TRUE(block.SetSilab(c.si5346MHz));
+        ASSERT_EQ(direct.Programs().size(), 1u);
+        EXPECT_EQ(sent.addresses, direct.Programs()[0].addresses);
+        EXPECT_EQ(sent.values, direct.Programs()[0].values);
+        ASSERT_LT(at, requests.size());
+        EXPECT_EQ(BlockAddresses(requests[at]), std::vector<int>{0x1416});
+        EXPECT_EQ(requests[at].blocks[0].Value(), c.code);
+        EXPECT_EQ(Sim().Word(0x1402) & 0x2, c.rate > 30.0 ? 0x2 : 0);
+        EXPECT_EQ(s.active->lineRate, c.rate);
+        EXPECT_TRUE(s.reApplies->empty());
+    }
+}
+
+// After the rate code: the mode read, the three strobes (the first apply strobe only with apply),
+// the waits in each model's order, the line-rate register and, with apply, the re-application.
+TEST_F(FamilyThreeLineRate, StrobesAndWaits) {
+    struct Row {
+        ModelId model;
+        bool apply;
+        Pauses pauses;
+    };
+    const Row rows[] = {
+        {ModelId::MapleEN, false, {1s, 2s}},
+        {ModelId::MapleEN, true, {1s, 2s}},
+        // The synthesizer's second, the four enables' own, the switch-off's, then the strobes'.
+        {ModelId::AlderXEN, false, {1s, 1s, 1s, 1s, 1s, 1s, 2s}},
+        {ModelId::AlderXEN, true, {1s, 1s, 1s, 1s, 1s, 1s, 2s}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(row.model).name << (row.apply ? " with apply" : ""));
+        Subject s = Start(row.model);
+        s.active->shallowLoopback = true;
+        double rate = 26.5625;
+        ASSERT_TRUE(s->SetLinerate(&rate, row.apply));
+        EXPECT_EQ(pacing_.Pauses(), row.pauses);
+        std::vector<std::vector<int>> strobes = {{0x1402}, {0x1402, 0x150C}, {0x1402, 0x150C, 0x1500}};
+        if (row.apply) {
+            strobes = {{0x1402, 0x1500}, {0x1402, 0x1500, 0x150C}, {0x1402, 0x1500, 0x150C, 0x1500}};
+        }
+        std::vector<std::vector<int>> expected = {{0x1416}, {-0x1402}};
+        expected.insert(expected.end(), strobes.begin(), strobes.end());
+        expected.push_back({0x9E});
+        EXPECT_EQ(Shape(AfterSi5346()), expected);
+        ASSERT_EQ(s.reApplies->size(), row.apply ? 1u : 0u);
+        if (row.apply) {
+            EXPECT_EQ(s.reApplies->front().mask, 0xFFFE);
+            EXPECT_EQ(s.reApplies->front().active.lineRate, 26.5625);
+        }
+    }
+}
+
+TEST_F(FamilyThreeLineRate, LongPollSitsOnEachSideOfTheLastStrobe) {
+    for (ModelId id : {ModelId::MapleEN, ModelId::AlderXEN}) {
+        Subject s = Start(id);
+        ztsim::Profile profile = Sim().GetProfile();
+        profile.readyAfterReads = -1;
+        Sim().SetProfile(profile);
+        double rate = 26.5625;
+        ASSERT_TRUE(s->SetLinerate(&rate, false));
+        const auto requests = Requests();
+        size_t lastStrobe = 0, firstPoll = 0;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].write && requests[i].Has(0x150C)) lastStrobe = i;
+            if (!requests[i].write && requests[i].Has(0xC8) && firstPoll == 0) firstPoll = i;
+        }
+        EXPECT_EQ(Sim().ReadinessReads(), 125);
+        // MapleEN strobes, then polls; AlderXEN polls, then strobes.
+        EXPECT_EQ(firstPoll > lastStrobe, id == ModelId::MapleEN) << zttest::ModelOf(id).name;
+    }
+}
+
+TEST_F(FamilyThreeLineRate, EachFailingStep) {
+    struct Row {
+        const char* name;
+        int64_t address;
+        ztsim::BlockDirection direction;
+        int32_t status;
+        bool activeNew;
+    };
+    using ztsim::BlockDirection;
+    const Row rows[] = {
+        {"Si5346", 0x200, BlockDirection::Write, kStatusClockFailed, false},
+        {"rate code", 0x1416, BlockDirection::Write, kStatusFailed, false},
+        {"mode read", 0x1402, BlockDirection::Read, kStatusFailed, false},
+        {"line-rate register", 0x9E, BlockDirection::Write, kStatusFailed, true},
+    };
+    for (ModelId id : {ModelId::MapleEN, ModelId::AlderXEN}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << zttest::ModelOf(id).name << ": " << row.name);
+            Subject s = Start(id);
+            s.active->lineRate = 25.78125;
+            const int rule = NoReplyAt(row.address, row.direction);
+            double rate = 53.125;
+            EXPECT_FALSE(s->SetLinerate(&rate, true));
+            EXPECT_EQ(Sim().FaultFired(rule), 1);
+            EXPECT_EQ(s->GetErrorStatus(), row.status);
+            EXPECT_EQ(s.active->lineRate, row.activeNew ? 53.125 : 25.78125);
+            EXPECT_TRUE(s.reApplies->empty());
+        }
+        // The deciding strobe: the third request that carries the noise strobe's neighbour 0x1500.
+        Subject s = Start(id);
+        ztsim::FaultRule fault;
+        fault.onBlockAddress = 0x150C;
+        fault.onBlockDirection = BlockDirection::Write;
+        fault.onOccurrence = 2;
+        const int rule = Sim().AddFault(fault);
+        double rate = 53.125;
+        EXPECT_FALSE(s->SetLinerate(&rate, true)) << zttest::ModelOf(id).name;
+        EXPECT_EQ(Sim().FaultFired(rule), 1);
+        EXPECT_EQ(s->GetErrorStatus(), kStatusFailed);
+        EXPECT_EQ(s.active->lineRate, 0.0);
+        EXPECT_EQ(Sim().ReadinessReads(), 1); // the long poll ran all the same
+    }
+}
+
+TEST_F(FamilyThreeLineRate, ClockOutputQueries) {
+    struct Row {
+        ModelId model;
+        double rate;
+        int clockMode, divider;
+        bool synthesizer, jitter;
+        double mhz; // kRefused
+    };
+    const ModelId M = ModelId::MapleEN, A = ModelId::AlderXEN;
+    const Row rows[] = {
+        {M, 23.0, 2, 0, true, false, 23000.0 / 170}, {M, 58.0, 2, 0, true, false, 58000.0 / 340},
+        {M, 29.5, 2, 0, true, false, kRefused},       {M, 46.0, 0, 8, false, false, 46000.0 / 340},
+        {A, 46.0, 0, 8, false, false, 46000.0 / 8},  {A, 46.0, 0, 0, false, false, 46000.0},
+        {A, 46.0, 0, 8, true, false, 46000.0 / 340}, {A, 26.5625, 2, 0, false, true, 26562.5 / 170},
+        {A, 30.0, 2, 0, true, false, kRefused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << zttest::ModelOf(row.model).name << " at " << row.rate);
+        Subject s = Start(row.model);
+        s.pending->lineRate = row.rate;
+        s.pending->clockMode = static_cast<IBERT_CLOCKMODE>(row.clockMode);
+        s.pending->divider = row.divider;
+        s.pending->fmRjEnable = row.jitter;
+        double out = -5.0;
+        TableModel& table = dynamic_cast<TableModel&>(*s.device);
+        const bool answered = row.model == M ? table.GetClockOut(out) : s->GetClockOut(out, row.synthesizer);
+        EXPECT_EQ(answered, row.mhz != kRefused);
+        EXPECT_EQ(s->GetErrorStatus(), row.mhz == kRefused ? kStatusOutOfRange : kStatusFailed);
+        EXPECT_DOUBLE_EQ(out, row.mhz == kRefused ? -5.0 : row.mhz);
+    }
+    // The host's query reaches only AlderXEN's form; MapleEN's is the generic one.
+    Subject maple = Start(M);
+    double out = 0;
+    EXPECT_FALSE(maple->GetClockOut(out, true));
+    EXPECT_EQ(maple->GetErrorStatus(), kStatusNotSupported);
+}
+
+TEST_F(FamilyThreeLineRate, SetTIProgramsTheTableOrTenTimesIt) {
+    for (bool timesTen : {false, true}) {
+        Subject s = Start(ModelId::AlderXEN);
+        s.pending->lineRate = 46.0;
+        ztsim::SimLmx2582 lmx(Sim());
+        EXPECT_TRUE(dynamic_cast<AlderXEN&>(*s.device).SetTI(timesTen));
+        ASSERT_EQ(lmx.Programs().size(), 1u);
+        EXPECT_NEAR(*lmx.Programs()[0].OutputMHz(156.25), 46000.0 / 264 * (timesTen ? 10 : 1), 1e-3);
+        EXPECT_EQ(pacing_.Pauses(), Pauses{1s});
+        EXPECT_EQ(s->GetErrorStatus(), kStatusFailed); // untouched
+    }
+    Subject s = Start(ModelId::AlderXEN);
+    s.pending->lineRate = 46.0;
+    NoReplyAt(0x110C, ztsim::BlockDirection::Write);
+    EXPECT_FALSE(dynamic_cast<AlderXEN&>(*s.device).SetTI(false));
+    EXPECT_TRUE(pacing_.Pauses().empty());
+}
+
+} // namespace two_synthesizer_models
+
+// ---- Every model ------------------------------------------------------------------------------
+
+namespace every_model {
+
+using namespace zttest;
+
+constexpr double kNoAnswer = -1.0;
+// A status no refusal here writes: finding it after a call shows the call left the status alone.
+constexpr int32_t kLeft = kStatusInvalidCalibration;
+
+class LineRateOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<const Model*> {};
+
+std::vector<const Model*> AllModels() {
+    std::vector<const Model*> models;
+    for (const Model& model : Models()) models.push_back(&model);
+    return models;
+}
+
+TEST_P(LineRateOfEveryModel, NullRateIsRefusedWithoutTraffic) {
+    Subject s = Make(*GetParam(), Words({}));
+    s.pending->lineRate = s.active->lineRate = 10.3125;
+    *s.errorStatus = kLeft;
+    EXPECT_FALSE(s->SetLinerate(nullptr, true));
+    EXPECT_EQ(*s.errorStatus, kStatusFailed);
+    EXPECT_EQ(Sim().LogSize(), 0u);
+    EXPECT_EQ(s.pending->lineRate, 10.3125);
+    EXPECT_EQ(s.active->lineRate, 10.3125);
+    EXPECT_TRUE(s.reApplies->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LineRateOfEveryModel, ::testing::ValuesIn(AllModels()), RowName<const Model*>);
+
+// A rate the model cannot clock: refused with 4 before any traffic, the active rate kept; family
+// one keeps the rate asked for in the pending copy, the later models keep the old one.
+struct OutsideRow {
+    const Model* model;
+    double rate;
+    bool pendingTakesIt;
+};
+
+std::vector<OutsideRow> OutsideRows() {
+    const struct {
+        const char* name;
+        double rate;
+    } rates[] = {{"AlderB", 29.88},   {"AlderD", 14.3},    {"AlderE", 29.5},   {"AlderEN", 58.1},
+                 {"BirchB", 29.1},    {"MapleD", 15.0},    {"MapleE", 45.9},   {"BirchE", -26.5625},
+                 {"Cedar", 0.0},      {"HazelEL", 36.1},   {"MapleELN", 36.5}, {"SpruceFX", 79.6875},
+                 {"AlderXF", 35.0},   {"MapleEN", 41.25},  {"AlderXEN", 29.5}};
+    std::vector<OutsideRow> rows;
+    for (const auto& r : rates) {
+        const Model& model = ModelNamed(r.name);
+        rows.push_back({&model, r.rate, model.family == Family::One});
+    }
+    return rows;
+}
+
+class RateOutsideEveryBand : public ModeSetterTest, public ::testing::WithParamInterface<OutsideRow> {};
+
+TEST_P(RateOutsideEveryBand, IsRefusedWithFourBeforeAnyTraffic) {
+    const OutsideRow& row = GetParam();
+    for (double rate : {row.rate, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(::testing::Message() << "at " << rate);
+        Subject s = Make(*row.model, Words({}));
+        s.pending->lineRate = s.active->lineRate = 10.3125;
+        s.pending->eyeMode = s.active->eyeMode = PAM4;
+        *s.errorStatus = kLeft;
+        double asked = rate;
+        EXPECT_FALSE(s->SetLinerate(&asked, true));
+        EXPECT_EQ(*s.errorStatus, kStatusOutOfRange);
+        EXPECT_EQ(Sim().LogSize(), 0u);
+        EXPECT_TRUE(pacing_.Pauses().empty());
+        EXPECT_TRUE(s.reApplies->empty());
+        EXPECT_EQ(s.active->lineRate, 10.3125);
+        if (!row.pendingTakesIt) {
+            EXPECT_EQ(s.pending->lineRate, 10.3125);
+        } else if (std::isnan(rate)) {
+            EXPECT_TRUE(std::isnan(s.pending->lineRate));
+        } else {
+            EXPECT_EQ(s.pending->lineRate, rate);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RateOutsideEveryBand, ::testing::ValuesIn(OutsideRows()), RowName<OutsideRow>);
+
+// The host's clock-output query (the synthesizer's output for the pending rate): answered from
+// the model's query table by MapleELN, SpruceFX, AlderXF and AlderXEN, refused as not supported by
+// every other model; never any traffic.
+struct ClockOutRow {
+    const Model* model;
+    double rate;
+    double mhz;     // kNoAnswer: refused
+    int32_t status; // after the call
+};
+
+std::vector<ClockOutRow> ClockOutRows() {
+    std::vector<ClockOutRow> rows;
+    for (const Model& model : Models()) {
+        switch (model.id) {
+        case ModelId::MapleELN: rows.push_back({&model, 25.78125, 25781.25 / 136, kStatusFailed}); break;
+        case ModelId::SpruceFX: rows.push_back({&model, 26.5625, 156.25, kStatusFailed}); break;
+        case ModelId::AlderXF: rows.push_back({&model, 35.0, 35000.0 / 340, kStatusFailed}); break;
+        case ModelId::AlderXEN: rows.push_back({&model, 46.0, 46000.0 / 340, kStatusFailed}); break;
+        default: rows.push_back({&model, 25.78125, kNoAnswer, kStatusNotSupported}); break;
+        }
+    }
+    return rows;
+}
+
+class ClockOutOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ClockOutRow> {};
+
+TEST_P(ClockOutOfEveryModel, HostQueryOfTheSynthesizerOutput) {
+    const ClockOutRow& row = GetParam();
+    Subject s = Make(*row.model, Words({}));
+    s.pending->lineRate = row.rate;
+    s.pending->eyeMode = PAM4;
+    s.pending->clockMode = IBERT_CLOCKMODE::REFCLK;
+    *s.errorStatus = kLeft;
+    double mhz = -3.0;
+    EXPECT_EQ(s->GetClockOut(mhz, true), row.mhz != kNoAnswer);
+    EXPECT_EQ(*s.errorStatus, row.status);
+    EXPECT_DOUBLE_EQ(mhz, row.mhz != kNoAnswer ? row.mhz : -3.0);
+    EXPECT_EQ(Sim().LogSize(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ClockOutOfEveryModel, ::testing::ValuesIn(ClockOutRows()), RowName<ClockOutRow>);
+
+} // namespace every_model
 
 } // namespace
