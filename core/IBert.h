@@ -55,12 +55,7 @@ static_assert(static_cast<int32_t>(kStatusClockFailed) == static_cast<int32_t>(B
 // Conventions: operations return true on success; after false the reason is in
 // GetErrorStatus(). "Refusing" bodies set status 8; a few bodies only return false and leave
 // the status of the previous operation.
-class ModelView;
-
 class IBert {
-    // The model classes' shared bodies reach the object's state through this one view.
-    friend class ModelView;
-
 public:
     IBert();
     explicit IBert(ztconnection* connection);
@@ -257,6 +252,9 @@ protected:
     void CompleteFecSections(MeasurementsData& data, const std::vector<int32_t>& channels);
     bool CaptureAborted() const { return captureAbort != nullptr && captureAbort->load(); }
 
+public:
+    // The instrument's state. The model classes' shared bodies (free functions over a model's
+    // view) read and write it directly, under these names.
     char instanceName[256] = {};
     double rateThreshold = 30.0;
     bool initializationStatus = false;

@@ -1,6 +1,22 @@
 #include "models/ModelTraits.h"
 
 #include "core/IBert.h"
+#include "models/ModelIndexed.h"
+#include "models/operations/AmplitudeTaps.h"
+#include "models/operations/ApplyToAll.h"
+#include "models/operations/CalibrationStore.h"
+#include "models/operations/ChannelRefusals.h"
+#include "models/operations/ConfigurationWriter.h"
+#include "models/operations/DefaultConfiguration.h"
+#include "models/operations/DspModePlan.h"
+#include "models/operations/FecModeSelection.h"
+#include "models/operations/ModelQueries.h"
+#include "models/operations/NoiseGenerator.h"
+#include "models/operations/PatternInsertionTable.h"
+#include "models/operations/PhysicalAmplitudes.h"
+#include "models/operations/ReadBackDecoder.h"
+#include "models/operations/ReApplyWriter.h"
+#include "models/operations/SignallingModes.h"
 
 #include <cstddef>
 
@@ -44,83 +60,369 @@ constexpr Offers kFamilyThree{Offer::Readiness,           Offer::LineRate,      
 constexpr ReadinessWait kQuickShortWait = ShortWait(0);
 constexpr ReadinessWait kPacedShortWait = ShortWait(5000);
 
-// One row per model, in ModelId order.
-const ModelTraits kTraits[] = {
-    // id, name, channels, FEC links, insertion limit, threshold (connection, default),
-    // calibration modes (low, high), patterns, checksum, ack, two-byte FEC type, PAM4 default, re-apply,
-    // the operations offered beyond those every model has,
-    // family rules, raw-write framing, short wait, Nimbus flag, ELN flag, ELN status always true
-    {ModelId::AlderB, "AlderB", 4, 4, 127, 23.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderD, "AlderD", 4, 4, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, {0x100}, kAlways, 2,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderE, "AlderE", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, {0x100}, {0x103}, {0x100}, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::AlderEN, "AlderEN", 4, 1, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::BirchB, "BirchB", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::Virtual,
-     kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::MapleD, "MapleD", 8, 8, 127, 23.0, 23.0, 0, 2, PatternMap::FamilyOneD, kAlways, kAlways, kAlways, 2,
-     ReApplyRoute::Virtual,
-     kFamilyOne,
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::MapleE, "MapleE", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::Direct,
-     kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile},
-     kFamilyOneRules, RawWriteFraming::Plain, kNoWait, false, false, false},
-    {ModelId::BirchE, "BirchE", 8, 8, 127, 23.0, 23.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel},
-     kFamilyTwoRules, RawWriteFraming::Configuration, kQuickShortWait, true, false, false},
-    {ModelId::Cedar, "Cedar", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, kAlways, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband},
-     kFamilyTwoRules, RawWriteFraming::Plain, kPacedShortWait, true, false, false},
-    {ModelId::HazelEL, "HazelEL", 16, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DaughterCardType, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, false},
-    {ModelId::MapleELN, "MapleELN", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::BerHandshake, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, true, true},
-    {ModelId::SpruceFX, "SpruceFX", 8, 8, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::ConfigurationFile,
-                                      Offer::LineInterface, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, false, false, true},
-    {ModelId::AlderXF, "AlderXF", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel, Offer::DefaultConfiguration, Offer::Ctle},
-     kFamilyTwoRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false},
-    {ModelId::MapleEN, "MapleEN", 8, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyThree,
-     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusFailed},
-    {ModelId::AlderXEN, "AlderXEN", 4, 2, 255, 30.0, 30.0, 1, 3, PatternMap::Base, kAlways, {0x101}, kAlways, 3,
-     ReApplyRoute::VirtualLoopback,
-     kFamilyThree,
-     kFamilyThreeRules, RawWriteFraming::Plain, kQuickShortWait, true, false, false, kStatusNotSupported},
-};
+// What every model shares unless its family or its row says otherwise.
+constexpr ModelTraits Common(ModelId id, const char* name) {
+    ModelTraits row{};
+    row.id = id;
+    row.name = name;
+    row.channels = 8;
+    row.fecLinks = 8;
+    row.errorInsertionLimit = 255;
+    row.rateThreshold = 30.0;
+    row.defaultRateThreshold = 30.0;
+    row.lowCalibrationMode = 1;
+    row.highCalibrationMode = 3;
+    row.patterns = PatternMap::Base;
+    row.checksum = kAlways;
+    row.requestAck = kAlways;
+    row.twoByteFecType = kAlways;
+    row.defaultPam4Availability = 3;
+    row.reApply = ReApplyRoute::VirtualLoopback;
+    row.rawWrites = RawWriteFraming::Plain;
+    row.shortWait = kQuickShortWait;
+    row.noise = &kNoiseRateBursts;
+    row.refusals = &kReportedRefusals;
+    row.listedFrequencies = &kNoListedFrequencies;
+    return row;
+}
 
-constexpr std::size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kTraits) / sizeof(kTraits[0]) == kModelCount, "one row per model");
+constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.reApply = ReApplyRoute::Virtual;
+    row.offers = kFamilyOne;
+    row.rules = kFamilyOneRules;
+    row.shortWait = kNoWait;
+    row.receiverQueries = &kCoreReceiverQueries;
+    row.patternInsertion = &kStandardPatternInsertion;
+    row.dspMode = &kFamilyOneDspMode;
+    row.signalling = &kFamilyOneSignalling;
+    row.store = &kPlainStore;
+    row.taps = &kFamilyOneTaps;
+    row.reApplyWrites = &kPlainReApply;
+    row.apply = &kFamilyOneApply;
+    row.fec = &kFamilyOneFec;
+    row.applyToAll = &kUnclampedApplyToAll;
+    row.readBack = &kFamilyOneReadBack;
+    return row;
+}
+
+// The D models: their own pattern codes, calibration modes 0 and 2, PAM4 default 2.
+constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
+    ModelTraits row = FamilyOne(id, name);
+    row.lowCalibrationMode = 0;
+    row.highCalibrationMode = 2;
+    row.patterns = PatternMap::FamilyOneD;
+    row.defaultPam4Availability = 2;
+    row.patternInsertion = &kShortRatePatternInsertion;
+    row.signalling = &kTrimmingSignalling;
+    return row;
+}
+
+constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.requestAck = {0x101};
+    row.offers = kFamilyTwo | kInjection | Offers{Offer::MonitorClockChannel};
+    row.rules = kFamilyTwoRules;
+    row.receiverQueries = &kOneBlockReceiverQueries;
+    row.patternInsertion = &kByteBoundPatternInsertion;
+    row.dspMode = &kPolledDspMode;
+    row.signalling = &kStrobedSignalling;
+    row.store = &kStoreWithSideTables;
+    row.taps = &kFamilyTwoTaps;
+    row.noise = &kLineRateBursts;
+    row.reApplyWrites = &kPausedPlainReApply;
+    row.apply = &kLmxApply;
+    row.fec = &kFamilyTwoFec;
+    row.applyToAll = &kNoiseApplyToAll;
+    row.readBack = &kLmxReadBack;
+    return row;
+}
+
+constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
+    ModelTraits row = Common(id, name);
+    row.requestAck = {0x101};
+    row.offers = kFamilyThree;
+    row.rules = kFamilyThreeRules;
+    row.nimbusFlag = true;
+    row.receiverQueries = &kReportingReceiverQueries;
+    row.patternInsertion = &kFamilyThreePatternInsertion;
+    row.dspMode = &kPolledDspMode;
+    row.store = &kStoreWithSideTables;
+    row.taps = &kFamilyThreeTaps;
+    row.noise = &kPairedNoise;
+    row.reApplyWrites = &kReferenceClockReApply;
+    row.apply = &kFamilyThreeApply;
+    row.fec = &kPam4OrRefusedFec;
+    row.applyToAll = &kNoiseApplyToAll;
+    row.listedFrequencies = &kListedPmFrequencies;
+    row.readBack = &kFamilyThreeReadBack;
+    return row;
+}
+
+// ---- Family one
+
+constexpr ModelTraits AlderBRow() {
+    ModelTraits row = FamilyOne(ModelId::AlderB, "AlderB");
+    row.channels = 4;
+    row.fecLinks = 4;
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.checksum = {0x100};
+    row.requestAck = {0x103};
+    row.twoByteFecType = {0x100};
+    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle, Offer::DefaultConfiguration};
+    row.reApplyWrites = &kPausedPlainReApply;
+    row.fec = &kPatternWritingFec;
+    row.defaults = &kSi5346Defaults;
+    row.applyToAll = &kCtleApplyToAll;
+    row.readBack = &kCdrAfterStatusReadBack;
+    return row;
+}
+
+constexpr ModelTraits AlderDRow() {
+    ModelTraits row = FamilyOneD(ModelId::AlderD, "AlderD");
+    row.channels = 4;
+    row.fecLinks = 4;
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.requestAck = {0x100};
+    row.reApplyWrites = &kPausedPlainReApply;
+    row.fec = &kAllChannelsFec;
+    row.readBack = &kTrimLowByteReadBack;
+    return row;
+}
+
+constexpr ModelTraits AlderERow() {
+    ModelTraits row = FamilyOne(ModelId::AlderE, "AlderE");
+    row.channels = 4;
+    row.fecLinks = 1;
+    row.checksum = {0x100};
+    row.requestAck = {0x103};
+    row.twoByteFecType = {0x100};
+    return row;
+}
+
+constexpr ModelTraits AlderENRow() {
+    ModelTraits row = FamilyOne(ModelId::AlderEN, "AlderEN");
+    row.channels = 4;
+    row.fecLinks = 1;
+    row.requestAck = {0x101};
+    row.reApply = ReApplyRoute::VirtualLoopback;
+    row.offers = kFamilyOne | Offers{Offer::ShallowLoopback, Offer::NoiseGenerator};
+    row.reApplyWrites = &kPausedNoiseReApply;
+    row.apply = &kFamilyOneNoiseApply;
+    row.applyToAll = &kNoiseApplyToAll;
+    row.readBack = &kNoiseReadBack;
+    return row;
+}
+
+constexpr ModelTraits BirchBRow() {
+    ModelTraits row = FamilyOne(ModelId::BirchB, "BirchB");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.offers = kFamilyOne | Offers{Offer::CdrClock, Offer::Ctle};
+    row.apply = &kFecPatternKeptApply;
+    row.fec = &kPatternWritingFec;
+    row.applyToAll = &kSettledChannelsApplyToAll;
+    row.readBack = &kCdrSourceReadBack;
+    return row;
+}
+
+constexpr ModelTraits MapleDRow() {
+    ModelTraits row = FamilyOneD(ModelId::MapleD, "MapleD");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.fec = &kAllChannelsFec;
+    row.applyToAll = &kClampedApplyToAll;
+    row.readBack = &kTrimReadBack;
+    return row;
+}
+
+constexpr ModelTraits MapleERow() {
+    ModelTraits row = FamilyOne(ModelId::MapleE, "MapleE");
+    row.fecLinks = 2;
+    row.reApply = ReApplyRoute::Direct;
+    row.offers = kFamilyOne | Offers{Offer::VgaGain, Offer::DefaultConfiguration, Offer::ConfigurationFile};
+    row.patternInsertion = &kFirstWordPatternInsertion;
+    row.reApplyWrites = &kLongPausedPlainReApply;
+    row.apply = &kThreeTapsBlockApply;
+    row.defaults = &kPacedSi5346Defaults;
+    row.applyToAll = &kSlowPacedApplyToAll;
+    row.readBack = &kMonitorClockReadBack;
+    return row;
+}
+
+// ---- Family two
+
+constexpr ModelTraits BirchERow() {
+    ModelTraits row = FamilyTwo(ModelId::BirchE, "BirchE");
+    row.errorInsertionLimit = 127;
+    row.rateThreshold = 23.0;
+    row.defaultRateThreshold = 23.0;
+    row.rawWrites = RawWriteFraming::Configuration;
+    row.nimbusFlag = true;
+    row.taps = &kCappedWindowTaps;
+    row.reApplyWrites = &kNoiseThenEnablesReApply;
+    row.fec = &kNoiseStrobedFec;
+    row.readBack = &kJitterRegistersReadBack;
+    return row;
+}
+
+constexpr ModelTraits CedarRow() {
+    ModelTraits row = FamilyTwo(ModelId::Cedar, "Cedar");
+    row.fecLinks = 2;
+    row.requestAck = kAlways;
+    row.offers = kFamilyTwo | Offers{Offer::VgaGain, Offer::ModuleSideband};
+    row.shortWait = kPacedShortWait;
+    row.nimbusFlag = true;
+    row.receiverQueries = &kSplitHistogramReceiverQueries;
+    row.store = &kAtLeastChecksumStore;
+    row.apply = &kLineRateSynthesizerApply;
+    row.applyToAll = &kVgaApplyToAll;
+    row.readBack = &kTapsFlagReadBack;
+    return row;
+}
+
+constexpr ModelTraits HazelELRow() {
+    ModelTraits row = FamilyTwo(ModelId::HazelEL, "HazelEL");
+    row.channels = 16;
+    row.fecLinks = 2;
+    row.offers = row.offers | Offers{Offer::DaughterCardType, Offer::Ctle};
+    row.patternInsertion = &kFirstWordRewritePatternInsertion;
+    row.dspMode = &kPausedDspMode;
+    row.store = &kPacedStoreWithSideTables;
+    row.taps = &kFlagSelectedTaps;
+    row.reApplyWrites = &kSixteenChannelReApply;
+    row.apply = &kSplitTwiceApply;
+    row.fec = &kAnyEyeFec;
+    row.applyToAll = &kForcedStrobedApplyToAll;
+    row.readBack = &kSixteenChannelReadBack;
+    return row;
+}
+
+constexpr ModelTraits MapleELNRow() {
+    ModelTraits row = FamilyTwo(ModelId::MapleELN, "MapleELN");
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::BerHandshake,
+                                     Offer::Ctle};
+    row.elnFlag = true;
+    row.elnAlways = true;
+    row.patternInsertion = &kIndexOnlyPatternInsertion;
+    row.dspMode = &kPausedWithApplyDspMode;
+    row.signalling = &kWaitedSignalling;
+    row.taps = &kScaledStoredTaps;
+    row.noise = &kUnwrittenNoiseRate;
+    row.reApplyWrites = &kPacedCleanClockReApply;
+    row.apply = &kUncodedNoiseFailsApply;
+    row.fec = &kPausedWithApplyFec;
+    row.defaults = &kLmxDefaults;
+    row.applyToAll = &kForcedCtleApplyToAll;
+    return row;
+}
+
+constexpr ModelTraits SpruceFXRow() {
+    ModelTraits row = FamilyTwo(ModelId::SpruceFX, "SpruceFX");
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::ConfigurationFile, Offer::LineInterface,
+                                     Offer::Ctle};
+    row.elnAlways = true;
+    row.receiverQueries = &kLockFlagReceiverQueries;
+    row.patternInsertion = &kModeOnlyPatternInsertion;
+    row.dspMode = &kPausedDspMode;
+    row.signalling = &kTenOrFiveTapsSignalling;
+    row.taps = &kStoredEndsTaps;
+    row.noise = &kUnwrittenNoiseRate;
+    row.reApplyWrites = &kTwoHalvesReApply;
+    row.apply = &kSixteenChannelApply;
+    row.fec = &kUnwaitedFec;
+    row.defaults = &kSixteenChannelDefaults;
+    row.applyToAll = &kEnableLoopApplyToAll;
+    row.readBack = &kTwoHalvesReadBack;
+    return row;
+}
+
+constexpr ModelTraits AlderXFRow() {
+    ModelTraits row = FamilyTwo(ModelId::AlderXF, "AlderXF");
+    row.channels = 4;
+    row.fecLinks = 2;
+    row.offers = row.offers | Offers{Offer::DefaultConfiguration, Offer::Ctle};
+    row.nimbusFlag = true;
+    row.patternInsertion = &kDoubleLengthPatternInsertion;
+    row.dspMode = &kEveryModeDspMode;
+    row.signalling = &kTwentyOneTapsSignalling;
+    row.store = &kNineValueStoreWithSideTables;
+    row.taps = &kFixedPolynomialTaps;
+    row.reApplyWrites = &kDoublePatternReApply;
+    row.apply = &kFixedSwitchApply;
+    row.fec = &kReAppliedFec;
+    row.defaults = &kTwentyOneTapDefaults;
+    row.applyToAll = &kDoublePatternApplyToAll;
+    row.readBack = &kDoublePatternReadBack;
+    return row;
+}
+
+// ---- Family three
+
+constexpr ModelTraits MapleENRow() {
+    ModelTraits row = FamilyThree(ModelId::MapleEN, "MapleEN");
+    row.fecLinks = 2;
+    row.capabilityRefusal = kStatusFailed;
+    row.signalling = &kQuietEyeModeSignalling;
+    row.store = &kPhysicalStoreSharedList;
+    row.noise = &kPairedNoiseReApplied;
+    row.reApplyWrites = &kCleanClockEnablesReApply;
+    row.apply = &kFamilyThreeClosingApply;
+    row.refusals = &kPlainFailureRefusals;
+    row.defaults = &kFamilyThreeDefaults;
+    row.applyToAll = &kForcedSettledApplyToAll;
+    return row;
+}
+
+constexpr ModelTraits AlderXENRow() {
+    ModelTraits row = FamilyThree(ModelId::AlderXEN, "AlderXEN");
+    row.channels = 4;
+    row.fecLinks = 2;
+    row.capabilityRefusal = kStatusNotSupported;
+    row.receiverQueries = &kReportingAnyLockReceiverQueries;
+    row.dspMode = &kStrobeWithApplyDspMode;
+    row.signalling = &kWithApplySignalling;
+    row.store = &kPhysicalStoreWithoutList;
+    row.taps = &kLimitedCappedWindowTaps;
+    row.fec = &kWithApplyFec;
+    row.listedFrequencies = &kListedPmAndFmFrequencies;
+    row.defaults = &kMonitorClockDefaults;
+    row.readBack = &kFamilyThreeFlagReadBack;
+    return row;
+}
+
+// The model sheet: one row per model, in ModelId order.
+constexpr ModelTraits kTraits[] = {
+    AlderBRow(),  AlderDRow(),    AlderERow(),    AlderENRow(), BirchBRow(),  MapleDRow(),   MapleERow(),
+    BirchERow(),  CedarRow(),     HazelELRow(),   MapleELNRow(), SpruceFXRow(), AlderXFRow(),
+    MapleENRow(), AlderXENRow(),
+};
+static_assert(ModelIndexed<kTraits>::checked);
+
+// Every row names a variant of every topic but the default configuration, which a model may lack.
+constexpr bool NamesEveryVariant() {
+    for (const ModelTraits& row : kTraits) {
+        if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
+            row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
+            row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
+            row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
+            row.readBack == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NamesEveryVariant(), "every model row names a variant of each topic");
 
 } // namespace
 
 const ModelTraits& Traits(ModelId id) {
-    return kTraits[static_cast<int32_t>(id)];
+    return kTraits[ModelIndex(id)];
 }
 
 } // namespace BertAcquisitionManager

@@ -1,6 +1,7 @@
 #ifndef ZT_MODELS_MODELTRAITS_H
 #define ZT_MODELS_MODELTRAITS_H
 
+#include "models/ModelId.h"
 #include "models/ReadinessWait.h"
 
 #include <cstdint>
@@ -8,26 +9,6 @@
 
 namespace ZT {
 namespace BertAcquisitionManager {
-
-// Every instrument model class. A model's constants live in one row of the model table below;
-// the shared bodies of the model operations take what differs between models from that row.
-enum class ModelId : int32_t {
-    AlderB,
-    AlderD,
-    AlderE,
-    AlderEN,
-    BirchB,
-    MapleD,
-    MapleE,
-    BirchE,
-    Cedar,
-    HazelEL,
-    MapleELN,
-    SpruceFX,
-    AlderXF,
-    MapleEN,
-    AlderXEN,
-};
 
 // How pattern types become the codes of the generator and checker pattern registers.
 enum class PatternMap : int32_t {
@@ -129,6 +110,23 @@ struct FirmwareAbove {
     bool Holds(uint32_t firmwareVersion) const { return static_cast<int64_t>(firmwareVersion) > above; }
 };
 
+// The topic variants a row names; each is defined in its topic's own file.
+struct ReceiverQueryRow;
+struct PatternInsertionRow;
+struct DspModeRow;
+struct SignallingRow;
+struct StoreRow;
+struct TapsRow;
+struct NoiseRow;
+struct ReApplyRow;
+struct ApplyRow;
+struct FecModeRow;
+struct RefusalStatuses;
+struct ListedFrequencies;
+struct DefaultPlan;
+struct ApplyToAllRow;
+struct ReadBackRow;
+
 struct ModelTraits {
     ModelId id;
     const char* name;
@@ -156,6 +154,23 @@ struct ModelTraits {
     // The status a refused capability leaves where the family reports one: 8, or 1 for the
     // models that report every refusal as a plain failure.
     int32_t capabilityRefusal = 8;
+
+    // The variant of each topic the model uses.
+    const ReceiverQueryRow* receiverQueries = nullptr;
+    const PatternInsertionRow* patternInsertion = nullptr;
+    const DspModeRow* dspMode = nullptr;
+    const SignallingRow* signalling = nullptr;
+    const StoreRow* store = nullptr;
+    const TapsRow* taps = nullptr;
+    const NoiseRow* noise = nullptr;
+    const ReApplyRow* reApplyWrites = nullptr;
+    const ApplyRow* apply = nullptr;
+    const FecModeRow* fec = nullptr;
+    const RefusalStatuses* refusals = nullptr;
+    const ListedFrequencies* listedFrequencies = nullptr;
+    const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
+    const ApplyToAllRow* applyToAll = nullptr;
+    const ReadBackRow* readBack = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

@@ -7,10 +7,10 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// The state of one instrument object as the shared bodies of the model operations see it: the
-// object itself (for its virtual operations), its model's constants and references to the
-// members those bodies read and write. A model class makes one per call; it owns nothing.
-// Bodies take it as const: what it refers to stays writable.
+// One instrument object as the shared bodies of the model operations see it: the object itself
+// (its virtual operations and its state, under their own names), its model's constants and its
+// connection. A model class makes one per call; it owns nothing. Bodies take it as const: what
+// it refers to stays writable.
 class ModelView {
 public:
     ModelView(IBert& object, ModelId model);
@@ -20,44 +20,12 @@ public:
     // value outside its range, and of a null pointer, are written directly by every family.
     void Report(int32_t status) const;
 
-    IBert& self;
+    IBert* const self;
     const ModelTraits& traits;
     ztconnection* const connection;
-    ConfigurationSettings& pending;
-    ConfigurationSettings& active;
-    int32_t& errorStatus;
-    double& rateThreshold;
-    int32_t& channels;
-    int32_t& fecLinks;
-    int32_t& errorInsertionLimit;
-    int32_t& tapMaximum;
-    int32_t& tapMinimum;
-    int32_t& innerLevelMaximum;
-    int32_t& innerLevelMinimum;
-    int32_t& outerLevelMaximum;
-    int32_t& outerLevelMinimum;
-    std::vector<int32_t>& scalingLevels;
-    BoardInfo& board;
-    bool& calibrationLoaded;
-    bool& calibrationValid;
-    double (&calibrationCoefficients)[kMaxChannels][kCalibrationModes][9];
-    int32_t (&optimalSettings)[kMaxChannels][kCalibrationModes][12];
-    std::vector<double> (&sjCalibrationCache)[kMaxChannels][2];
-    std::vector<double> (&noiseCalibrationCache)[kMaxChannels];
-    // The noise and SJ calibration the physical-unit setters convert through.
-    bool& noiseCalibrationLoaded;
-    bool& noiseCalibrationValid;
-    double (&noiseCalibration)[kMaxChannels][120];
-    bool& jitterCalibrationLoaded;
-    bool& jitterCalibrationValid;
-    double (&sjCalibration)[2][120]; // the FM table, then the PM table
-    std::vector<unsigned short>& calibrationFrequencies;
-    FWOptionWords& optionWords; // the cached capability words, whether read yet or not
-    bool& nimbus;
-    bool& eln;
-    bool& tapsModeChanged;
-    double& synthesizerReference;
 };
+
+static_assert(sizeof(ModelView) <= 12 * sizeof(void*), "the view stays a few pointers");
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -13,14 +13,14 @@ namespace BertAcquisitionManager {
 
 bool GuardChannel(const ModelView& m, int channel) {
     if (channel < 0 || channel >= kMaxChannels) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     return true;
 }
 
 bool ClockFailed(const ModelView& m) {
-    m.errorStatus = kStatusClockFailed;
+    m.self->errorStatus = kStatusClockFailed;
     return false;
 }
 
@@ -30,14 +30,14 @@ bool FetchOptionWords(const ModelView& m, FWOptionWords& words) {
 
 bool FetchOptionWords(const ModelView& m, FWOptionWords& words, OptionSource source) {
     if (source == OptionSource::Cached) {
-        words = m.optionWords;
+        words = m.self->fwOptionWords;
         return true;
     }
     unsigned long copy[kFWOptionWordCount] = {};
-    const int32_t status = m.errorStatus;
-    const bool read = m.self.ReadFWOptions(copy, false);
+    const int32_t status = m.self->errorStatus;
+    const bool read = m.self->ReadFWOptions(copy, false);
     if (m.traits.rules.status == StatusPolicy::Reports) {
-        m.errorStatus = status;
+        m.self->errorStatus = status;
     }
     if (!read) {
         m.Report(kStatusNotSupported);
@@ -161,20 +161,20 @@ bool ReApplyNow(const ModelView& m, int32_t mask, int32_t settle) {
     uint16_t routeMask = 0xFFFF;
     if (mask >= 0) {
         routeMask = static_cast<uint16_t>(mask);
-    } else if (m.traits.reApply == ReApplyRoute::VirtualLoopback && m.active.shallowLoopback) {
+    } else if (m.traits.reApply == ReApplyRoute::VirtualLoopback && m.self->activeConfig.shallowLoopback) {
         routeMask = 0xFFFE;
     }
     if (m.traits.reApply == ReApplyRoute::Direct) {
         return ReApplyActiveConfiguration(m, routeMask, settle);
     }
-    return m.self.ReApplyConfiguration(routeMask);
+    return m.self->ReApplyConfiguration(routeMask);
 }
 
 bool FinishSetter(const ModelView& m, bool sent, bool apply, const SetterTail& tail,
                   const std::function<void()>& commit, int32_t mask, int32_t settle) {
     // The instrument gets its time whether or not the request went through.
     if (tail.wait != TailWait::None) {
-        WaitForReadiness(m.self, tail.wait == TailWait::Short ? m.traits.shortWait : LongWait(tail.longWaitBeforeMs));
+        WaitForReadiness(*m.self, tail.wait == TailWait::Short ? m.traits.shortWait : LongWait(tail.longWaitBeforeMs));
     }
     if (!sent) {
         return false;

@@ -152,10 +152,10 @@ bool FinishSetter(const ModelView& m, bool sent, bool apply, CommitPoint when, c
 template <typename First, typename Second>
 bool BothCalls(const ModelView& m, First&& first, Second&& second) {
     const bool firstDone = first();
-    const int32_t firstStatus = m.errorStatus;
+    const int32_t firstStatus = m.self->errorStatus;
     const bool secondDone = second();
     if (!firstDone) {
-        m.errorStatus = firstStatus;
+        m.self->errorStatus = firstStatus;
     }
     return firstDone && secondDone;
 }

@@ -47,38 +47,23 @@ constexpr int kLastCentralTap = 4;
 constexpr int kSixTapsMode = 5; // a taps mode without an enumerator
 
 constexpr TapsLayout kThreeOrSeven[] = {kThreeTapsLayout, kSevenTapsLayout};
-constexpr TapsLayout kSpruceFXLayouts[] = {
+constexpr TapsLayout kTenOrSixLayouts[] = {
     kThreeTapsLayout,
     kSevenTapsLayout,
     {_10TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 3}}},
     {static_cast<IBERT_TAPSMODE>(kSixTapsMode), false, {{Reg::kSevenTaps, 0, 6}, {}}},
 };
-constexpr TapsLayout kAlderXFLayouts[] = {
+constexpr TapsLayout kElevenOrTwentyOneLayouts[] = {
     kThreeTapsLayout,
     kSevenTapsLayout,
     {_11TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 4}}},
     {_21TAPS, false, {{Reg::kSevenTaps, 0, kSevenTaps}, {Reg::kUpperTaps, kSevenTaps, 14}}},
 };
 
-struct TapsTable {
-    const TapsLayout* layouts;
-    size_t count;
-};
 template <size_t N>
 constexpr TapsTable Table(const TapsLayout (&layouts)[N]) {
     return {layouts, N};
 }
-
-// One row per model, in ModelId order.
-constexpr TapsTable kTapsTables[] = {
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven), // AlderB .. AlderEN
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchB, MapleD, MapleE
-    Table(kThreeOrSeven), Table(kThreeOrSeven), Table(kThreeOrSeven),                       // BirchE, Cedar, HazelEL
-    Table(kThreeOrSeven), Table(kSpruceFXLayouts), Table(kAlderXFLayouts),                  // MapleELN, SpruceFX, AlderXF
-    Table(kThreeOrSeven), Table(kThreeOrSeven),                                             // MapleEN, AlderXEN
-};
-static_assert(sizeof(kTapsTables) / sizeof(kTapsTables[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one taps table per model");
 
 bool IsCentralTap(int tap) { return tap >= kFirstCentralTap && tap <= kLastCentralTap; }
 
@@ -95,16 +80,16 @@ constexpr double kSearchTolerance = 5.0;
 // amplitude curve and its cubic, the scaling cubic, pending taps.
 
 // MapleELN: the search's position over 0..1000 scales the stored main tap and emphasis.
-constexpr CalibrationRule kMapleELNCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
+constexpr CalibrationRule kScaledStoredCalibration{859,  -82,  -59, 1000, 2000, MainTapRule::StoredFactors,
                                                1000, true, AmplitudeCurve::StoredCubic, {},   false,
                                                {},   false};
 // SpruceFX: the same over 0..168 without emphasis; its table ends stand for the taps at the ends.
-constexpr CalibrationRule kSpruceFXCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
+constexpr CalibrationRule kStoredEndsCalibration{859, 0,     0, 1000, 2000, MainTapRule::StoredFactors,
                                                168, false, AmplitudeCurve::StoredCubicWithEnds, {}, false,
                                                {},  false};
 // AlderXF: fixed polynomials instead of its stored table. Its calibrated taps mode writes the
 // pending taps, never the main tap, so the record keeps the default main tap and no emphasis.
-constexpr CalibrationRule kAlderXFCalibration{
+constexpr CalibrationRule kFixedPolynomialCalibration{
     859, 0, 0, 0, 0, MainTapRule::Fixed, 1000, false, AmplitudeCurve::FixedCubic,
     {-8.732363342663251e-05, 0.022179081742935203, 6.1150540266041595, 12.360784313717126},
     true,
@@ -114,24 +99,6 @@ constexpr CalibrationRule kAlderXFCalibration{
 // Windows of 21 out of 30 and windows of 7 out of 16, capped at a sum of 450.
 constexpr TapWindowPlan kCappedSevenWindow{kHostOptimisationTaps, 7, TapWindowScale::Cap, 450.0};
 constexpr TapWindowPlan kCappedTwentyOneWindow{kLongestOptimisationVector, 21, TapWindowScale::Cap, 450.0};
-
-constexpr TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow};
-
-// One row per model, in ModelId order: flag selects the taps, adopts the pending taps mode, tests
-// limits, calibrated taps mode, fixed switch rate, range check, calibration rule, optimisation.
-constexpr TapsRow kTapsRows[] = {
-    kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps, kFamilyOneTaps,
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},     // BirchE
-    {false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},        // Cedar
-    {true, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},         // HazelEL
-    {true, false, false, _3TAPS, 0.0, true, &kMapleELNCalibration, kPerMilleWindow},          // MapleELN
-    {true, true, false, _3TAPS, 0.0, true, &kSpruceFXCalibration, kPerMilleWindow},           // SpruceFX
-    {false, false, false, _21TAPS, 60.0, false, &kAlderXFCalibration, kCappedTwentyOneWindow}, // AlderXF
-    {true, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow},          // MapleEN
-    {false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow},      // AlderXEN
-};
-static_assert(sizeof(kTapsRows) / sizeof(kTapsRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one taps row per model");
 
 // Upper amplitude of each scaling band, from the lowest level up; above the last: 120.
 struct ScalingBand {
@@ -144,13 +111,13 @@ constexpr int32_t kTopScalingLevel = 120;
 bool WithinLimit(const ModelView& m, Limit limit, int32_t value) {
     switch (limit) {
     case Limit::Tap:
-        return value >= m.tapMinimum && value <= m.tapMaximum;
+        return value >= m.self->tapMinimum && value <= m.self->tapMaximum;
     case Limit::InnerLevel:
-        return value >= m.innerLevelMinimum && value <= m.innerLevelMaximum;
+        return value >= m.self->innerLevelMinimum && value <= m.self->innerLevelMaximum;
     case Limit::OuterLevel:
-        return value >= m.outerLevelMinimum && value <= m.outerLevelMaximum;
+        return value >= m.self->outerLevelMinimum && value <= m.self->outerLevelMaximum;
     case Limit::ScalingList:
-        return std::find(m.scalingLevels.begin(), m.scalingLevels.end(), value) != m.scalingLevels.end();
+        return std::find(m.self->scalingLevels.begin(), m.self->scalingLevels.end(), value) != m.self->scalingLevels.end();
     }
     return false;
 }
@@ -159,20 +126,20 @@ const TapFieldRow& Row(TapField field) { return kTapFields[static_cast<int32_t>(
 
 // The checks of the four-argument taps setter, in order, by the active modes.
 bool RecordWithinLimits(const ModelView& m, const AdvancedAmplitude& r) {
-    if (m.active.tapsMode == _3TAPS) {
+    if (m.self->activeConfig.tapsMode == _3TAPS) {
         for (int32_t value : {r.mainTap, r.postEmphasis, r.preEmphasis}) {
             if (!WithinLimit(m, Limit::Tap, value)) {
                 return false;
             }
         }
-    } else if (m.active.tapsMode == _7TAPS) {
+    } else if (m.self->activeConfig.tapsMode == _7TAPS) {
         for (int i = 0; i < kSevenTaps; ++i) {
             if (!WithinLimit(m, Limit::Tap, r.taps[i])) {
                 return false;
             }
         }
     }
-    if (m.active.eyeMode == PAM4 &&
+    if (m.self->activeConfig.eyeMode == PAM4 &&
         (!WithinLimit(m, Limit::InnerLevel, r.innerLevel) || !WithinLimit(m, Limit::OuterLevel, r.outterLevel))) {
         return false;
     }
@@ -186,11 +153,32 @@ bool QueueWord(ConfigBlock& block, int registerNumber, int32_t value, int channe
 
 } // namespace
 
-const TapsRow& TapsRowOf(ModelId model) { return kTapsRows[static_cast<int32_t>(model)]; }
+// flag selects the taps, adopts the pending taps mode, tests limits, calibrated taps mode, fixed
+// switch rate, range check, calibration rule, optimisation, tap layouts
+const TapsRow kFamilyOneTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                             Table(kThreeOrSeven)};
+const TapsRow kFamilyTwoTaps{false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                             Table(kThreeOrSeven)};
+const TapsRow kCappedWindowTaps{false, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kCappedSevenWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kFlagSelectedTaps{true, false, false, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kScaledStoredTaps{true, false, false, _3TAPS, 0.0, true, &kScaledStoredCalibration, kPerMilleWindow,
+                                Table(kThreeOrSeven)};
+const TapsRow kStoredEndsTaps{true, true, false, _3TAPS, 0.0, true, &kStoredEndsCalibration, kPerMilleWindow,
+                              Table(kTenOrSixLayouts)};
+const TapsRow kFixedPolynomialTaps{false, false, false, _21TAPS, 60.0, false, &kFixedPolynomialCalibration,
+                                   kCappedTwentyOneWindow, Table(kElevenOrTwentyOneLayouts)};
+const TapsRow kFamilyThreeTaps{true, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration, kPerMilleWindow,
+                               Table(kThreeOrSeven)};
+const TapsRow kLimitedCappedWindowTaps{false, false, true, _3TAPS, 0.0, true, &kFamilyOneCalibration,
+                                       kCappedSevenWindow, Table(kThreeOrSeven)};
+
+const TapsRow& TapsRowOf(ModelId model) { return *Traits(model).taps; }
 
 IBERT_CALIBRATION_MODES AmplitudeCalibrationMode(const ModelView& m) {
     const double fixed = TapsRowOf(m.traits.id).fixedSwitchRate;
-    const bool high = (fixed > 0.0 ? fixed : m.rateThreshold) <= m.active.lineRate;
+    const bool high = (fixed > 0.0 ? fixed : m.self->rateThreshold) <= m.self->activeConfig.lineRate;
     return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
 }
 
@@ -201,20 +189,20 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
         return false;
     }
     if (TapsRowOf(m.traits.id).testsLimits && !WithinLimit(m, row.limit, value)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
-    m.pending.advancedAmplitude[channel].*row.member = value;
+    m.self->pendingConfig.advancedAmplitude[channel].*row.member = value;
     unsigned short word = SignedToWord(value);
     if (!ConfigurationSetting(m.connection).SetConfiguration(row.registerNumber, channel, &word, 1)) {
         return false;
     }
-    m.active.advancedAmplitude[channel].*row.member = m.pending.advancedAmplitude[channel].*row.member;
+    m.self->activeConfig.advancedAmplitude[channel].*row.member = m.self->pendingConfig.advancedAmplitude[channel].*row.member;
     return true;
 }
 
 const TapsLayout* TapsLayoutOf(ModelId model, IBERT_TAPSMODE tapsMode) {
-    const TapsTable& table = kTapsTables[static_cast<int32_t>(model)];
+    const TapsTable& table = TapsRowOf(model).layouts;
     for (size_t i = 0; i < table.count; ++i) {
         if (table.layouts[i].tapsMode == tapsMode) {
             return &table.layouts[i];
@@ -305,29 +293,29 @@ bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
     if (row.adoptsPendingTapsMode) {
-        m.active.tapsMode = m.pending.tapsMode;
+        m.self->activeConfig.tapsMode = m.self->pendingConfig.tapsMode;
     }
     TapsFraming framing;
     if (row.flagSelectsTaps) {
         framing.wordByWord = true;
         framing.centralTaps = apply;
     }
-    AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
-    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.active.tapsMode);
+    AdvancedAmplitude& pending = m.self->pendingConfig.advancedAmplitude[channel];
+    const TapsLayout* layout = TapsLayoutOf(m.traits.id, m.self->activeConfig.tapsMode);
     CopyLayoutTaps(pending, r, layout, framing.centralTaps);
-    if (m.active.eyeMode == PAM4) {
+    if (m.self->activeConfig.eyeMode == PAM4) {
         pending.innerLevel = r.innerLevel;
         pending.outterLevel = r.outterLevel;
     }
     pending.scalingLevel = r.scalingLevel;
     ConfigBlock block(m.connection);
-    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.active.eyeMode, framing);
+    const bool queued = QueueTapsRegisters(block, channel, r, layout, m.self->activeConfig.eyeMode, framing);
     if (!queued || !block.Send()) {
         return false;
     }
     // Every tap of the mode becomes active, the ones left alone with their pending values; the
     // levels follow the pending copy in every eye mode, written or not.
-    AdvancedAmplitude& active = m.active.advancedAmplitude[channel];
+    AdvancedAmplitude& active = m.self->activeConfig.advancedAmplitude[channel];
     CopyLayoutTaps(active, pending, layout);
     active.innerLevel = pending.innerLevel;
     active.outterLevel = pending.outterLevel;
@@ -343,22 +331,22 @@ bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmp
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
     if (row.testsLimits && !RecordWithinLimits(m, record)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
     // The taps no longer come from a calibrated amplitude.
-    m.active.amplitudeRange[channel].calibrationMode = -1;
-    if (m.active.tapsMode != row.calibratedTapsMode) {
+    m.self->activeConfig.amplitudeRange[channel].calibrationMode = -1;
+    if (m.self->activeConfig.tapsMode != row.calibratedTapsMode) {
         return true;
     }
     const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
-    if (!m.self.InitializeCalibrations(false)) {
+    if (!m.self->InitializeCalibrations(false)) {
         return true;
     }
-    amplitude = m.self.CalculateAmplitude(record, channel, mode);
+    amplitude = m.self->CalculateAmplitude(record, channel, mode);
     SaveApproximateAmplitudeBody(m, channel, amplitude);
     return true;
 }
@@ -369,21 +357,21 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
         return false;
     }
     const TapsRow& row = TapsRowOf(m.traits.id);
-    if (m.active.tapsMode != row.calibratedTapsMode) {
+    if (m.self->activeConfig.tapsMode != row.calibratedTapsMode) {
         m.Report(RefusalStatus(m.traits.id, Refusal::TapsMode));
         return false;
     }
-    if (!m.self.InitializeCalibrations(false)) {
+    if (!m.self->InitializeCalibrations(false)) {
         return false;
     }
     const IBERT_CALIBRATION_MODES mode = AmplitudeCalibrationMode(m);
-    if (!m.calibrationValid) {
+    if (!m.self->calibrationValid) {
         m.Report(RefusalStatus(m.traits.id, Refusal::InvalidCalibration));
         return false;
     }
     if (row.checksAmplitudeRange) {
-        const double minimum = m.calibrationCoefficients[channel][mode][4];
-        const double maximum = m.calibrationCoefficients[channel][mode][5];
+        const double minimum = m.self->calibrationCoefficients[channel][mode][4];
+        const double maximum = m.self->calibrationCoefficients[channel][mode][5];
         if (std::isnan(minimum) || std::isnan(maximum) || !(maximum > minimum)) {
             m.Report(kStatusInvalidCalibration);
             return false;
@@ -394,13 +382,13 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
             return false;
         }
     }
-    m.pending.amplitude[channel] = amplitude;
+    m.self->pendingConfig.amplitude[channel] = amplitude;
     // The computed taps go out unchecked: a calibration may ask for scaling level 60.
     const AdvancedAmplitude record = CalculateFFETapsBody(m, amplitude, channel, mode);
     if (!WriteTapsRecord(m, channel, record, apply)) {
         return false;
     }
-    m.active.amplitudeRange[channel].calibrationMode = mode;
+    m.self->activeConfig.amplitudeRange[channel].calibrationMode = mode;
     SaveApproximateAmplitudeBody(m, channel, amplitude);
     return true;
 }
@@ -410,11 +398,11 @@ bool SaveApproximateAmplitudeBody(const ModelView& m, int channel, int amplitude
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    m.pending.amplitude[channel] = amplitude;
+    m.self->pendingConfig.amplitude[channel] = amplitude;
     ConfigBlock block(m.connection);
     const bool sent = QueueWord(block, Reg::kApproximateAmplitude, amplitude, channel) && block.Send();
     // The instrument's answer does not hold the amplitude back from the active copy.
-    m.active.amplitude[channel] = amplitude;
+    m.self->activeConfig.amplitude[channel] = amplitude;
     return sent;
 }
 
@@ -422,7 +410,7 @@ AdvancedAmplitude CalculateFFETapsBody(const ModelView& m, int amplitude, int ch
     const CalibrationRule& rule = *TapsRowOf(m.traits.id).rule;
     AdvancedAmplitude record = FFETapsFromCalibration(amplitude, CachedTables(m, channel, mode), rule);
     if (rule.pendingTaps && channel >= 0 && channel < kMaxChannels) {
-        const AdvancedAmplitude& pending = m.pending.advancedAmplitude[channel];
+        const AdvancedAmplitude& pending = m.self->pendingConfig.advancedAmplitude[channel];
         std::copy(pending.taps, pending.taps + kTapCount, record.taps);
     }
     return record;

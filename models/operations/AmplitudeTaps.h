@@ -56,6 +56,12 @@ void CopyLayoutTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const 
 
 // ---- What a model does its own way
 
+// The tap layouts of the taps modes a model writes.
+struct TapsTable {
+    const TapsLayout* layouts;
+    size_t count;
+};
+
 // The taps, amplitude and optimisation rules of one model.
 struct TapsRow {
     // The taps writer goes register by register and, without its flag, leaves the three 3-tap
@@ -68,7 +74,18 @@ struct TapsRow {
     bool checksAmplitudeRange;  // SetAmplitude refuses an amplitude outside the stored range
     const CalibrationRule* rule;
     TapWindowPlan optimisation;
+    TapsTable layouts;
 };
+// The variants a model's row names.
+extern const TapsRow kFamilyOneTaps;
+extern const TapsRow kFamilyTwoTaps;           // no limit tests
+extern const TapsRow kCappedWindowTaps;        // the same; optimisation windows of 7 capped at 450
+extern const TapsRow kFlagSelectedTaps;        // the flag selects the taps written
+extern const TapsRow kScaledStoredTaps;        // the same; the search scales the stored main tap and emphasis
+extern const TapsRow kStoredEndsTaps;          // the same without emphasis; 10 and 6 taps too
+extern const TapsRow kFixedPolynomialTaps;     // fixed polynomials; 11 and 21 taps; switches at 60 Gb/s
+extern const TapsRow kFamilyThreeTaps;         // the flag selects the taps; limits tested
+extern const TapsRow kLimitedCappedWindowTaps; // limits tested; optimisation windows of 7 capped at 450
 const TapsRow& TapsRowOf(ModelId model);
 
 // The calibration mode the amplitude setters use: the model's high mode from its switch rate up

@@ -88,8 +88,9 @@ constexpr ClosingPlan kEnableLoop{ClosingKind::TxEnableLoop, When::Always, 300, 
 constexpr ClosingPlan kHazelClosing{ClosingKind::StrobeThenReApply, When::Always, 1000, 1000};
 constexpr ClosingPlan kAlderXFClosing{ClosingKind::StrobeThenReApply, When::WithApply, 1000, 1000};
 
+} // namespace
+
 struct ApplyToAllRow {
-    ModelId model;
     const std::vector<PlanStep>* tx;
     const std::vector<PlanStep>* txAdvanced;
     ClosingPlan txClosing;
@@ -100,38 +101,41 @@ struct ApplyToAllRow {
     bool rxReadsOptions; // the receiver plan reads the capability words first (the VGA word)
 };
 
+namespace {
+
 constexpr auto kCount = ChannelRange::Count;
 
-// One row per model, in ModelId order.
-const ApplyToAllRow kRows[] = {
-    {ModelId::AlderB, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlanWithCtle, kNoClosing, false},
-    {ModelId::AlderD, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlan, kNoClosing, false},
-    {ModelId::AlderE, &kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlan, kNoClosing, false},
-    {ModelId::AlderEN, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
-    {ModelId::BirchB, &kTxPlanBirch, &kTxPlanBirchAdvanced, kNoClosing, kCount, true, &kRxPlanWithCtle, kNoClosing,
-     false},
-    {ModelId::MapleD, &kTxPlan, &kTxPlan, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
-    {ModelId::MapleE, &kTxPlan, &kTxPlanMapleEAdvanced, kNoClosing, kCount, true, &kRxPlanMapleE, kNoClosing, false},
-    {ModelId::BirchE, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
-    {ModelId::Cedar, &kTxPlan, &kTxPlanCedarAdvanced, kNoClosing, kCount, true, &kRxPlanCedar, kNoClosing, true},
-    {ModelId::HazelEL, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanHazel,
-     kHazelClosing, false},
-    {ModelId::MapleELN, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanMapleELN,
-     kNoClosing, false},
-    {ModelId::SpruceFX, &kTxPlanSpruce, &kTxPlanSpruceAdvanced, kEnableLoop, ChannelRange::UpperOnLineMode, true,
-     &kRxPlanSpruce, kNoClosing, false},
-    {ModelId::AlderXF, &kTxPlanAlderXF, &kTxPlanAlderXF, kNoClosing, kCount, true, &kRxPlanAlderXF,
-     kAlderXFClosing, false},
-    // MapleEN hands every transmitter setter true, as MapleELN does; AlderXEN the caller's flag.
-    {ModelId::MapleEN, &kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true, &kRxPlanMapleEN, kNoClosing,
-     false},
-    {ModelId::AlderXEN, &kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false},
-};
+} // namespace
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
+// transmitter plans (plain, advanced record), closing, channels, amplitude clamp, receiver plan,
+// closing, capability words first
+const ApplyToAllRow kUnclampedApplyToAll{&kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlan, kNoClosing, false};
+const ApplyToAllRow kCtleApplyToAll{&kTxPlan, &kTxPlan, kNoClosing, kCount, false, &kRxPlanWithCtle, kNoClosing,
+                                    false};
+const ApplyToAllRow kClampedApplyToAll{&kTxPlan, &kTxPlan, kNoClosing, kCount, true, &kRxPlan, kNoClosing, false};
+const ApplyToAllRow kNoiseApplyToAll{&kTxPlanWithNoise, &kTxPlanWithNoise, kNoClosing, kCount, true, &kRxPlan,
+                                     kNoClosing, false};
+const ApplyToAllRow kSettledChannelsApplyToAll{&kTxPlanBirch, &kTxPlanBirchAdvanced, kNoClosing, kCount, true,
+                                               &kRxPlanWithCtle, kNoClosing, false};
+const ApplyToAllRow kSlowPacedApplyToAll{&kTxPlan, &kTxPlanMapleEAdvanced, kNoClosing, kCount, true, &kRxPlanMapleE,
+                                         kNoClosing, false};
+const ApplyToAllRow kVgaApplyToAll{&kTxPlan, &kTxPlanCedarAdvanced, kNoClosing, kCount, true, &kRxPlanCedar,
+                                   kNoClosing, true};
+const ApplyToAllRow kForcedStrobedApplyToAll{&kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true,
+                                             &kRxPlanHazel, kHazelClosing, false};
+const ApplyToAllRow kForcedCtleApplyToAll{&kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true,
+                                          &kRxPlanMapleELN, kNoClosing, false};
+const ApplyToAllRow kEnableLoopApplyToAll{&kTxPlanSpruce, &kTxPlanSpruceAdvanced, kEnableLoop,
+                                          ChannelRange::UpperOnLineMode, true, &kRxPlanSpruce, kNoClosing, false};
+const ApplyToAllRow kDoublePatternApplyToAll{&kTxPlanAlderXF, &kTxPlanAlderXF, kNoClosing, kCount, true,
+                                             &kRxPlanAlderXF, kAlderXFClosing, false};
+// Every transmitter setter handed true, the receivers settled after each channel.
+const ApplyToAllRow kForcedSettledApplyToAll{&kTxPlanForced, &kTxPlanForcedAdvanced, kNoClosing, kCount, true,
+                                             &kRxPlanMapleEN, kNoClosing, false};
 
-const ApplyToAllRow& RowOf(ModelId model) { return kRows[static_cast<int32_t>(model)]; }
+namespace {
+
+const ApplyToAllRow& RowOf(ModelId model) { return *Traits(model).applyToAll; }
 
 void PauseEach(const std::vector<int32_t>& pauses) {
     for (int32_t ms : pauses) {
@@ -144,7 +148,7 @@ bool FlagOf(StepFlag flag, bool apply) { return flag == StepFlag::Caller ? apply
 // The channels a plan visits, in order.
 std::vector<int> Channels(const ModelView& m, ChannelRange range) {
     int first = 0;
-    int end = std::min<int32_t>(m.channels, kMaxChannels);
+    int end = std::min<int32_t>(m.self->numberOfChannels, kMaxChannels);
     if (range == ChannelRange::UpperOnLineMode) {
         uint16_t lineMode = 0;
         if (ReadCommonWord(m, Reg::kLineMode, lineMode) && (lineMode & 0xFF) != 0) {
@@ -235,12 +239,12 @@ bool RunNoiseSteps(IBert& self, ConfigurationSettingForAllTXIbert& s, int c, boo
 }
 
 bool WriteDspRegister(const ModelView& m, int c, IBERT_DSPMODE mode, bool commit) {
-    m.pending.dspMode[c] = mode;
+    m.self->pendingConfig.dspMode[c] = mode;
     if (!WriteChannelWord(m, Reg::kDspMode, c, static_cast<unsigned short>(static_cast<uint32_t>(mode) & 0xFFFF))) {
         return false;
     }
     if (commit) {
-        m.active.dspMode[c] = m.pending.dspMode[c];
+        m.self->activeConfig.dspMode[c] = m.self->pendingConfig.dspMode[c];
     }
     return true;
 }
@@ -258,7 +262,7 @@ ChannelPlan RxPlan(ModelId model) {
 }
 
 bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIbert& s, bool apply) {
-    IBert& self = m.self;
+    IBert& self = *m.self;
     const ApplyToAllRow& row = RowOf(m.traits.id);
     PatternConfig pattern;
     pattern.patternType = s.patternType;
@@ -280,7 +284,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
                 return self.SetAdvancedAmplitude(c, s.advancedAmplitude, s.amplitudeResult, apply);
             }
             return self.SetAmplitude(
-                c, row.clampAmplitude ? std::min(s.amplitude, m.active.amplitudeRange[c].maximum) : s.amplitude, flag);
+                c, row.clampAmplitude ? std::min(s.amplitude, m.self->activeConfig.amplitudeRange[c].maximum) : s.amplitude, flag);
         case S::Error:
             return s.errorInsertionOn ? self.SetErrorInsertion(c, error, flag) : self.StopErrorInsertion(c, flag);
         case S::TxEnable:
@@ -299,7 +303,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
 }
 
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& s, bool apply) {
-    IBert& self = m.self;
+    IBert& self = *m.self;
     const ApplyToAllRow& row = RowOf(m.traits.id);
     PatternConfig pattern;
     pattern.patternType = s.patternType;

@@ -87,6 +87,21 @@ ChannelPlan RxPlan(ModelId model);
 bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIbert& settings, bool apply);
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& settings, bool apply);
 
+// The apply-to-all variants a model's row names.
+struct ApplyToAllRow;
+extern const ApplyToAllRow kUnclampedApplyToAll;       // the plain plans; amplitude not clamped
+extern const ApplyToAllRow kCtleApplyToAll;            // the same; the receivers' CTLE too
+extern const ApplyToAllRow kClampedApplyToAll;         // the plain plans; amplitude clamped
+extern const ApplyToAllRow kNoiseApplyToAll;           // the noise after the enables
+extern const ApplyToAllRow kSettledChannelsApplyToAll; // settled after every channel; the CTLE too
+extern const ApplyToAllRow kSlowPacedApplyToAll;       // 400 ms steps with an advanced record; no receiver enable
+extern const ApplyToAllRow kVgaApplyToAll;             // no error insertion with an advanced record; the VGA gain
+extern const ApplyToAllRow kForcedStrobedApplyToAll;   // setters handed true; the DSP register; a closing strobe
+extern const ApplyToAllRow kForcedCtleApplyToAll;      // setters handed true; the CTLE with the caller's flag
+extern const ApplyToAllRow kEnableLoopApplyToAll;      // the transmitters enabled once every channel is set
+extern const ApplyToAllRow kDoublePatternApplyToAll;   // the double pattern; a closing strobe with the apply flag
+extern const ApplyToAllRow kForcedSettledApplyToAll;
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

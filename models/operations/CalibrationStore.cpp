@@ -23,25 +23,6 @@ constexpr int kChecksumBytes = 8;
 constexpr int kDoubleBytes = 8;
 constexpr int kModesStored = 2;
 
-// Family one and Cedar keep only the store; the other newer models the side tables as well.
-constexpr StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
-constexpr StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
-
-// One row per model, in ModelId order.
-constexpr StoreRow kStoreRows[] = {
-    kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, kPlainStore, // family one
-    kStoreWithSideTables,                                                                      // BirchE
-    {6, 0, 0, ChecksumRule::AtLeast, false},                                                   // Cedar
-    // Sixteen channels' tables do not fit one reply: eight channels a request, paced.
-    {6, 8, 100, ChecksumRule::Equal, true},                                                    // HazelEL
-    kStoreWithSideTables, kStoreWithSideTables,                                                // MapleELN, SpruceFX
-    {9, 0, 0, ChecksumRule::Equal, true},                                                      // AlderXF
-    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero},              // MapleEN
-    {6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None},                     // AlderXEN
-};
-static_assert(sizeof(kStoreRows) / sizeof(kStoreRows[0]) == static_cast<size_t>(ModelId::AlderXEN) + 1,
-              "one store row per model");
-
 // The band table: ten frequency bands (upper bounds, from 1 up), a (low, high) pair each, in
 // two halves split by the line rate.
 constexpr int kBandUpperBounds[] = {40, 100, 1000, 2500, 5000, 7500, 10000, 15000, 20000, 25000};
@@ -59,7 +40,7 @@ bool GuardTable(const ModelView& m, int channel, int mode, size_t values, size_t
         return false;
     }
     if (!ValidMode(mode) || values > tableSize) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     return true;
@@ -88,7 +69,7 @@ bool ReadDoubles(const ModelView& m, int channel, int first, int count, std::vec
 // The side tables' cached answer once the store is loaded; the first read of a channel fills it.
 bool LoadCachedOrRead(const ModelView& m, std::vector<double>& cache, int channel, int first, int count,
                       std::vector<double>& values, bool fromInstrument) {
-    if (!fromInstrument && m.calibrationLoaded && !cache.empty()) {
+    if (!fromInstrument && m.self->calibrationLoaded && !cache.empty()) {
         values = cache;
         return true;
     }
@@ -136,7 +117,16 @@ bool ChecksumHolds(ChecksumRule rule, uint64_t sum, uint64_t stored) {
 
 } // namespace
 
-const StoreRow& StoreRowOf(ModelId model) { return kStoreRows[static_cast<int32_t>(model)]; }
+const StoreRow kPlainStore{6, 0, 0, ChecksumRule::Equal, false};
+const StoreRow kStoreWithSideTables{6, 0, 0, ChecksumRule::Equal, true};
+const StoreRow kAtLeastChecksumStore{6, 0, 0, ChecksumRule::AtLeast, false};
+// Sixteen channels' tables do not fit one reply: eight channels a request, paced.
+const StoreRow kPacedStoreWithSideTables{6, 8, 100, ChecksumRule::Equal, true};
+const StoreRow kNineValueStoreWithSideTables{9, 0, 0, ChecksumRule::Equal, true};
+const StoreRow kPhysicalStoreSharedList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::ChannelZero};
+const StoreRow kPhysicalStoreWithoutList{6, 0, 0, ChecksumRule::Equal, true, true, FrequencyListSource::None};
+
+const StoreRow& StoreRowOf(ModelId model) { return *Traits(model).store; }
 
 uint64_t DecodeStoredRecord(const unsigned char* bytes, int tableValues, double* table, int32_t* settings) {
     for (int i = 0; i < tableValues; ++i) {
@@ -154,7 +144,7 @@ uint64_t DecodeStoredRecord(const unsigned char* bytes, int tableValues, double*
 }
 
 IBERT_CALIBRATION_MODES CalibrationModeInForce(const ModelView& m) {
-    const bool high = m.rateThreshold <= m.active.lineRate;
+    const bool high = m.self->rateThreshold <= m.self->activeConfig.lineRate;
     return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
 }
 
@@ -162,17 +152,17 @@ CalibrationTables CachedTables(const ModelView& m, int channel, int mode) {
     if (channel < 0 || channel >= kMaxChannels || !ValidMode(mode)) {
         return {};
     }
-    return {m.calibrationCoefficients[channel][mode], m.optimalSettings[channel][mode],
-            m.calibrationLoaded && m.calibrationValid};
+    return {m.self->calibrationCoefficients[channel][mode], m.self->optimalSettings[channel][mode],
+            m.self->calibrationLoaded && m.self->calibrationValid};
 }
 
 bool InitializeCalibrationsBody(const ModelView& m, bool force) {
     m.Report(kStatusFailed);
-    if (!force && m.calibrationLoaded) {
+    if (!force && m.self->calibrationLoaded) {
         return true;
     }
     const StoreRow& row = StoreRowOf(m.traits.id);
-    const int channels = std::max(0, std::min<int>(m.channels, kMaxChannels));
+    const int channels = std::max(0, std::min<int>(m.self->numberOfChannels, kMaxChannels));
     const int perRequest = row.channelsPerRequest > 0 ? row.channelsPerRequest : std::max(channels, 1);
     const int modes[kModesStored] = {m.traits.lowCalibrationMode, m.traits.highCalibrationMode};
     const int recordBytes = StoredRecordBytes(row.tableValues);
@@ -195,13 +185,13 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
         unsigned char reply[BlockBuilder::kReplySize] = {};
         int received = 0;
         if (!read || !tables.GetResponse(reply, received)) {
-            m.calibrationLoaded = false;
-            m.calibrationValid = false;
+            m.self->calibrationLoaded = false;
+            m.self->calibrationValid = false;
             return false;
         }
         std::copy(reply, reply + (last - first) * channelBytes, store.begin() + first * channelBytes);
     }
-    m.calibrationLoaded = true;
+    m.self->calibrationLoaded = true;
 
     CommonBlock checksumBlock(m.connection);
     unsigned char checksumBytes[kChecksumBytes] = {};
@@ -219,11 +209,11 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
     for (int c = 0; c < channels; ++c) {
         for (int k = 0; k < kModesStored; ++k) {
             const unsigned char* record = store.data() + c * channelBytes + k * recordBytes;
-            sum += DecodeStoredRecord(record, row.tableValues, m.calibrationCoefficients[c][modes[k]],
-                                      m.optimalSettings[c][modes[k]]);
+            sum += DecodeStoredRecord(record, row.tableValues, m.self->calibrationCoefficients[c][modes[k]],
+                                      m.self->optimalSettings[c][modes[k]]);
         }
     }
-    m.calibrationValid = checksumRead && ChecksumHolds(row.checksum, sum, stored);
+    m.self->calibrationValid = checksumRead && ChecksumHolds(row.checksum, sum, stored);
     return true;
 }
 
@@ -265,8 +255,8 @@ bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::v
     if (!GuardTable(m, channel, mode, 0, static_cast<size_t>(tableValues))) {
         return false;
     }
-    if (!fromInstrument && m.calibrationLoaded) {
-        const double* cached = m.calibrationCoefficients[channel][mode];
+    if (!fromInstrument && m.self->calibrationLoaded) {
+        const double* cached = m.self->calibrationCoefficients[channel][mode];
         values.assign(cached, cached + tableValues);
         return true;
     }
@@ -278,8 +268,8 @@ bool LoadOptimalSettingsBody(const ModelView& m, int channel, int mode, std::vec
     if (!GuardTable(m, channel, mode, 0, kOptimalSettingValues)) {
         return false;
     }
-    if (!fromInstrument && m.calibrationLoaded) {
-        const int32_t* cached = m.optimalSettings[channel][mode];
+    if (!fromInstrument && m.self->calibrationLoaded) {
+        const int32_t* cached = m.self->optimalSettings[channel][mode];
         values.assign(cached, cached + kOptimalSettingValues);
         return true;
     }
@@ -307,7 +297,7 @@ bool LoadSJCalibrationValuesBody(const ModelView& m, int channel, std::vector<do
         return false;
     }
     const int table = secondTable ? 1 : 0;
-    return LoadCachedOrRead(m, m.sjCalibrationCache[channel][table], channel, Reg::kSjTables[table],
+    return LoadCachedOrRead(m, m.self->sjCalibrationCache[channel][table], channel, Reg::kSjTables[table],
                             Reg::kSjTableValues, values, fromInstrument);
 }
 
@@ -317,7 +307,7 @@ bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector
         return false;
     }
     static_assert(Reg::kNoiseCalibration[1] == Reg::kNoiseCalibration[0] + 4, "the two noise values lie side by side");
-    return LoadCachedOrRead(m, m.noiseCalibrationCache[channel], channel, Reg::kNoiseCalibration[0], 2, values,
+    return LoadCachedOrRead(m, m.self->noiseCalibrationCache[channel], channel, Reg::kNoiseCalibration[0], 2, values,
                             fromInstrument);
 }
 
@@ -336,7 +326,7 @@ bool LoadFrequencyListBody(const ModelView& m, std::vector<unsigned short>& freq
 
 bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, int code, double* value) {
     if (value == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     std::vector<double> bands;
@@ -365,49 +355,49 @@ bool GetCalibratedValueBody(const ModelView& m, int frequency, double lineRate, 
 }
 
 bool InitializeNoiseCalibrationsBody(const ModelView& m, bool force) {
-    if (!force && m.noiseCalibrationLoaded) {
+    if (!force && m.self->noiseCalibrationLoaded) {
         return true;
     }
-    m.noiseCalibrationValid = false;
+    m.self->noiseCalibrationValid = false;
     bool ok = true;
-    const int channels = std::clamp<int>(m.channels, 0, kMaxChannels);
+    const int channels = std::clamp<int>(m.self->numberOfChannels, 0, kMaxChannels);
     for (int c = 0; c < channels; ++c) {
         std::vector<double> values;
         // Every channel is read even after a failure; only a complete set is kept.
-        ok = m.self.LoadNoiseCalibrationValues(c, values, true) && ok;
-        if (ok && !CopyUntilNaN(values, m.noiseCalibration[c], std::size(m.noiseCalibration[c]))) {
-            m.noiseCalibrationLoaded = true;
-            m.noiseCalibrationValid = false;
+        ok = m.self->LoadNoiseCalibrationValues(c, values, true) && ok;
+        if (ok && !CopyUntilNaN(values, m.self->noiseCalibration[c], std::size(m.self->noiseCalibration[c]))) {
+            m.self->noiseCalibrationLoaded = true;
+            m.self->noiseCalibrationValid = false;
             return true;
         }
     }
-    m.noiseCalibrationLoaded = ok;
-    m.noiseCalibrationValid = ok;
+    m.self->noiseCalibrationLoaded = ok;
+    m.self->noiseCalibrationValid = ok;
     return ok;
 }
 
 bool InitializeJitterCalibrationsBody(const ModelView& m, bool force) {
-    if (!force && m.jitterCalibrationLoaded) {
+    if (!force && m.self->jitterCalibrationLoaded) {
         return true;
     }
-    m.jitterCalibrationLoaded = false;
+    m.self->jitterCalibrationLoaded = false;
     // The FM table, then the PM table; a damaged one stops the load before the rest is read.
     for (int table : {0, 1}) {
         std::vector<double> values;
-        if (!m.self.LoadSJCalibrationValues(0, values, table == 1, true)) {
-            m.jitterCalibrationLoaded = false;
-            m.jitterCalibrationValid = false;
+        if (!m.self->LoadSJCalibrationValues(0, values, table == 1, true)) {
+            m.self->jitterCalibrationLoaded = false;
+            m.self->jitterCalibrationValid = false;
             return false;
         }
-        if (!CopyUntilNaN(values, m.sjCalibration[table], std::size(m.sjCalibration[table]))) {
-            m.jitterCalibrationLoaded = true;
-            m.jitterCalibrationValid = false;
+        if (!CopyUntilNaN(values, m.self->sjCalibration[table], std::size(m.self->sjCalibration[table]))) {
+            m.self->jitterCalibrationLoaded = true;
+            m.self->jitterCalibrationValid = false;
             return true;
         }
     }
-    const bool listed = m.self.LoadFrequenciesofCalibration(m.calibrationFrequencies, true);
-    m.jitterCalibrationLoaded = listed;
-    m.jitterCalibrationValid = listed;
+    const bool listed = m.self->LoadFrequenciesofCalibration(m.self->calibrationFrequencies, true);
+    m.self->jitterCalibrationLoaded = listed;
+    m.self->jitterCalibrationValid = listed;
     return listed;
 }
 

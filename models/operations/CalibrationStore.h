@@ -43,6 +43,14 @@ struct StoreRow {
     bool physicalCalibration = false;
     FrequencyListSource frequencyList = FrequencyListSource::OwnChannel;
 };
+// The variants a model's row names.
+extern const StoreRow kPlainStore;                   // the store alone
+extern const StoreRow kStoreWithSideTables;          // the store and the side tables
+extern const StoreRow kAtLeastChecksumStore;         // the store alone, its checksum a lower bound
+extern const StoreRow kPacedStoreWithSideTables;     // eight channels a request, paced
+extern const StoreRow kNineValueStoreWithSideTables; // nine doubles a table
+extern const StoreRow kPhysicalStoreSharedList;      // the physical-unit calibration; channel 0's frequency list
+extern const StoreRow kPhysicalStoreWithoutList;     // the physical-unit calibration; no per-channel list
 const StoreRow& StoreRowOf(ModelId model);
 
 constexpr int kStoredSettingsBytes = 2 * Reg::kOptimalSettingsPerMode;

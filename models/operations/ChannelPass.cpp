@@ -18,7 +18,7 @@ void Pause(long ms) {
 } // namespace
 
 int PassEnd(const ModelView& m, const ChannelPass& pass) {
-    const int end = pass.end == kToChannelCount ? m.channels : pass.end;
+    const int end = pass.end == kToChannelCount ? m.self->numberOfChannels : pass.end;
     return std::min(std::max(end, 0), kMaxChannels);
 }
 

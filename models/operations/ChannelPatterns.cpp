@@ -52,7 +52,7 @@ bool QueueWords(ConfigBlock& block, int registerNumber, int channel, const Words
 // refusal to report.
 bool ReadPatternOptions(const ModelView& m, FWOptionWords& words) {
     unsigned long copy[kFWOptionWordCount] = {};
-    if (!m.self.ReadFWOptions(copy, false)) {
+    if (!m.self->ReadFWOptions(copy, false)) {
         return false;
     }
     for (int i = 0; i < kFWOptionWordCount; ++i) {
@@ -118,13 +118,13 @@ bool QueueUserPatternRewrite(const ModelView& m, ConfigBlock& block, int channel
     switch (PatternInsertion(m.traits.id).rewrite) {
     case UserPatternRewrite::ActiveFirstWord:
         return QueueWords(block, Reg::kUserPatternWord0, channel,
-                          PatternToWords(m.active.userPattern[channel].firstWord));
+                          PatternToWords(m.self->activeConfig.userPattern[channel].firstWord));
     case UserPatternRewrite::PendingDouble:
-        return QueueDoubleUserPattern(block, channel, m.pending.userDoublePattern[channel]);
+        return QueueDoubleUserPattern(block, channel, m.self->pendingConfig.userDoublePattern[channel]);
     case UserPatternRewrite::ActiveWhole:
         break;
     }
-    return QueueUserPattern(block, channel, m.active.userPattern[channel]);
+    return QueueUserPattern(block, channel, m.self->activeConfig.userPattern[channel]);
 }
 
 } // namespace
@@ -159,8 +159,8 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
         return false;
     }
 
-    (m.pending.*s.pattern)[channel] = type;
-    (m.pending.*s.invert)[channel] = canInvert && pattern.invert;
+    (m.self->pendingConfig.*s.pattern)[channel] = type;
+    (m.self->pendingConfig.*s.invert)[channel] = canInvert && pattern.invert;
 
     ConfigBlock block(m.connection);
     bool queued = block.AddWriteWord(s.patternRegister, code, channel);
@@ -173,8 +173,8 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
     if (!queued || !block.Send()) {
         return false;
     }
-    (m.active.*s.pattern)[channel] = (m.pending.*s.pattern)[channel];
-    (m.active.*s.invert)[channel] = (m.pending.*s.invert)[channel];
+    (m.self->activeConfig.*s.pattern)[channel] = (m.self->pendingConfig.*s.pattern)[channel];
+    (m.self->activeConfig.*s.invert)[channel] = (m.self->pendingConfig.*s.invert)[channel];
     return true;
 }
 
@@ -187,12 +187,12 @@ bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatte
         pattern.secondWord = 0;
         pattern.secondByte = 0;
     }
-    m.pending.userPattern[channel] = pattern;
+    m.self->pendingConfig.userPattern[channel] = pattern;
     ConfigBlock block(m.connection);
-    if (!QueueUserPattern(block, channel, m.pending.userPattern[channel]) || !block.Send()) {
+    if (!QueueUserPattern(block, channel, m.self->pendingConfig.userPattern[channel]) || !block.Send()) {
         return false;
     }
-    m.active.userPattern[channel] = m.pending.userPattern[channel];
+    m.self->activeConfig.userPattern[channel] = m.self->pendingConfig.userPattern[channel];
     return true;
 }
 
@@ -202,14 +202,14 @@ bool SetUserDefinedDoublePatternBody(const ModelView& m, int channel,
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    m.pending.userDoublePattern[channel] = pattern;
+    m.self->pendingConfig.userDoublePattern[channel] = pattern;
     // The generator is switched to the pattern in the same request; its recorded type stays.
     ConfigBlock block(m.connection);
-    if (!QueueDoubleUserPattern(block, channel, m.pending.userDoublePattern[channel]) ||
+    if (!QueueDoubleUserPattern(block, channel, m.self->pendingConfig.userDoublePattern[channel]) ||
         !block.AddWriteWord(Reg::kTxPattern, PatternCode(m, USERDEFINED, true), channel) || !block.Send()) {
         return false;
     }
-    m.active.userDoublePattern[channel] = m.pending.userDoublePattern[channel];
+    m.self->activeConfig.userDoublePattern[channel] = m.self->pendingConfig.userDoublePattern[channel];
     return true;
 }
 
@@ -219,12 +219,12 @@ bool EnableBody(const ModelView& m, ChannelSide side, int channel, bool enable) 
         return false;
     }
     const SideTraits& s = Side(side);
-    (m.pending.*s.enable)[channel] = enable;
+    (m.self->pendingConfig.*s.enable)[channel] = enable;
     ConfigBlock block(m.connection);
     if (!block.AddWriteWord(s.enableRegister, enable ? 1 : 0, channel) || !block.Send()) {
         return false;
     }
-    (m.active.*s.enable)[channel] = (m.pending.*s.enable)[channel];
+    (m.self->activeConfig.*s.enable)[channel] = (m.self->pendingConfig.*s.enable)[channel];
     return true;
 }
 

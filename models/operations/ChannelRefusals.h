@@ -20,6 +20,15 @@ enum class Refusal : int32_t {
     InvalidCalibration, // an amplitude asked for without a valid calibration
 };
 
+constexpr int kRefusals = static_cast<int>(Refusal::InvalidCalibration) + 1;
+
+// The status each refusal leaves: the variants a model's row names.
+struct RefusalStatuses {
+    int32_t status[kRefusals];
+};
+extern const RefusalStatuses kReportedRefusals;
+extern const RefusalStatuses kPlainFailureRefusals;
+
 int32_t RefusalStatus(ModelId model, Refusal refusal);
 
 } // namespace BertAcquisitionManager

@@ -197,7 +197,7 @@ const DividerRow& DividerRowFor(const ModelView& m, uint16_t& revision) {
     if (!found) {
         return kFamilyOneDivider;
     }
-    revision = byRevision ? m.self.GetBoardInformation().hardwareRevision : 0;
+    revision = byRevision ? m.self->GetBoardInformation().hardwareRevision : 0;
     for (const DividerRow& row : kDividerRows) {
         if (row.model == m.traits.id && (row.revision == kAnyRevision || row.revision == revision)) {
             return row;
@@ -222,15 +222,15 @@ unsigned short DividerValue(const DividerRow& row, double activeRate, int divide
 // The clean-clock synthesizer at the divider's multiple of the pending rate's output.
 bool ProgramCleanClock(const ModelView& m) {
     PlannedOutput output;
-    if (!PlanOutput(m.traits.id, ClockUse::Divider, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
+    if (!PlanOutput(m.traits.id, ClockUse::Divider, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
                     output)) {
         return false;
     }
-    if (m.active.clockSource != IBERT_CLOCKSOURCE::EXTERNAL) {
-        m.synthesizerReference = kSynthesizerReferenceMHz;
+    if (m.self->activeConfig.clockSource != IBERT_CLOCKSOURCE::EXTERNAL) {
+        m.self->synthesizerReference = kSynthesizerReferenceMHz;
     }
-    double clean = m.pending.divider * output.mhz;
-    return TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second);
+    double clean = m.self->pendingConfig.divider * output.mhz;
+    return TransferLmx2582(m, m.self->synthesizerReference, clean, m.self->pendingConfig.lineRate, Synthesizer::Second);
 }
 
 constexpr uint16_t kExternalWord = 1;
@@ -244,7 +244,7 @@ bool ExternalOffered(const ModelView& m, IBERT_CLOCKSOURCE source) {
 // A value outside the enumeration is refused with 4 by every family.
 bool KnownClockSource(const ModelView& m, IBERT_CLOCKSOURCE source) {
     if (!IsClockSource(source)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     return true;
@@ -299,9 +299,9 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
         return false;
     }
     const bool external = source == IBERT_CLOCKSOURCE::EXTERNAL;
-    m.pending.clockSource = source;
+    m.self->pendingConfig.clockSource = source;
     const uint16_t word = ClockSourceWord(source);
-    const auto commit = [&] { m.active.clockSource = m.pending.clockSource; };
+    const auto commit = [&] { m.self->activeConfig.clockSource = m.self->pendingConfig.clockSource; };
     ConfigCommonBlock block(m.connection);
     bool queued = true;
     bool decided = true; // nothing sent yet
@@ -330,23 +330,23 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
             }
             break;
         case SourceStep::ShortWait:
-            WaitForReadiness(m.self, m.traits.shortWait);
+            WaitForReadiness(*m.self, m.traits.shortWait);
             break;
         case SourceStep::Pause:
             PauseMilliseconds(row->pauseMs);
             break;
         case SourceStep::ReadinessQuery:
-            m.self.GetNimbusState();
+            m.self->GetNimbusState();
             break;
         case SourceStep::QueueApplyFlag:
-            m.active.modelFlags[kApplyModelFlag] = apply;
+            m.self->activeConfig.modelFlags[kApplyModelFlag] = apply;
             queued = block.AddWriteWord(Reg::kModelFlagWord, apply ? 1 : 0, 0);
             break;
         case SourceStep::ExternalEnds:
             if (external) {
                 // The reference is external only once the synthesizer runs from it: a refused
                 // input frequency is no success and leaves the active source as it was.
-                const bool followed = SetInputFrequencyBody(m, frequency, m.active.lineRate);
+                const bool followed = SetInputFrequencyBody(m, frequency, m.self->activeConfig.lineRate);
                 if (!decided || !followed) {
                     return false;
                 }
@@ -374,7 +374,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
         m.Report(m.traits.capabilityRefusal);
         return false;
     }
-    m.pending.clockMode = mode;
+    m.self->pendingConfig.clockMode = mode;
     const bool sent = WriteCommonWords(m, {{Reg::kClockMode, static_cast<unsigned short>(mode)}});
     const ClockModeRow* row = ClockModeRowOf(m.traits.id);
     if (row != nullptr && row->pauseMs > 0) {
@@ -383,7 +383,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     if (!sent) {
         return false;
     }
-    m.active.clockMode = m.pending.clockMode;
+    m.self->activeConfig.clockMode = m.self->pendingConfig.clockMode;
     return true;
 }
 
@@ -391,18 +391,18 @@ bool SetDividerBody(const ModelView& m, int divider, bool apply) {
     m.Report(kStatusFailed);
     uint16_t revision = 0;
     const DividerRow& row = DividerRowFor(m, revision);
-    if (row.tested && !RequireOption(m, DividerWordFor(m.pending.lineRate, m.rateThreshold), DividerBit(divider))) {
+    if (row.tested && !RequireOption(m, DividerWordFor(m.self->pendingConfig.lineRate, m.self->rateThreshold), DividerBit(divider))) {
         return false;
     }
-    m.pending.divider = divider;
+    m.self->pendingConfig.divider = divider;
     ConfigCommonBlock block(m.connection);
     // Every later step runs whatever the divider write gave, but never hides its failure.
-    bool ok = block.AddWriteWord(row.address, DividerValue(row, m.active.lineRate, divider), 0) && block.Send();
+    bool ok = block.AddWriteWord(row.address, DividerValue(row, m.self->activeConfig.lineRate, divider), 0) && block.Send();
     if (row.pauseMs > 0) {
         PauseMilliseconds(row.pauseMs);
     }
     if (row.secondSynthesizer && revision == kCleanClockRevision &&
-        m.active.clockMode == IBERT_CLOCKMODE::CleanCLK) {
+        m.self->activeConfig.clockMode == IBERT_CLOCKMODE::CleanCLK) {
         ok = ProgramCleanClock(m) && ok;
     }
     if (row.tail.strobe != When::Never) {
@@ -415,7 +415,7 @@ bool SetDividerBody(const ModelView& m, int divider, bool apply) {
         }
         ok = ok && strobed;
     }
-    return FinishSetter(m, ok, apply, row.tail, [&] { m.active.divider = m.pending.divider; });
+    return FinishSetter(m, ok, apply, row.tail, [&] { m.self->activeConfig.divider = m.self->pendingConfig.divider; });
 }
 
 bool SetCdrChannelSourceBody(const ModelView& m, int channel) {
@@ -425,11 +425,11 @@ bool SetCdrChannelSourceBody(const ModelView& m, int channel) {
 
 bool SetCdrDividerBody(const ModelView& m, int divider) {
     m.Report(kStatusFailed);
-    m.pending.cdrDivider = divider;
+    m.self->pendingConfig.cdrDivider = divider;
     if (!WriteCommonWords(m, {{Reg::kCdrDivider, static_cast<unsigned short>(divider & 0xFFFF)}})) {
         return false;
     }
-    m.active.cdrDivider = m.pending.cdrDivider;
+    m.self->activeConfig.cdrDivider = m.self->pendingConfig.cdrDivider;
     return true;
 }
 

@@ -45,9 +45,10 @@ struct NoiseApply {
 
 using Passes = ShortList<ChannelPass, 2>;
 
+} // namespace
+
 // What the whole apply does differently per model.
 struct ApplyRow {
-    ModelId model;
     Synthesizer synthesizer;
     GlobalStage stage;
     bool threeTapsAsRun; // taps mode 0 as one write of three words at the pre-emphasis register
@@ -59,6 +60,8 @@ struct ApplyRow {
     // full success with the clock mode written again at its end.
     bool closingClockMode = false;
 };
+
+namespace {
 
 constexpr ChannelPass Pass(int first, int end, ShortList<int, 4> splitAfter = {}) {
     ChannelPass pass;
@@ -87,63 +90,52 @@ constexpr CalibratedModeRule kRecordedRange{0.0, TapsModeBit(_7TAPS), 80, -1};
 constexpr bool kOneEach = false;
 constexpr bool kOneBlock = true;
 
-constexpr ApplyRow kApplyRows[] = {
-    // model, synthesizer, instrument-wide stage, three-tap writes, first passes, second passes,
-    // noise registers, calibration rule
-    {ModelId::AlderB, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderE, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::AlderEN, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kEveryNoiseRegister,
-     kRecordedRange},
-    // BirchB keeps the record's FEC pattern in both copies.
-    {ModelId::BirchB, Synthesizer::Si5346ClockOut, {true, true, {Reg::kClockSource}, false, false, 0, true},
-     kOneBlock, kSplitAtFour, kNoPass, kNoNoise, kRecordedRange},
-    {ModelId::MapleD, Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::MapleE, Synthesizer::Si5346ClockOut, kSiStage, kOneBlock, kSplitAtFour, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::BirchE, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass, kEveryNoiseRegister,
-     kRecordedRange},
-    {ModelId::Cedar, Synthesizer::Si5346LineRate, kSiStage, kOneBlock, kWholePass, kNoPass, kNoNoise,
-     kRecordedRange},
-    {ModelId::HazelEL, Synthesizer::None, kLmxStage, kOneEach, {Pass(0, kToChannelCount, {4, 8})}, kWholePass,
-     kNoiseWhenOn, kRecordedRange},
-    {ModelId::MapleELN, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
-     {true, NoiseOrder::EnableFirst, true, false}, kRecordedRange},
-    // Sixteen channels whatever the channel count, in groups of eight.
-    {ModelId::SpruceFX, Synthesizer::None, {false, false, {Reg::kClockSourceLmx}, true, true, 0, true}, kOneEach,
-     {Pass(0, 8, {4}), Pass(8, kMaxChannels)}, {Pass(0, kMaxChannels, {7})},
-     {true, NoiseOrder::EnableFirst, false, true},
-     {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}},
-    {ModelId::AlderXF, Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
-     {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}},
-    // Family three: the clock source where SetClockSource writes it; the active copy keeps its
-    // clock source and FEC link mask.
-    {ModelId::MapleEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
-     kRecordedRange, true},
-    {ModelId::AlderXEN, Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass, kNoiseWhenOn,
-     kRecordedRange},
-};
+} // namespace
 
-// Null for a model without a row: it has no whole apply of its own.
-const ApplyRow* RowFor(ModelId model) {
-    for (const ApplyRow& row : kApplyRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// synthesizer, instrument-wide stage, three-tap writes, first passes, second passes, noise
+// registers, calibration rule
+const ApplyRow kFamilyOneApply{Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass, kNoNoise,
+                               kRecordedRange};
+const ApplyRow kFamilyOneNoiseApply{Synthesizer::Si5346ClockOut, kSiStage, kOneEach, kSplitAtFour, kNoPass,
+                                    kEveryNoiseRegister, kRecordedRange};
+// The record's FEC pattern kept in both copies.
+const ApplyRow kFecPatternKeptApply{Synthesizer::Si5346ClockOut, {true, true, {Reg::kClockSource}, false, false, 0, true},
+                                    kOneBlock, kSplitAtFour, kNoPass, kNoNoise, kRecordedRange};
+const ApplyRow kThreeTapsBlockApply{Synthesizer::Si5346ClockOut, kSiStage, kOneBlock, kSplitAtFour, kNoPass, kNoNoise,
+                                    kRecordedRange};
+const ApplyRow kLmxApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass, kEveryNoiseRegister,
+                         kRecordedRange};
+const ApplyRow kLineRateSynthesizerApply{Synthesizer::Si5346LineRate, kSiStage, kOneBlock, kWholePass, kNoPass,
+                                         kNoNoise, kRecordedRange};
+const ApplyRow kSplitTwiceApply{Synthesizer::None, kLmxStage, kOneEach, {Pass(0, kToChannelCount, {4, 8})},
+                                kWholePass, kNoiseWhenOn, kRecordedRange};
+const ApplyRow kUncodedNoiseFailsApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+                                       {true, NoiseOrder::EnableFirst, true, false}, kRecordedRange};
+// Sixteen channels whatever the channel count, in groups of eight.
+const ApplyRow kSixteenChannelApply{Synthesizer::None, {false, false, {Reg::kClockSourceLmx}, true, true, 0, true},
+                                    kOneEach, {Pass(0, 8, {4}), Pass(8, kMaxChannels)}, {Pass(0, kMaxChannels, {7})},
+                                    {true, NoiseOrder::EnableFirst, false, true},
+                                    {0.0, TapsModeBit(_7TAPS) | TapsModeBit(kTapsMode5), 80, -1}};
+const ApplyRow kFixedSwitchApply{Synthesizer::None, kLmxStage, kOneEach, kSplitAtFour, kWholePass,
+                                 {true, NoiseOrder::LevelFirst, true, false}, {60.0, TapsModeBit(_7TAPS), 80, -1}};
+// Family three: the clock source where SetClockSource writes it; the active copy keeps its clock
+// source and FEC link mask.
+const ApplyRow kFamilyThreeClosingApply{Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass,
+                                        kNoiseWhenOn, kRecordedRange, true};
+const ApplyRow kFamilyThreeApply{Synthesizer::None, kFamilyThreeStage, kOneEach, kSplitAtFour, kWholePass,
+                                 kNoiseWhenOn, kRecordedRange};
+
+namespace {
+
+// Null for a model without a whole apply of its own.
+const ApplyRow* RowFor(ModelId model) { return Traits(model).apply; }
 
 constexpr double kCalibratedRatio = 0.95;
 constexpr int32_t kNoCalibrationMode = -1;
 // The input-frequency register holds whole MHz in one word.
 constexpr double kLargestInputFrequency = 65535.0;
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 unsigned short Low16(int32_t value) { return static_cast<unsigned short>(value & 0xFFFF); }
 
@@ -177,7 +169,7 @@ void CopyAppliedTaps(AdvancedAmplitude& to, const AdvancedAmplitude& from, const
 // Patterns, enables, taps, levels and amplitude of one channel.
 void QueueFirstPass(const ModelView& m, const ApplyRow& row, const ConfigurationSettings& record, ConfigBlock& block,
                     int c) {
-    ConfigurationSettings& p = m.pending;
+    ConfigurationSettings& p = m.self->pendingConfig;
     const unsigned short generator = PatternCode(m, record.txPattern[c], true);
     if (generator != kNoPattern) {
         p.txPattern[c] = record.txPattern[c];
@@ -257,8 +249,8 @@ bool QueueInsertionAndNoise(const ApplyRow& row, const ConfigurationSettings& re
 }
 
 void CommitChannel(const ModelView& m, const ApplyRow& row, int c) {
-    const ConfigurationSettings& p = m.pending;
-    ConfigurationSettings& a = m.active;
+    const ConfigurationSettings& p = m.self->pendingConfig;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.txPattern[c] = p.txPattern[c];
     a.rxPattern[c] = p.rxPattern[c];
     a.txEnable[c] = p.txEnable[c];
@@ -370,9 +362,9 @@ int32_t CalibratedMode(const CalibrationCheck& k) {
 }
 
 void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& rule) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.amplitudeRange[c].calibrationMode = kNoCalibrationMode;
-    if (!m.calibrationLoaded || !m.calibrationValid) {
+    if (!m.self->calibrationLoaded || !m.self->calibrationValid) {
         return;
     }
     IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
@@ -382,7 +374,7 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
     }
     CalibrationCheck check{};
     check.mode = mode;
-    check.computed = m.self.CalculateAmplitude(a.advancedAmplitude[c], c, mode);
+    check.computed = m.self->CalculateAmplitude(a.advancedAmplitude[c], c, mode);
     check.amplitude = a.amplitude[c];
     check.minimum = rule.fixedMaximum >= 0 ? 0 : a.amplitudeRange[c].minimum;
     check.maximum = rule.fixedMaximum >= 0 ? rule.fixedMaximum : a.amplitudeRange[c].maximum;
@@ -395,8 +387,8 @@ void DecideCalibrationMode(const ModelView& m, int c, const CalibratedModeRule& 
 
 bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& channels, ConfigCommonBlock& block,
                       const ConfigurationSettings& source, const GlobalStage& stage) {
-    ConfigurationSettings& p = m.pending;
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& p = m.self->pendingConfig;
+    ConfigurationSettings& a = m.self->activeConfig;
     // Every global field reaches the pending copy, even when a request below fails.
     StoreGlobalFields(p, source, stage);
 
@@ -440,7 +432,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
     const bool accepted = firstRequests();
     // The line mode goes by its own operation, whatever became of the requests before it.
     if (stage.lineMode) {
-        m.self.SetLineMode(p.lineMode, true);
+        m.self->SetLineMode(p.lineMode, true);
     }
     if (!accepted) {
         return false;
@@ -455,7 +447,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
         // Whole MHz (the caller refused what one word cannot hold), then a word of 0.
         block.AddWriteWords(Reg::kInputFrequency, {Low16(static_cast<int32_t>(std::trunc(p.inputFrequency))), 0});
     }
-    block.AddWriteWord(Reg::kModeRegister, static_cast<uint16_t>(WholeModeWord(p, m.rateThreshold) | stage.extraModeBits));
+    block.AddWriteWord(Reg::kModeRegister, static_cast<uint16_t>(WholeModeWord(p, m.self->rateThreshold) | stage.extraModeBits));
     if (stage.applyStrobe) {
         block.AddWriteWord(kApplyStrobe.address, kApplyStrobe.value);
     }
@@ -487,17 +479,17 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     // The register holds whole MHz in one word: anything else would be an undefined conversion.
     if (row.stage.inputFrequency &&
         !(record.inputFrequency >= 0.0 && record.inputFrequency <= kLargestInputFrequency)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     // The record's clock source passes the setter's checks before anything is sent.
     if (!ClockSourceApplicable(m, record.clockSource)) {
         return false;
     }
-    m.pending.lineRate = record.lineRate;
+    m.self->pendingConfig.lineRate = record.lineRate;
     if (!ProgramSynthesizer(m, row, record)) {
         if (row.synthesizer == Synthesizer::Si5346LineRate) {
-            StoreGlobalFields(m.pending, record, row.stage);
+            StoreGlobalFields(m.self->pendingConfig, record, row.stage);
         }
         return false;
     }
@@ -506,8 +498,8 @@ bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record
     const bool written = WriteRecord(m, row, record, common, wide);
     if (row.closingClockMode) {
         if (written) {
-            m.pending.clockMode = record.clockMode;
-            wide.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(m.pending.clockMode)));
+            m.self->pendingConfig.clockMode = record.clockMode;
+            wide.AddWriteWord(Reg::kClockMode, Low16(static_cast<int32_t>(m.self->pendingConfig.clockMode)));
         }
         // Its answer changes nothing.
         wide.Send();
@@ -529,16 +521,16 @@ bool WriteRecord(const ModelView& m, const ApplyRow& row, const ConfigurationSet
     const auto stopInsertion = [&](int first, int last) {
         // The limit went out without its start bit: insertion is off on these channels.
         for (int c = first; c <= last; ++c) {
-            m.pending.errorInsertionOn[c] = false;
-            m.active.errorInsertionOn[c] = false;
+            m.self->pendingConfig.errorInsertionOn[c] = false;
+            m.self->activeConfig.errorInsertionOn[c] = false;
         }
     };
     const auto first = [&](ConfigBlock& queue, int c) {
         QueueFirstPass(m, row, record, queue, c);
-        return twoPasses || QueueInsertionAndNoise(row, record, m.pending, queue, c);
+        return twoPasses || QueueInsertionAndNoise(row, record, m.self->pendingConfig, queue, c);
     };
     const auto second = [&](ConfigBlock& queue, int c) {
-        return QueueInsertionAndNoise(row, record, m.pending, queue, c);
+        return QueueInsertionAndNoise(row, record, m.self->pendingConfig, queue, c);
     };
     if (!WritePasses(m, block, row.firstPasses, first, twoPasses ? ChannelsAccepted() : stopInsertion) ||
         !WritePasses(m, block, row.secondPasses, second, stopInsertion)) {

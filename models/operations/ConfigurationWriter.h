@@ -80,6 +80,21 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
 // does, and writes the instrument-wide stage and the channel passes; the flag changes nothing.
 bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record);
 
+// The whole-apply variants a model's row names.
+struct ApplyRow;
+extern const ApplyRow kFamilyOneApply;           // the Si5346 for the clock output; taps one by one
+extern const ApplyRow kFamilyOneNoiseApply;      // the same with every noise register
+extern const ApplyRow kFecPatternKeptApply;      // the FEC pattern kept; three taps as one block
+extern const ApplyRow kThreeTapsBlockApply;      // three taps as one block
+extern const ApplyRow kLmxApply;                 // the LMX stage; a second pass with every noise register
+extern const ApplyRow kLineRateSynthesizerApply; // the Si5346 for the line rate; one whole pass
+extern const ApplyRow kSplitTwiceApply;          // split after channels 4 and 8; noise while on
+extern const ApplyRow kUncodedNoiseFailsApply;   // a pattern without a noise code fails the apply
+extern const ApplyRow kSixteenChannelApply;      // sixteen channels in groups of eight
+extern const ApplyRow kFixedSwitchApply;         // calibrated from a fixed 60 Gb/s
+extern const ApplyRow kFamilyThreeClosingApply;  // family three, closing with the clock mode again
+extern const ApplyRow kFamilyThreeApply;
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

@@ -183,9 +183,10 @@ struct ActiveDefaults {
     IBERT_PATTERNTYPE noisePattern; // ...this pattern, once the channels were accepted
 };
 
+} // namespace
+
 // What a model's default configuration does.
 struct DefaultPlan {
-    ModelId model;
     ClockProgram clock;
     double lineRate;               // written to the line-rate register and taken by the active copy
     bool storesPendingRate;        // the pending rate becomes it too (the mode word follows the pending one)
@@ -210,6 +211,8 @@ struct DefaultPlan {
     bool leavesStatus = false;     // the error status stays as the last operation left it
 };
 
+namespace {
+
 const GlobalStage kSiStage{false, true, {Reg::kClockSource}, false, false, 0, true};
 // The LMX2582 models write the clock source to both of its registers (the first is the jitter-on
 // word there, off by default).
@@ -226,48 +229,48 @@ const std::vector<int> kFlags023 = {0, 2, 3};
 constexpr int32_t kFamilyThreeRange = 400;
 constexpr double kFamilyThreeLmxFactor = 10.0;
 
-const DefaultPlan kDefaultPlans[] = {
-    {ModelId::AlderB, ClockProgram::Si5346ClockOut, 26.5625, true, false, 0, kSiStage, Strobe::Always, _3TAPS, false,
+} // namespace
+
+const DefaultPlan kSi5346Defaults{ClockProgram::Si5346ClockOut, 26.5625, true, false, 0, kSiStage, Strobe::Always, _3TAPS, false,
      0, PRBS7, false, {{SplitAtFour(), true, {kRxInvert, kTxEnable, kPre, kPost, kMain}}}, false, nullptr, true,
-     {true, true, false, kEveryFlag, true, PRBS7}},
-    {ModelId::MapleE, ClockProgram::Si5346ClockOut, 26.5625, true, false, 1000, kSiStage, Strobe::Always, _3TAPS,
+     {true, true, false, kEveryFlag, true, PRBS7}};
+
+const DefaultPlan kPacedSi5346Defaults{ClockProgram::Si5346ClockOut, 26.5625, true, false, 1000, kSiStage, Strobe::Always, _3TAPS,
      false, 1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, false, &kMapleRule, false,
-     {true, false, false, kFlags0And2, true, PRBS7}},
-    {ModelId::MapleELN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
+     {true, false, false, kFlags0And2, true, PRBS7}};
+
+const DefaultPlan kLmxDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
-     {true, false, true, kFlags0And2, true, PRBS7}},
-    // Sixteen channels whatever the channel count: eight with a main tap of 168, eight with 50.
-    {ModelId::SpruceFX, ClockProgram::LineMode, 106.25, true, true, 0,
+     {true, false, true, kFlags0And2, true, PRBS7}};
+// Sixteen channels whatever the channel count: eight with a main tap of 168, eight with 50.
+const DefaultPlan kSixteenChannelDefaults{ClockProgram::LineMode, 106.25, true, true, 0,
      {false, false, {Reg::kJitterOn, Reg::kClockSourceLmx}, true, false, 0, true}, Strobe::Always, _3TAPS, false, 0,
      PRBS31, true,
      {{Range(0, 8), true, SpruceFirstRows(168)},
       {Range(8, kMaxChannels), true, SpruceFirstRows(50)},
       {Range(0, 8), false, kSpruceSecondRows},
       {Range(8, kMaxChannels), false, kSpruceSecondRows}},
-     true, &kSpruceRule, false, {false, false, true, kEveryFlag, false, PRBS7}},
-    {ModelId::AlderXF, ClockProgram::Lmx2582, 106.25, false, false, 1000,
+     true, &kSpruceRule, false, {false, false, true, kEveryFlag, false, PRBS7}};
+
+const DefaultPlan kTwentyOneTapDefaults{ClockProgram::Lmx2582, 106.25, false, false, 1000,
      {false, true, {Reg::kJitterOn, Reg::kClockSourceLmx}, false, false, Reg::kModeTapsHigh, true}, Strobe::WithApply,
      _21TAPS, true, 1000, PRBS13, false, {{EachChannelPaced(), true, kAlderXFRows}}, true, &kAlderXFRule, false,
-     {true, true, true, kEveryFlag, true, PRBS13}},
-    // Family three: the LMX2582 at ten times its reference, ranges of 0 to 400.
-    {ModelId::MapleEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
+     {true, true, true, kEveryFlag, true, PRBS13}};
+// Family three: the LMX2582 at ten times its reference, ranges of 0 to 400.
+const DefaultPlan kFamilyThreeDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _3TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kMapleRows}}, true, &kMapleRule, false,
      {true, false, false, kFlags023, true, PRBS7}, IBERT_CLOCKMODE::REFCLK, 340, kFamilyThreeRange,
-     kFamilyThreeLmxFactor, true},
-    {ModelId::AlderXEN, ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
+     kFamilyThreeLmxFactor, true};
+
+const DefaultPlan kMonitorClockDefaults{ClockProgram::Lmx2582, 26.5625, false, false, 1000, kLmxStage, Strobe::Always, _7TAPS, true,
      1000, PRBS7, false, {{EachChannelPaced(), true, kAlderXENRows}}, false, &kMapleRule, false,
      {true, true, false, kEveryFlag, true, PRBS7}, IBERT_CLOCKMODE::MONITORCLK_CH0toCH3, 64, kFamilyThreeRange,
-     kFamilyThreeLmxFactor, true},
-};
+     kFamilyThreeLmxFactor, true};
 
-const DefaultPlan* PlanFor(ModelId model) {
-    for (const DefaultPlan& plan : kDefaultPlans) {
-        if (plan.model == model) {
-            return &plan;
-        }
-    }
-    return nullptr;
-}
+namespace {
+
+// Null for a model without a default configuration of its own.
+const DefaultPlan* PlanFor(ModelId model) { return Traits(model).defaults; }
 
 // The instrument-wide defaults as a record for the shared stage.
 ConfigurationSettings GlobalDefaults(const DefaultPlan& plan) {
@@ -292,24 +295,24 @@ void Pause(long ms) {
     }
 }
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 void QueueDefaults(const ModelView& m, const DefaultPlan& plan, const DefaultPass& pass, ConfigBlock& block, int c) {
     if (pass.patterns) {
         const unsigned short txCode = PatternCode(m, plan.pattern, plan.generatorCodeForTx);
         const unsigned short rxCode = PatternCode(m, plan.pattern, false);
         if (txCode != kNoPattern) {
-            m.pending.txPattern[c] = plan.pattern;
+            m.self->pendingConfig.txPattern[c] = plan.pattern;
             block.AddWriteWord(Reg::kTxPattern, txCode, c);
         }
         if (rxCode != kNoPattern) {
-            m.pending.rxPattern[c] = plan.pattern;
+            m.self->pendingConfig.rxPattern[c] = plan.pattern;
             block.AddWriteWord(Reg::kRxPattern, rxCode, c);
         }
     }
     for (const ChannelDefault& row : pass.rows) {
         if (row.store != nullptr) {
-            row.store(m.pending, c, row.words.front());
+            row.store(m.self->pendingConfig, c, row.words.front());
         }
         if (row.reg == kNoRegister) {
             continue;
@@ -338,10 +341,10 @@ std::vector<int> PlanChannels(const ModelView& m, const DefaultPlan& plan) {
 // After every channel pass was accepted: the channels' defaults become active, and the settings
 // the instrument is not told about are cleared in the active copy.
 void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     for (int c : PlanChannels(m, plan)) {
-        a.txPattern[c] = m.pending.txPattern[c];
-        a.rxPattern[c] = m.pending.rxPattern[c];
+        a.txPattern[c] = m.self->pendingConfig.txPattern[c];
+        a.rxPattern[c] = m.self->pendingConfig.rxPattern[c];
         for (const DefaultPass& pass : plan.passes) {
             for (const ChannelDefault& row : pass.rows) {
                 if (row.committed && row.store != nullptr) {
@@ -350,7 +353,7 @@ void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
             }
         }
         if (plan.copiesTapRecord) {
-            const AdvancedAmplitude& p = m.pending.advancedAmplitude[c];
+            const AdvancedAmplitude& p = m.self->pendingConfig.advancedAmplitude[c];
             AdvancedAmplitude& to = a.advancedAmplitude[c];
             to.mainTap = p.mainTap;
             to.postEmphasis = p.postEmphasis;
@@ -378,7 +381,7 @@ void CommitChannels(const ModelView& m, const DefaultPlan& plan) {
 
 // Active-only defaults that hold whatever the requests gave.
 void ResetUnwrittenFields(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     if (plan.active.fec) {
         a.fecEnabled = false;
         a.fecPattern = FEC_Disabled;
@@ -404,7 +407,7 @@ void ResetUnwrittenFields(const ModelView& m, const DefaultPlan& plan) {
 
 // Active-only defaults of the clocking and jitter settings, set at the very end.
 void ResetClosingFields(const ModelView& m, const DefaultPlan& plan) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.cdrDivider = 0;
     a.auxiliaryWord = 0;
     ClearJitterSettings(a);
@@ -424,7 +427,7 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     }
     case ClockProgram::Lmx2582: {
         double output = kSynthesizerReferenceMHz * plan.lmxOutputFactor;
-        programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.pending.lineRate);
+        programmed = TransferLmx2582(m, kSynthesizerReferenceMHz, output, m.self->pendingConfig.lineRate);
         if (!programmed) {
             ClockFailed(m); // the run's traffic ends here, as at any failed step
         }
@@ -432,8 +435,8 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
     }
     case ClockProgram::LineMode:
         // Its answer decides nothing.
-        m.pending.lineMode = 0;
-        m.self.SetLineMode(0, true);
+        m.self->pendingConfig.lineMode = 0;
+        m.self->SetLineMode(0, true);
         programmed = true;
         break;
     }
@@ -452,7 +455,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         m.Report(kStatusFailed);
     }
     if (plan->storesPendingRate) {
-        m.pending.lineRate = plan->lineRate;
+        m.self->pendingConfig.lineRate = plan->lineRate;
     }
     // No clock output for the default rate: nothing is sent (status 4).
     const ClockOutProgram clock = ProgramClock(m, *plan);
@@ -462,7 +465,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     bool accepted = clock == ClockOutProgram::Programmed;
     Pause(plan->clockPauseMs);
     if (plan->pendingFecEnabled) {
-        m.pending.fecEnabled = true;
+        m.self->pendingConfig.fecEnabled = true;
     }
 
     const ConfigurationSettings defaults = GlobalDefaults(*plan);
@@ -475,7 +478,7 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
         ConfigCommonBlock wide(m.connection);
         accepted = WriteGlobalStage(m, common, channels, wide, defaults, stage);
     } else {
-        StoreGlobalFields(m.pending, defaults, stage);
+        StoreGlobalFields(m.self->pendingConfig, defaults, stage);
     }
     Pause(plan->commonPauseMs);
     if (!plan->dspKeptForChannels) {
@@ -493,16 +496,16 @@ bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
     ResetUnwrittenFields(m, *plan);
 
     if (plan->rateBandCode) {
-        m.pending.rateBandCode = SearchForDividerBody(m, plan->lineRate);
-        common.AddWriteWord(Reg::kRateBandCode, static_cast<unsigned short>(m.pending.rateBandCode & 0xFFFF));
+        m.self->pendingConfig.rateBandCode = SearchForDividerBody(m, plan->lineRate);
+        common.AddWriteWord(Reg::kRateBandCode, static_cast<unsigned short>(m.self->pendingConfig.rateBandCode & 0xFFFF));
         const bool closed = common.Send();
         if (closed) {
-            m.active.rateBandCode = m.pending.rateBandCode;
+            m.self->activeConfig.rateBandCode = m.self->pendingConfig.rateBandCode;
         }
         // A failure anywhere before the closing request fails the reset too.
         accepted = accepted && closed;
     } else if (accepted) {
-        m.active.rateBandCode = m.pending.rateBandCode;
+        m.self->activeConfig.rateBandCode = m.self->pendingConfig.rateBandCode;
     }
     ResetClosingFields(m, *plan);
     return accepted;

@@ -15,6 +15,16 @@ namespace BertAcquisitionManager {
 // model without a default plan refuses with 8 and sends nothing.
 bool ResetConfigToDefaultBody(const ModelView& m, bool apply);
 
+// The default plans a model's row names.
+struct DefaultPlan;
+extern const DefaultPlan kSi5346Defaults;         // the Si5346; channels split after 4
+extern const DefaultPlan kPacedSi5346Defaults;    // the Si5346; channel by channel, paced
+extern const DefaultPlan kLmxDefaults;            // the LMX2582; channel by channel, paced
+extern const DefaultPlan kSixteenChannelDefaults; // the line mode; sixteen channels in two passes each
+extern const DefaultPlan kTwentyOneTapDefaults;   // the LMX2582; 21 taps
+extern const DefaultPlan kFamilyThreeDefaults;    // the LMX2582 at ten times its reference
+extern const DefaultPlan kMonitorClockDefaults;   // the same with 7 taps and the monitor clock
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

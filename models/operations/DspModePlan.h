@@ -35,11 +35,18 @@ enum class CtleTail : int32_t {
 };
 
 struct DspModeRow {
-    ModelId model;
     const uint16_t (*masks)[16]; // the capability-word bits of DSP modes 0 to 15; 0 never offered
     DspModePlan plan;
     CtleTail ctle;
 };
+
+// The variants a model's row names.
+extern const DspModeRow kFamilyOneDspMode;       // the register, then strobe and re-apply with the apply flag
+extern const DspModeRow kPolledDspMode;          // register, strobe, readiness wait, re-apply, always
+extern const DspModeRow kPausedDspMode;          // register with the apply flag; strobe, pause, CTLE again, wait, re-apply
+extern const DspModeRow kPausedWithApplyDspMode; // the same, every step with the apply flag
+extern const DspModeRow kStrobeWithApplyDspMode; // register, strobe with the apply flag, wait, re-apply
+extern const DspModeRow kEveryModeDspMode;       // the same over all sixteen modes; the CTLE re-applied after a pause
 
 const DspModeRow& DspModeOf(ModelId model);
 

@@ -16,12 +16,12 @@ bool StopErrorInsertionBody(const ModelView& m, int channel) {
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    m.pending.errorInsertionOn[channel] = false;
+    m.self->pendingConfig.errorInsertionOn[channel] = false;
     ConfigBlock block(m.connection);
     if (!block.AddWriteWord(Reg::kErrorInsertionLimit, 0, channel) || !block.Send()) {
         return false;
     }
-    m.active.errorInsertionOn[channel] = false;
+    m.self->activeConfig.errorInsertionOn[channel] = false;
     return true;
 }
 
@@ -31,20 +31,20 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
         return false;
     }
     // The modes on offer depend on the signalling the host has asked for.
-    const int word = m.pending.eyeMode == NRZ ? FWOPT_ERROR_INSERTION_NRZ : FWOPT_ERROR_INSERTION_PAM4;
+    const int word = m.self->pendingConfig.eyeMode == NRZ ? FWOPT_ERROR_INSERTION_NRZ : FWOPT_ERROR_INSERTION_PAM4;
     if (!RequireOption(m, word, setting.mode, RefusalStatus(m.traits.id, Refusal::InsertionMode))) {
         return false;
     }
     const PatternInsertionRow& row = PatternInsertion(m.traits.id);
-    if (row.insertionLimitTest && (setting.index > m.errorInsertionLimit || setting.limit > m.errorInsertionLimit)) {
-        m.errorStatus = kStatusOutOfRange;
+    if (row.insertionLimitTest && (setting.index > m.self->maxErrorInsertionIndex || setting.limit > m.self->maxErrorInsertionIndex)) {
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     // The running insertion stops in an exchange of its own before the new one is programmed.
-    const bool stopped = m.self.StopErrorInsertion(channel, apply);
-    m.pending.errorInsertionMode[channel] = setting.mode;
-    m.pending.errorInsertionIndex[channel] = setting.index;
-    m.pending.errorInsertionLimit[channel] = setting.limit;
+    const bool stopped = m.self->StopErrorInsertion(channel, apply);
+    m.self->pendingConfig.errorInsertionMode[channel] = setting.mode;
+    m.self->pendingConfig.errorInsertionIndex[channel] = setting.index;
+    m.self->pendingConfig.errorInsertionLimit[channel] = setting.limit;
     if (!stopped) {
         return false;
     }
@@ -54,11 +54,11 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
         !block.AddWriteWord(Reg::kErrorInsertionLimit, words.run, channel) || !block.Send()) {
         return false;
     }
-    m.active.errorInsertionMode[channel] = m.pending.errorInsertionMode[channel];
-    m.active.errorInsertionIndex[channel] = m.pending.errorInsertionIndex[channel];
-    m.active.errorInsertionLimit[channel] = m.pending.errorInsertionLimit[channel];
+    m.self->activeConfig.errorInsertionMode[channel] = m.self->pendingConfig.errorInsertionMode[channel];
+    m.self->activeConfig.errorInsertionIndex[channel] = m.self->pendingConfig.errorInsertionIndex[channel];
+    m.self->activeConfig.errorInsertionLimit[channel] = m.self->pendingConfig.errorInsertionLimit[channel];
     // Only the active flag: the pending one keeps the false of the stop.
-    m.active.errorInsertionOn[channel] = true;
+    m.self->activeConfig.errorInsertionOn[channel] = true;
     return true;
 }
 
@@ -68,9 +68,9 @@ bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obta
         return false;
     }
     const PatternInsertionRow& row = PatternInsertion(m.traits.id);
-    const int32_t bound = row.rateIndexBound == kIndexLimitBound ? m.errorInsertionLimit : row.rateIndexBound;
+    const int32_t bound = row.rateIndexBound == kIndexLimitBound ? m.self->maxErrorInsertionIndex : row.rateIndexBound;
     const std::optional<ErrorRateChoice> choice =
-        PlanErrorRate(row.errorRate, m.active.lineRate, m.active.eyeMode, rate, bound);
+        PlanErrorRate(row.errorRate, m.self->activeConfig.lineRate, m.self->activeConfig.eyeMode, rate, bound);
     if (!choice) {
         return false;
     }
@@ -78,7 +78,7 @@ bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obta
     setting.mode = choice->mode;
     setting.index = static_cast<uint8_t>(choice->index);
     setting.limit = static_cast<uint8_t>(bound & 0xFF);
-    if (!m.self.SetErrorInsertion(channel, setting, apply)) {
+    if (!m.self->SetErrorInsertion(channel, setting, apply)) {
         return false;
     }
     obtained = choice->obtained;

@@ -26,40 +26,42 @@ constexpr SetterTail kReAppliedAlways{When::WithApply, When::Always, TailWait::N
 
 constexpr ReadinessWait kTwoSeconds = PauseOnly(2000);
 
-const FecModeRow kFecModes[] = {
-    // model, accepted modes (lowest, highest), regime limit, link rate, eye rule, writes the pattern,
-    // after a refused FEC byte, wait before disabling, Si5346, strobes, wait after the mode word, tail
-    {ModelId::AlderB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::AlderEN, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::BirchB, 40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::MapleD, 20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::MapleE, kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false, FecSendFailure::Stops,
-     kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply},
-    {ModelId::BirchE, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), true, FecStrobes::NoiseThenAgainAfterWait, LongWait(3000), kAlways},
-    {ModelId::Cedar, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::HazelEL, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::MapleELN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord, kTwoSeconds, kOnlyWithApply},
-    {ModelId::SpruceFX, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
-     FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways},
-    {ModelId::AlderXF, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kReAppliedAlways},
-    {ModelId::MapleEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kAlways},
-    {ModelId::AlderXEN, FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
-     FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(), kOnlyWithApply},
-};
+} // namespace
+
+// accepted modes (lowest, highest), regime limit, link rate, eye rule, writes the pattern, after a
+// refused FEC byte, wait before disabling, Si5346, strobes, wait after the mode word, tail
+const FecModeRow kFamilyOneFec{kNoFloor, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply};
+const FecModeRow kPatternWritingFec{40, kNoBound, 23.0, FecLinkRate::LinkShare, FecEyeRule::Any, true,
+                                    FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait,
+                                    kWithApply};
+const FecModeRow kAllChannelsFec{20, kNoBound, 50.0, FecLinkRate::AllChannels, FecEyeRule::Any, false,
+                                 FecSendFailure::Stops, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kWithApply};
+const FecModeRow kNoiseStrobedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                                  FecSendFailure::GoesOnFalse, LongWait(), true, FecStrobes::NoiseThenAgainAfterWait,
+                                  LongWait(3000), kAlways};
+const FecModeRow kFamilyTwoFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kAlways};
+const FecModeRow kAnyEyeFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                            FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                            kAlways};
+const FecModeRow kPausedWithApplyFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                                     FecSendFailure::GoesOnFalse, kTwoSeconds, false, FecStrobes::WithModeWord,
+                                     kTwoSeconds, kOnlyWithApply};
+const FecModeRow kUnwaitedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Any, false,
+                              FecSendFailure::GoesOnFalse, kNoWait, false, FecStrobes::WithModeWord, kNoWait, kAlways};
+const FecModeRow kReAppliedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kReAppliedAlways};
+const FecModeRow kPam4OrRefusedFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4OrRefused, false,
+                                   FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord,
+                                   LongWait(), kAlways};
+const FecModeRow kWithApplyFec{FEC_DISABLED, 11, 50.0, FecLinkRate::LinkShare, FecEyeRule::Pam4Only, false,
+                               FecSendFailure::GoesOnFalse, LongWait(), false, FecStrobes::WithModeWord, LongWait(),
+                               kOnlyWithApply};
+
+namespace {
 
 // Any of the low 16 bits of the availability word means the firmware has FEC at all.
 constexpr uint64_t kFecAvailableBits = 0xFFFF;
@@ -77,17 +79,17 @@ bool HasBit(uint64_t word, int32_t mode) {
 // The capability test of a mode other than FEC_DISABLED, at the active rate and eye mode; the
 // eye rule is the caller's.
 bool FecModeOffered(const ModelView& m, const FecModeRow& row, const FWOptionWords& words, int32_t mode) {
-    if (!InRange(row, mode) || !EyeModeKnown(m, m.active.eyeMode)) {
+    if (!InRange(row, mode) || !EyeModeKnown(m, m.self->activeConfig.eyeMode)) {
         return false;
     }
     // An eye mode whose regime words lie outside the capability block offers nothing.
-    const int64_t low = kLowRegimeWordBase - m.active.eyeMode;
-    const int64_t high = kHighRegimeWordBase - m.active.eyeMode;
+    const int64_t low = kLowRegimeWordBase - m.self->activeConfig.eyeMode;
+    const int64_t high = kHighRegimeWordBase - m.self->activeConfig.eyeMode;
     if (low < 0 || high < 0 || low >= kFWOptionWordCount || high >= kFWOptionWordCount) {
         return false;
     }
-    const double rate = m.active.lineRate;
-    const double linkRate = FecLinkRateOf(row, m.channels, m.fecLinks, rate);
+    const double rate = m.self->activeConfig.lineRate;
+    const double linkRate = FecLinkRateOf(row, m.self->numberOfChannels, m.self->numberOfFECLinks, rate);
     switch (ChooseFecRegime(rate, linkRate, row.regimeLimit)) {
     case FecRegime::Low:
         return HasBit(words[low], mode);
@@ -107,7 +109,7 @@ bool SendFecRegisters(const ModelView& m, const FecModeRow& row, IBERT_FECMODE m
     if (queued && row.writesPattern) {
         queued = block.AddWriteByte(Reg::kFecPattern, static_cast<unsigned char>(pattern & 0xFF));
     }
-    return queued && block.AddWriteWord(Reg::kFecLinkMask, m.pending.fecLinkMask) && block.Send();
+    return queued && block.AddWriteWord(Reg::kFecLinkMask, m.self->pendingConfig.fecLinkMask) && block.Send();
 }
 
 // The mode word with its FEC bit, the strobes the row sends around it and the wait after it;
@@ -123,7 +125,7 @@ bool SendModeWord(const ModelView& m, const FecModeRow& row, uint16_t word, bool
     if (strobesAgain && block.AddWriteWord(Reg::kNoiseApplyStrobe, 1, 0)) {
         block.Send(); // the noise generator's take-over decides nothing
     }
-    WaitForReadiness(m.self, row.afterModeWord);
+    WaitForReadiness(*m.self, row.afterModeWord);
     if (strobesAgain) {
         sent = block.AddWriteWord(Reg::kApplyStrobe, 1, 0) && block.Send();
     }
@@ -132,14 +134,7 @@ bool SendModeWord(const ModelView& m, const FecModeRow& row, uint16_t word, bool
 
 } // namespace
 
-const FecModeRow* FecModeOf(ModelId model) {
-    for (const FecModeRow& row : kFecModes) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+const FecModeRow* FecModeOf(ModelId model) { return Traits(model).fec; }
 
 FecRegime ChooseFecRegime(double lineRate, double linkRate, double limit) {
     // Written as "below" so that a rate that is not a number falls on the high side.
@@ -174,27 +169,27 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
     }
     const bool enabled = mode != FEC_DISABLED;
     if (!enabled) {
-        WaitForReadiness(m.self, row->beforeDisabling);
+        WaitForReadiness(*m.self, row->beforeDisabling);
     } else if (!FecModeOffered(m, *row, words, mode)) {
         m.Report(m.traits.capabilityRefusal);
         return false;
-    } else if (m.active.eyeMode != PAM4 && row->eyeRule != FecEyeRule::Any) {
+    } else if (m.self->activeConfig.eyeMode != PAM4 && row->eyeRule != FecEyeRule::Any) {
         if (row->eyeRule == FecEyeRule::Pam4OrRefused) {
             // The request cannot be carried out: never an answer of success that changed nothing.
-            m.errorStatus = kStatusNotSupported;
+            m.self->errorStatus = kStatusNotSupported;
             return false;
         }
         m.Report(m.traits.capabilityRefusal);
         return false;
     }
-    m.pending.fecMode = mode;
-    m.pending.fecEnabled = enabled;
+    m.self->pendingConfig.fecMode = mode;
+    m.self->pendingConfig.fecEnabled = enabled;
     if (row->writesPattern) {
-        m.pending.fecPattern = pattern;
+        m.self->pendingConfig.fecPattern = pattern;
     }
     if (row->programsSi5346) {
         CommonBlock synthesizer(m.connection);
-        if (!synthesizer.SetSilab(m.pending.lineRate)) {
+        if (!synthesizer.SetSilab(m.self->pendingConfig.lineRate)) {
             return ClockFailed(m);
         }
     }
@@ -202,7 +197,7 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
     if (!ReadCommonWord(m, Reg::kModeRegister, modeWord)) {
         return false;
     }
-    m.pending.fecLinkMask = m.self.GetFECModeLinksSettings(mode, m.active.eyeMode).laneMask;
+    m.self->pendingConfig.fecLinkMask = m.self->GetFECModeLinksSettings(mode, m.self->activeConfig.eyeMode).laneMask;
     // The mode bit must never claim, with success, a FEC setting the instrument did not receive.
     const bool fecSent = SendFecRegisters(m, *row, mode, pattern);
     if (!fecSent && row->fecSendFailure == FecSendFailure::Stops) {
@@ -214,11 +209,11 @@ bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pat
         if (!fecSent) {
             return;
         }
-        m.active.fecEnabled = m.pending.fecEnabled;
-        m.active.fecMode = m.pending.fecMode;
-        m.active.fecLinkMask = m.pending.fecLinkMask;
+        m.self->activeConfig.fecEnabled = m.self->pendingConfig.fecEnabled;
+        m.self->activeConfig.fecMode = m.self->pendingConfig.fecMode;
+        m.self->activeConfig.fecLinkMask = m.self->pendingConfig.fecLinkMask;
         if (row->writesPattern) {
-            m.active.fecPattern = m.pending.fecPattern;
+            m.self->activeConfig.fecPattern = m.self->pendingConfig.fecPattern;
         }
     });
     return finished && fecSent;

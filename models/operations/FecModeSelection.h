@@ -41,7 +41,6 @@ enum class FecStrobes {
 };
 
 struct FecModeRow {
-    ModelId model;
     int32_t lowest;       // modes accepted besides FEC_DISABLED, inclusive (signed)
     int32_t highest;
     double regimeLimit;   // GBd
@@ -55,6 +54,19 @@ struct FecModeRow {
     ReadinessWait afterModeWord;   // after the mode word's request, whether or not it was sent
     SetterTail tail;      // strobe and re-application
 };
+
+// The variants a model's row names.
+extern const FecModeRow kFamilyOneFec;       // modes up to 11, PAM4 only; stops on a refused byte
+extern const FecModeRow kPatternWritingFec;  // modes from 40; the pattern byte too; 23 GBd regimes
+extern const FecModeRow kAllChannelsFec;     // modes from 20; the link rate over all channels
+extern const FecModeRow kNoiseStrobedFec;    // the long waits; the noise strobed, then the apply strobe again
+extern const FecModeRow kFamilyTwoFec;       // disabling and modes up to 11, PAM4 only; the long waits
+extern const FecModeRow kAnyEyeFec;          // the same in any eye mode
+extern const FecModeRow kPausedWithApplyFec; // any eye mode; two-second pauses; strobe and re-apply with the flag
+extern const FecModeRow kUnwaitedFec;        // any eye mode; no waits
+extern const FecModeRow kReAppliedFec;       // PAM4 or refused; re-applied whatever the flag
+extern const FecModeRow kPam4OrRefusedFec;   // PAM4 or refused
+extern const FecModeRow kWithApplyFec;       // PAM4 only; strobe and re-apply with the flag
 
 // Null for a model without FEC mode selection.
 const FecModeRow* FecModeOf(ModelId model);

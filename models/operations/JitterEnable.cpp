@@ -106,7 +106,7 @@ constexpr double kTimesTen = 10.0;
 // The clock-mode word: CleanCLK while a jitter source is on, where the row's rule applies on this
 // board; otherwise the active mode. The active mode itself never changes here.
 unsigned short ActiveClockWord(const ModelView& m) {
-    return static_cast<unsigned short>(static_cast<int32_t>(m.active.clockMode) & 0xFFFF);
+    return static_cast<unsigned short>(static_cast<int32_t>(m.self->activeConfig.clockMode) & 0xFFFF);
 }
 
 unsigned short ClockWord(const ModelView& m, const JitterEnableRow& row, bool sourceOn) {
@@ -115,7 +115,7 @@ unsigned short ClockWord(const ModelView& m, const JitterEnableRow& row, bool so
         return sourceOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::REFCLK) : active;
     }
     // Every rule that writes the word reads the board information, also where it does not decide.
-    const uint16_t revision = m.self.GetBoardInformation().hardwareRevision;
+    const uint16_t revision = m.self->GetBoardInformation().hardwareRevision;
     const bool cleanClock = row.clock == ClockWordRule::CleanClockAlways ||
                             (row.clock == ClockWordRule::CleanClockOnRevision && revision == kCleanClockRevision);
     return cleanClock && sourceOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::CleanCLK) : active;
@@ -148,10 +148,10 @@ struct EnableOutcome {
 
 EnableOutcome RunEnable(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value) {
     const SourceRegisters& source = RegistersOf(row.source);
-    m.pending.*source.enable = enable != 0;
-    bool othersOn = m.pending.*source.otherEnable;
+    m.self->pendingConfig.*source.enable = enable != 0;
+    bool othersOn = m.self->pendingConfig.*source.otherEnable;
     if (row.jitterOn == JitterOnRule::ThisOrAnyOther) {
-        othersOn = m.pending.*source.others[0] || m.pending.*source.others[1] || m.pending.*source.others[2];
+        othersOn = m.self->pendingConfig.*source.others[0] || m.self->pendingConfig.*source.others[1] || m.self->pendingConfig.*source.others[2];
     }
     // Only enable 1 switches the source on for the instrument-wide words; any other non-zero
     // enable is recorded as on but leaves them as if off.
@@ -161,7 +161,7 @@ EnableOutcome RunEnable(const ModelView& m, const JitterEnableRow& row, int enab
     // Every clock-mode request's answer is unused: the words go again at the head of the jitter
     // request.
     if (row.leadingCleanClock) {
-        const bool sinusoidalOn = enable == 1 || m.pending.pmEnable;
+        const bool sinusoidalOn = enable == 1 || m.self->pendingConfig.pmEnable;
         const unsigned short word =
             sinusoidalOn ? static_cast<unsigned short>(IBERT_CLOCKMODE::CleanCLK) : ActiveClockWord(m);
         if (block.AddWriteWord(Reg::kClockMode, word)) {
@@ -191,11 +191,11 @@ EnableOutcome RunEnable(const ModelView& m, const JitterEnableRow& row, int enab
         queued = queued && block.AddWriteWord(Reg::kClockSourceLmx, jitterOn);
     }
     if (source.enableRegister != 0) {
-        const bool pmOn = row.pmEnable == PmEnableWord::EitherFlag ? m.pending.pmEnable || m.pending.pmRjEnable
-                                                                   : m.pending.*source.enable;
+        const bool pmOn = row.pmEnable == PmEnableWord::EitherFlag ? m.self->pendingConfig.pmEnable || m.self->pendingConfig.pmRjEnable
+                                                                   : m.self->pendingConfig.*source.enable;
         queued = queued && block.AddWriteWord(source.enableRegister, pmOn ? 1 : 0);
     }
-    const unsigned short word = row.value == ValueWord::Argument ? value : (m.pending.*source.enable ? 1 : 0);
+    const unsigned short word = row.value == ValueWord::Argument ? value : (m.self->pendingConfig.*source.enable ? 1 : 0);
     queued = queued && block.AddWriteWord(source.valueRegister, word);
     const bool accepted = queued && block.Send();
 
@@ -209,7 +209,7 @@ EnableOutcome RunEnable(const ModelView& m, const JitterEnableRow& row, int enab
     // A source that went off is off, retuned or not; one that came on counts only once the
     // synthesizer followed it.
     if (accepted && (programmed || enable == 0)) {
-        m.active.*source.enable = m.pending.*source.enable;
+        m.self->activeConfig.*source.enable = m.self->pendingConfig.*source.enable;
     }
     return {accepted, programmed};
 }
@@ -222,9 +222,9 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     // without a rate that has one there is nothing to take it to, and nothing is sent.
     PlannedOutput output;
     if (enable == 1 && row.synthesizer != JitterSynthesizer::None &&
-        !PlanOutput(m.traits.id, SynthesizerUse(row), m.pending.lineRate, m.pending.eyeMode, m.rateThreshold,
+        !PlanOutput(m.traits.id, SynthesizerUse(row), m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
                     output)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     const EnableOutcome outcome = RunEnable(m, row, enable, value);
@@ -252,10 +252,10 @@ bool SwitchJitterOff(const ModelView& m) {
     if (!any) {
         return true;
     }
-    m.pending.pmEnable = false;
-    m.pending.pmRjEnable = false;
-    m.pending.fmEnable = false;
-    m.pending.fmRjEnable = false;
+    m.self->pendingConfig.pmEnable = false;
+    m.self->pendingConfig.pmRjEnable = false;
+    m.self->pendingConfig.fmEnable = false;
+    m.self->pendingConfig.fmRjEnable = false;
     bool programmed = true;
     for (JitterSource source : kSwitchOffOrder) {
         const JitterEnableRow* row = SwitchOffRow(m.traits.id, source);

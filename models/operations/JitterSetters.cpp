@@ -86,37 +86,37 @@ bool WriteJitterRegister(const ModelView& m, JitterSetting setting, uint64_t val
     // The product must fit the register pair: a frequency whose upper bits would be dropped is not
     // the one the host asked for.
     if (std::holds_alternative<FrequencyField>(row.field) && value > kLargestJitterFrequency) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
-    std::vector<unsigned short> words = std::visit(Store{m.pending, value}, row.field);
+    std::vector<unsigned short> words = std::visit(Store{m.self->pendingConfig, value}, row.field);
     ConfigCommonBlock block(m.connection);
     if (!block.AddWriteBlock(row.address, words.data(), static_cast<int>(words.size()), 0) || !block.Send()) {
         return false;
     }
-    std::visit([&](auto field) { m.active.*field = m.pending.*field; }, row.field);
+    std::visit([&](auto field) { m.self->activeConfig.*field = m.self->pendingConfig.*field; }, row.field);
     return true;
 }
 
 bool SetPMAmplitudeUIBody(const ModelView& m, double frequency, double amplitudeUi) {
     m.Report(kStatusFailed);
-    const double rate = m.active.lineRate;
+    const double rate = m.self->activeConfig.lineRate;
     const bool usable = std::isfinite(frequency) && std::isfinite(amplitudeUi) && std::isfinite(rate) &&
                         frequency >= 0.0 && amplitudeUi >= 0.0 && rate > 0.0;
     // Picoseconds of one unit interval at the line rate, times the unit intervals, in this order.
     const double picoseconds = usable ? ((1.0 / rate) * 1000.0) * amplitudeUi : 0.0;
     if (!usable || !(picoseconds < kInt32Limit) || !(frequency < kUint64Limit)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     const auto whole = static_cast<unsigned long>(frequency);
     const auto amplitude = static_cast<unsigned short>(static_cast<int32_t>(picoseconds) & 0xFFFF);
     if (frequency < kFmBelow) {
         return BothCalls(
-            m, [&] { return m.self.SetFMfrequency(whole, false); }, [&] { return m.self.SetFMamplitude(amplitude, false); });
+            m, [&] { return m.self->SetFMfrequency(whole, false); }, [&] { return m.self->SetFMamplitude(amplitude, false); });
     }
     return BothCalls(
-        m, [&] { return m.self.SetPMfrequency(whole, false); }, [&] { return m.self.SetPMamplitude(amplitude, false); });
+        m, [&] { return m.self->SetPMfrequency(whole, false); }, [&] { return m.self->SetPMamplitude(amplitude, false); });
 }
 
 } // namespace BertAcquisitionManager

@@ -72,8 +72,8 @@ bool SetLineSwitch(const ModelView& m, LineSwitch which, int channel, bool on) {
     const int32_t value = on ? 1 : 0;
     const bool sent = WriteChannelWord(m, row.registerNumber, channel, static_cast<unsigned short>(value));
     if (sent) {
-        (m.pending.*row.record)[channel] = value;
-        (m.active.*row.record)[channel] = value;
+        (m.self->pendingConfig.*row.record)[channel] = value;
+        (m.self->activeConfig.*row.record)[channel] = value;
     }
     if (row.pauseMs > 0) {
         PauseMilliseconds(row.pauseMs);
@@ -86,7 +86,7 @@ bool RunLinkTraining(const ModelView& m, int channel, int* results, LINK_TRAININ
         return false;
     }
     if (results == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     // A start that did not get through still leaves the poll to tell.
@@ -98,7 +98,7 @@ bool RunLinkTraining(const ModelView& m, int channel, int* results, LINK_TRAININ
         break;
     case TrainingWait::Unreadable:
         // A training never seen finished has no results to read.
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     case TrainingWait::TimedOut:
         return false;

@@ -27,7 +27,7 @@ void PauseIfAny(int32_t milliseconds) {
 
 void RunSettle(const ModelView& m, const Settle& settle) {
     PauseIfAny(settle.beforeMs);
-    WaitForReadiness(m.self, ReadinessWait{0, settle.polls, 1000});
+    WaitForReadiness(*m.self, ReadinessWait{0, settle.polls, 1000});
     PauseIfAny(settle.afterMs);
 }
 
@@ -66,20 +66,20 @@ bool StrobeAndSettle(const ModelView& m, ConfigCommonBlock& block, const StrobeP
 
 // The mode word for the pending rate; the D rule may switch the pending eye mode to NRZ.
 uint16_t ModeWordForRate(const ModelView& m, const LineRateSteps& steps, uint16_t word) {
-    const double rate = m.pending.lineRate;
+    const double rate = m.self->pendingConfig.lineRate;
     word = static_cast<uint16_t>(word & ~Reg::kModeHighRate);
     if (steps.dRateRule) {
         word = static_cast<uint16_t>(word & ~Reg::kModeBit2);
     }
-    if (rate > m.rateThreshold) {
+    if (rate > m.self->rateThreshold) {
         word = static_cast<uint16_t>(word | Reg::kModeHighRate);
     }
     if (steps.dRateRule) {
-        if (m.active.eyeMode == PAM4 && rate < m.rateThreshold) {
+        if (m.self->activeConfig.eyeMode == PAM4 && rate < m.self->rateThreshold) {
             word = static_cast<uint16_t>(word | Reg::kModeNrz);
-            m.pending.eyeMode = NRZ;
+            m.self->pendingConfig.eyeMode = NRZ;
         } else {
-            m.pending.eyeMode = m.active.eyeMode;
+            m.self->pendingConfig.eyeMode = m.self->activeConfig.eyeMode;
         }
     }
     return ModeWord(m, word);
@@ -101,7 +101,7 @@ bool PlanRate(const ModelView& m, const LineRateRow& row, double rate, RatePlan&
     }
     const LineRateSteps& steps = row.steps;
     if ((steps.lmx || steps.si5346 == Si5346Step::TableFrequency) &&
-        !PlanOutput(row.model, ClockUse::LineRate, rate, m.pending.eyeMode, m.rateThreshold, plan.output)) {
+        !PlanOutput(row.model, ClockUse::LineRate, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, plan.output)) {
         return false;
     }
     double clockOut = 0.0;
@@ -119,31 +119,31 @@ bool PlanRate(const ModelView& m, const LineRateRow& row, double rate, RatePlan&
 
 void TakeReference(const ModelView& m, ReferenceRule rule) {
     const bool internal = rule == ReferenceRule::Internal ||
-                          (rule == ReferenceRule::ActiveSourceInternal && Internal(m.active.clockSource)) ||
-                          (rule == ReferenceRule::PendingSourceInternal && Internal(m.pending.clockSource));
+                          (rule == ReferenceRule::ActiveSourceInternal && Internal(m.self->activeConfig.clockSource)) ||
+                          (rule == ReferenceRule::PendingSourceInternal && Internal(m.self->pendingConfig.clockSource));
     if (internal) {
-        m.synthesizerReference = kSynthesizerReferenceMHz;
+        m.self->synthesizerReference = kSynthesizerReferenceMHz;
     }
 }
 
 // The LMX2582 for the planned output and, on the boards that have it, the clean-clock synthesizer
 // at the divider's multiple. False, at once, when either program did not go through.
 bool ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double output) {
-    const bool jitter = m.pending.pmEnable || m.pending.fmEnable;
+    const bool jitter = m.self->pendingConfig.pmEnable || m.self->pendingConfig.fmEnable;
     if (steps.timesTen == TimesTen::Always || (steps.timesTen == TimesTen::WithPendingJitter && jitter)) {
         output *= 10.0;
     }
-    const uint16_t revision = steps.secondSynthesizer ? m.self.GetBoardInformation().hardwareRevision : 0;
-    if (!TransferLmx2582(m, m.synthesizerReference, output, m.pending.lineRate)) {
+    const uint16_t revision = steps.secondSynthesizer ? m.self->GetBoardInformation().hardwareRevision : 0;
+    if (!TransferLmx2582(m, m.self->synthesizerReference, output, m.self->pendingConfig.lineRate)) {
         return false;
     }
     PauseIfAny(steps.lmxPauseMs);
     if (!steps.secondSynthesizer) {
         return true;
     }
-    if (revision == kCleanClockRevision && m.pending.clockMode == IBERT_CLOCKMODE::CleanCLK) {
-        double clean = m.active.divider * output;
-        if (!TransferLmx2582(m, m.synthesizerReference, clean, m.pending.lineRate, Synthesizer::Second)) {
+    if (revision == kCleanClockRevision && m.self->pendingConfig.clockMode == IBERT_CLOCKMODE::CleanCLK) {
+        double clean = m.self->activeConfig.divider * output;
+        if (!TransferLmx2582(m, m.self->synthesizerReference, clean, m.self->pendingConfig.lineRate, Synthesizer::Second)) {
             return false;
         }
     }
@@ -153,7 +153,7 @@ bool ProgramSynthesizers(const ModelView& m, const LineRateSteps& steps, double 
 
 bool WriteLineRateRegister(const ModelView& m) {
     CommonBlock block(m.connection);
-    Words4 image = DoubleToWords(m.pending.lineRate);
+    Words4 image = DoubleToWords(m.self->pendingConfig.lineRate);
     return block.AddWriteBlock(Reg::kLineRate, image.data(), static_cast<int>(image.size()), 0) && block.Send();
 }
 
@@ -170,8 +170,8 @@ unsigned short WholeMegahertz(double frequency) {
 
 bool GetClockOutBody(const ModelView& m, double& frequency) {
     m.Report(kStatusFailed);
-    if (!ClockOutFor(m.traits.id, m.pending.lineRate, frequency)) {
-        m.errorStatus = kStatusOutOfRange;
+    if (!ClockOutFor(m.traits.id, m.self->pendingConfig.lineRate, frequency)) {
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     return true;
@@ -190,15 +190,15 @@ ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block) {
 }
 
 bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesizer) {
-    m.errorStatus = kStatusFailed;
-    if (!synthesizer && m.pending.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3) {
-        const double divider = m.pending.divider != 0 ? m.pending.divider : 1;
-        frequency = m.pending.lineRate * 1000.0 / divider;
+    m.self->errorStatus = kStatusFailed;
+    if (!synthesizer && m.self->pendingConfig.clockMode == IBERT_CLOCKMODE::MONITORCLK_CH0toCH3) {
+        const double divider = m.self->pendingConfig.divider != 0 ? m.self->pendingConfig.divider : 1;
+        frequency = m.self->pendingConfig.lineRate * 1000.0 / divider;
         return true;
     }
     PlannedOutput out;
-    if (!PlanOutput(m.traits.id, ClockUse::ClockOut, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold, out)) {
-        m.errorStatus = kStatusOutOfRange;
+    if (!PlanOutput(m.traits.id, ClockUse::ClockOut, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, out)) {
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     frequency = out.mhz;
@@ -209,7 +209,7 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     m.Report(kStatusFailed);
     const LineRateRow* row = LineRateRowFor(m.traits.id);
     if (rate == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     if (row == nullptr) {
@@ -218,17 +218,17 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     const LineRateSteps& steps = row->steps;
     if (!steps.refusesBeforeStoring) {
         // Family one keeps whatever was asked for, clockable or not.
-        m.pending.lineRate = *rate;
+        m.self->pendingConfig.lineRate = *rate;
     }
     RatePlan plan;
     if (!PlanRate(m, *row, *rate, plan)) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
-    m.pending.lineRate = *rate;
+    m.self->pendingConfig.lineRate = *rate;
 
     if (steps.referenceFlag) {
-        const bool bypass = plan.output.fixed && Internal(m.active.clockSource);
+        const bool bypass = plan.output.fixed && Internal(m.self->activeConfig.clockSource);
         WriteCommonWords(m, {{Reg::kReferenceBypass, static_cast<unsigned short>(bypass ? 1 : 0)}});
     }
     TakeReference(m, steps.reference);
@@ -248,17 +248,17 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     if (steps.si5346 == Si5346Step::TableFrequency && ProgramClockOut(m, block) != ClockOutProgram::Programmed) {
         return ClockFailed(m);
     }
-    if (steps.si5346 == Si5346Step::LineRateItself && !block.SetSilab(m.pending.lineRate)) {
+    if (steps.si5346 == Si5346Step::LineRateItself && !block.SetSilab(m.self->pendingConfig.lineRate)) {
         return ClockFailed(m);
     }
 
     const auto code = static_cast<unsigned short>(plan.code & 0xFFFF);
     if (steps.codeWrite == CodeWrite::Plain) {
-        m.pending.rateBandCode = plan.code;
+        m.self->pendingConfig.rateBandCode = plan.code;
         if (!WritePlainWord(m, Reg::kRateBandCode, code)) {
             return false;
         }
-        m.active.rateBandCode = m.pending.rateBandCode;
+        m.self->activeConfig.rateBandCode = m.self->pendingConfig.rateBandCode;
     } else if (steps.codeWrite == CodeWrite::Configuration && !WriteCommonWords(m, {{Reg::kRateBandCode, code}})) {
         return false;
     }
@@ -282,9 +282,9 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     }
 
     // Active before the line-rate register, so that the re-application writes for the new rate.
-    m.active.lineRate = m.pending.lineRate;
+    m.self->activeConfig.lineRate = m.self->pendingConfig.lineRate;
     if (steps.dRateRule) {
-        m.active.eyeMode = m.pending.eyeMode;
+        m.self->activeConfig.eyeMode = m.self->pendingConfig.eyeMode;
     }
     const bool result = WriteLineRateRegister(m) && (!Runs(steps.reApply, apply) || ReApplyNow(m));
     PauseIfAny(steps.closingPauseMs);
@@ -293,11 +293,11 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
 
 bool RetunePendingOutput(const ModelView& m, ClockUse use, double times) {
     PlannedOutput output;
-    if (!PlanOutput(m.traits.id, use, m.pending.lineRate, m.pending.eyeMode, m.rateThreshold, output)) {
+    if (!PlanOutput(m.traits.id, use, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
         return false;
     }
     double mhz = output.mhz * times;
-    return TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.pending.lineRate);
+    return TransferLmx2582(m, kSynthesizerReferenceMHz, mhz, m.self->pendingConfig.lineRate);
 }
 
 bool SetTIBody(const ModelView& m, bool timesTen) {
@@ -315,7 +315,7 @@ bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
     }
     if (row->input == InputFrequencyKind::FrequencyWord) {
         if (!std::isfinite(frequency)) {
-            m.errorStatus = kStatusOutOfRange;
+            m.self->errorStatus = kStatusOutOfRange;
             return false;
         }
         WriteCommonWords(m, {kApplyStrobe});
@@ -328,8 +328,8 @@ bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
 
     PlannedOutput output;
     if (!std::isfinite(frequency) || frequency <= 0.0 ||
-        !PlanOutput(row->model, ClockUse::InputFrequency, rate, m.pending.eyeMode, m.rateThreshold, output)) {
-        m.errorStatus = kStatusOutOfRange;
+        !PlanOutput(row->model, ClockUse::InputFrequency, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     // The program first: a reference the synthesizer cannot run from is refused before anything is
@@ -340,14 +340,14 @@ bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
         return ClockFailed(m);
     }
     ConfigCommonBlock block(m.connection);
-    const bool added = block.AddWriteWord(Reg::kClockSourceLmx, ClockSourceWord(m.pending.clockSource), 0);
+    const bool added = block.AddWriteWord(Reg::kClockSourceLmx, ClockSourceWord(m.self->pendingConfig.clockSource), 0);
     if (added) {
         block.Send();
     }
     if (!SendLmx2582(m, image, rate)) {
         return ClockFailed(m);
     }
-    m.synthesizerReference = frequency;
+    m.self->synthesizerReference = frequency;
     PauseMilliseconds(1000);
     return StrobeAndSettle(m, block, row->inputStrobes, true) && added && ReApplyNow(m);
 }

@@ -7,7 +7,6 @@
 #include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace ZT {
@@ -22,7 +21,7 @@ bool ReadBoardInfo(const ModelView& m, BoardInfo& info) {
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count) {
     m.Report(kStatusFailed);
     if (words == nullptr && count > 0) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     if (m.traits.rawWrites == RawWriteFraming::Configuration) {
@@ -33,43 +32,30 @@ bool WriteWords(const ModelView& m, int address, unsigned short* words, int coun
     return block.AddWriteBlock(address, words, count, 0) && block.Send();
 }
 
-namespace {
-
 struct ReceiverQueryRow {
-    ModelId model;
     CdrLockForm cdrLock;
     const std::vector<HistogramBlock>* histogram; // null: the instrument core's own read
     int32_t histogramPauseMs;                    // after every read, whatever its outcome
     bool statusOnEntry;                          // the lock and own histogram reads set 1 first
 };
 
-// Cedar keeps 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
-const std::vector<HistogramBlock> kCedarHistogram{{0, kHistogramRecordBins}, {8, 96}};
+namespace {
 
-const ReceiverQueryRow kReceiverQueries[] = {
-    // model, CDR lock, histogram blocks, pause after a histogram read,
-    // status 1 on entry
-    {ModelId::AlderB, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderD, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderE, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::AlderEN, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::BirchB, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::MapleD, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::MapleE, CdrLockForm::Byte, nullptr, 0, false},
-    {ModelId::BirchE, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::Cedar, CdrLockForm::Byte, &kCedarHistogram, 100, false},
-    {ModelId::HazelEL, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::MapleELN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::SpruceFX, CdrLockForm::Flag, &SingleHistogramBlock(), 0, false},
-    {ModelId::AlderXF, CdrLockForm::Byte, &SingleHistogramBlock(), 0, false},
-    {ModelId::MapleEN, CdrLockForm::Byte, &SingleHistogramBlock(), 0, true},
-    {ModelId::AlderXEN, CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true},
-};
+// 256 bins a channel: the 96 beyond the first 160 lie in the area eight channels on.
+const std::vector<HistogramBlock> kSplitHistogram{{0, kHistogramRecordBins}, {8, 96}};
 
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kReceiverQueries) / sizeof(kReceiverQueries[0]) == kModelCount, "one row per model");
+} // namespace
 
-const ReceiverQueryRow& ReceiverQueries(ModelId model) { return kReceiverQueries[static_cast<int32_t>(model)]; }
+const ReceiverQueryRow kCoreReceiverQueries{CdrLockForm::Byte, nullptr, 0, false};
+const ReceiverQueryRow kOneBlockReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, false};
+const ReceiverQueryRow kSplitHistogramReceiverQueries{CdrLockForm::Byte, &kSplitHistogram, 100, false};
+const ReceiverQueryRow kLockFlagReceiverQueries{CdrLockForm::Flag, &SingleHistogramBlock(), 0, false};
+const ReceiverQueryRow kReportingReceiverQueries{CdrLockForm::Byte, &SingleHistogramBlock(), 0, true};
+const ReceiverQueryRow kReportingAnyLockReceiverQueries{CdrLockForm::FlagAny, &SingleHistogramBlock(), 0, true};
+
+namespace {
+
+const ReceiverQueryRow& ReceiverQueries(ModelId model) { return *Traits(model).receiverQueries; }
 
 // Whether the model's lock and histogram reads set status 1 on entry, so that a failed read
 // reports itself rather than what an earlier call left.
@@ -79,7 +65,7 @@ bool ReadsReportOnEntry(ModelId model) { return ReceiverQueries(model).statusOnE
 
 bool ReadCdrLock(const ModelView& m, int channel, int& lock) {
     if (ReadsReportOnEntry(m.traits.id)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
     }
     if (channel < 0 || channel >= kMaxChannels) {
         return false;
@@ -109,13 +95,13 @@ bool HasOwnHistogram(ModelId model) { return ReceiverQueries(model).histogram !=
 
 bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
     if (ReadsReportOnEntry(m.traits.id)) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
     }
     if (!GuardChannel(m, channel)) {
         return false;
     }
     if (bins == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     const ReceiverQueryRow& row = ReceiverQueries(m.traits.id);
@@ -127,15 +113,15 @@ bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
 }
 
 bool AnswerUseCheckSum(const ModelView& m) {
-    return m.traits.checksum.Holds(m.board.firmwareVersion);
+    return m.traits.checksum.Holds(m.self->boardInformation.firmwareVersion);
 }
 
 bool AnswerUseRequestAck(const ModelView& m) {
-    return m.traits.requestAck.Holds(m.board.firmwareVersion);
+    return m.traits.requestAck.Holds(m.self->boardInformation.firmwareVersion);
 }
 
 int32_t AnswerFECTypeBytes(const ModelView& m) {
-    return m.traits.twoByteFecType.Holds(m.board.firmwareVersion) ? 2 : 1;
+    return m.traits.twoByteFecType.Holds(m.self->boardInformation.firmwareVersion) ? 2 : 1;
 }
 
 bool ReadReadiness(const ModelView& m) {
@@ -153,12 +139,12 @@ void SetAdapterChannels(const ModelView& m, ADAPTERTYPE adapter) {
         int adapter, channels, fecLinks;
     };
     static const Counts kByAdapter[] = {{3, 4, 4}, {4, 8, 1}, {6, 2, 2}};
-    m.channels = 8;
-    m.fecLinks = 8;
+    m.self->numberOfChannels = 8;
+    m.self->numberOfFECLinks = 8;
     for (const Counts& row : kByAdapter) {
         if (row.adapter == adapter) {
-            m.channels = row.channels;
-            m.fecLinks = row.fecLinks;
+            m.self->numberOfChannels = row.channels;
+            m.self->numberOfFECLinks = row.fecLinks;
         }
     }
 }
@@ -171,7 +157,7 @@ bool SelectBerPerChannel(const ModelView& m) { return WriteChannelWord(m, Reg::k
 
 bool ReadBerReady(const ModelView& m, bool* flags) {
     if (flags == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
     uint16_t ready = 0;

@@ -28,6 +28,16 @@ enum class CdrLockForm : int32_t {
 };
 CdrLockForm CdrLockFormOf(ModelId model);
 
+// The receiver-query variants a model's row names: the lock form, the histogram layout with the
+// pause after a read, and whether the reads set status 1 first.
+struct ReceiverQueryRow;
+extern const ReceiverQueryRow kCoreReceiverQueries;          // lock byte; the instrument core's histogram read
+extern const ReceiverQueryRow kOneBlockReceiverQueries;      // lock byte; one histogram block a channel
+extern const ReceiverQueryRow kSplitHistogramReceiverQueries; // lock byte; 256 bins in two areas, then a pause
+extern const ReceiverQueryRow kLockFlagReceiverQueries;      // locked on a byte of 1; one block
+extern const ReceiverQueryRow kReportingReceiverQueries;     // lock byte; one block; status 1 first
+extern const ReceiverQueryRow kReportingAnyLockReceiverQueries; // locked on any byte but 0; one block; status 1 first
+
 // Whether the model reads its histograms by a layout of its own; the body reads them so, then
 // pauses where the model does. Like the instrument core's read, the models whose reads report
 // set status 1 first; the others leave it alone.

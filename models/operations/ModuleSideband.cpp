@@ -105,7 +105,7 @@ bool ReadVgaGain(const ModelView& m, int channel, int& gain) {
 
 bool WriteVgaGain(const ModelView& m, int channel, int enable, int gain, int keepMode) {
     unsigned long words[kFWOptionWordCount] = {};
-    if (!m.self.ReadFWOptions(words, false) || (words[FWOPT_VGA_CHANNELS] & kVgaChannelBits) == 0) {
+    if (!m.self->ReadFWOptions(words, false) || (words[FWOPT_VGA_CHANNELS] & kVgaChannelBits) == 0) {
         return false;
     }
     const bool writesGain = enable != 0;

@@ -55,10 +55,11 @@ enum class NoiseStatusTail {
     StrobeAndReApply, // the apply strobe, then the channels again; the answer is theirs
 };
 
+} // namespace
+
 // How the noise generator differs between the models that have one. Whether a model reports its
-// failures and how it re-applies are its family's and row's in the model table.
+// failures and how it re-applies are its family's and row's in the model sheet.
 struct NoiseRow {
-    ModelId model;
     NoiseLineRateWrite lineRate;
     BurstRateSource burst;
     NoiseChannels channels = NoiseChannels::One;
@@ -68,30 +69,19 @@ struct NoiseRow {
     NoiseStatusTail statusTail = NoiseStatusTail::None;
 };
 
-const NoiseRow kNoiseRows[] = {
-    {ModelId::AlderEN, NoiseLineRateWrite::Register, BurstRateSource::NoiseLineRate},
-    {ModelId::BirchE, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::HazelEL, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::MapleELN, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
-    {ModelId::SpruceFX, NoiseLineRateWrite::Nothing, BurstRateSource::LineRate},
-    {ModelId::AlderXF, NoiseLineRateWrite::Register, BurstRateSource::LineRate},
-    {ModelId::MapleEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
-     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::StrobeAndReApply},
-    {ModelId::AlderXEN, NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
-     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::None},
-};
+const NoiseRow kNoiseRateBursts{NoiseLineRateWrite::Register, BurstRateSource::NoiseLineRate};
+const NoiseRow kLineRateBursts{NoiseLineRateWrite::Register, BurstRateSource::LineRate};
+const NoiseRow kUnwrittenNoiseRate{NoiseLineRateWrite::Nothing, BurstRateSource::LineRate};
+const NoiseRow kPairedNoiseReApplied{NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+                                     NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::StrobeAndReApply};
+const NoiseRow kPairedNoise{NoiseLineRateWrite::Register, BurstRateSource::LineRate, NoiseChannels::Pair,
+                            NoiseLevelCheck::GeneratorAndRange, false, NoiseStatusTail::None};
+
+namespace {
 
 constexpr int32_t kLargestNoiseLevel = 1000;
 
-// The model's row; a model the table does not name keeps the first row's behaviour.
-const NoiseRow& NoiseRowOf(const ModelView& m) {
-    for (const NoiseRow& row : kNoiseRows) {
-        if (row.model == m.traits.id) {
-            return row;
-        }
-    }
-    return kNoiseRows[0];
-}
+const NoiseRow& NoiseRowOf(const ModelView& m) { return *m.traits.noise; }
 
 // Status 1 on entry of the pattern, burst and noise eye mode setters, where the row keeps it.
 void ReportPatternSetter(const ModelView& m) {
@@ -103,7 +93,7 @@ void ReportPatternSetter(const ModelView& m) {
 // The instrument's noise-generator capability word is 1 (the words read on first use).
 bool NoiseGeneratorFitted(const ModelView& m) {
     unsigned long words[kFWOptionWordCount] = {};
-    return m.self.ReadFWOptions(words, false) && words[FWOPT_NOISE_GENERATOR] == 1;
+    return m.self->ReadFWOptions(words, false) && words[FWOPT_NOISE_GENERATOR] == 1;
 }
 
 uint16_t WithBit(uint16_t word, uint16_t bit, bool set) {
@@ -131,7 +121,7 @@ bool SetChannelNoiseWord(const ModelView& m, int channel, CONFIG_ADDR reg,
     const int reached[2] = {channel, channel ^ 1}; // a pair of valid channels stays within 0..15
     const int count = NoiseRowOf(m).channels == NoiseChannels::Pair ? 2 : 1;
     for (int i = 0; i < count; ++i) {
-        (m.pending.*field)[reached[i]] = value;
+        (m.self->pendingConfig.*field)[reached[i]] = value;
     }
     unsigned short word = static_cast<unsigned short>(static_cast<int32_t>(value) & 0xFFFF);
     bool written = true;
@@ -142,12 +132,12 @@ bool SetChannelNoiseWord(const ModelView& m, int channel, CONFIG_ADDR reg,
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        (m.active.*field)[reached[i]] = (m.pending.*field)[reached[i]];
+        (m.self->activeConfig.*field)[reached[i]] = (m.self->pendingConfig.*field)[reached[i]];
     }
     return true;
 }
 
-int ChannelCount(const ModelView& m) { return std::clamp(m.channels, 0, kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::clamp(m.self->numberOfChannels, 0, kMaxChannels); }
 
 } // namespace
 
@@ -157,11 +147,11 @@ bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
     }
     m.Report(kStatusFailed);
     if (rate == nullptr) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         return false;
     }
-    m.pending.noiseLineRate = *rate;
-    const double pending = m.pending.noiseLineRate;
+    m.self->pendingConfig.noiseLineRate = *rate;
+    const double pending = m.self->pendingConfig.noiseLineRate;
     // A NaN is not above the limit and clears the bit.
     const bool ok = ChangeNoiseMode(m, Reg::kNoiseModeHighRate, pending > kNoiseHighRate, [&] {
         CommonBlock block(m.connection);
@@ -170,7 +160,7 @@ bool SetNoiseLinerateBody(const ModelView& m, const double* rate) {
                block.Send();
     });
     if (ok) {
-        m.active.noiseLineRate = pending;
+        m.self->activeConfig.noiseLineRate = pending;
     }
     return ok;
 }
@@ -192,7 +182,7 @@ bool SetNoiseLevelBody(const ModelView& m, int channel, int level) {
         }
         // Compared unsigned: a negative level is out of range too.
         if (static_cast<uint32_t>(level) > static_cast<uint32_t>(kLargestNoiseLevel)) {
-            m.errorStatus = kStatusOutOfRange;
+            m.self->errorStatus = kStatusOutOfRange;
             return false;
         }
     }
@@ -206,7 +196,7 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
     }
     const IBERT_PATTERNTYPE type = pattern.patternType;
     // Asked for is asked for: the pending copy holds the type even when it has no noise code.
-    m.pending.noiseTxPattern[channel] = type;
+    m.self->pendingConfig.noiseTxPattern[channel] = type;
     const int32_t code = NoisePatternCode(type);
     if (code < 0) {
         return false;
@@ -215,30 +205,30 @@ bool SetNoiseTxPatternBody(const ModelView& m, int channel, const PatternConfig&
     bool queued = block.AddWriteWord(Reg::kNoisePattern, static_cast<unsigned short>(code), channel);
     // The burst the instrument last accepted goes with it.
     if (type == USERDEFINED) {
-        queued = queued && QueueUserPattern(block, channel, m.active.noiseUserPattern[channel], kNoiseUserPattern);
+        queued = queued && QueueUserPattern(block, channel, m.self->activeConfig.noiseUserPattern[channel], kNoiseUserPattern);
     }
     if (!queued || !block.Send()) {
         return false;
     }
-    m.active.noiseTxPattern[channel] = m.pending.noiseTxPattern[channel];
-    m.active.noiseUserPattern[channel] = m.pending.noiseUserPattern[channel];
+    m.self->activeConfig.noiseTxPattern[channel] = m.self->pendingConfig.noiseTxPattern[channel];
+    m.self->activeConfig.noiseUserPattern[channel] = m.self->pendingConfig.noiseUserPattern[channel];
     return true;
 }
 
 bool SetNoiseEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode) {
     ReportPatternSetter(m);
-    m.pending.noiseEyeMode = mode;
+    m.self->pendingConfig.noiseEyeMode = mode;
     const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
     if (!ChangeNoiseMode(m, Reg::kNoiseModeNrz, nrz, [] { return true; })) {
         return false;
     }
-    m.active.noiseEyeMode = m.pending.noiseEyeMode;
+    m.self->activeConfig.noiseEyeMode = m.self->pendingConfig.noiseEyeMode;
     return true;
 }
 
 bool SetNoiseStatusBody(const ModelView& m, bool on) {
     m.Report(kStatusFailed);
-    m.pending.noiseStatus = on;
+    m.self->pendingConfig.noiseStatus = on;
     {
         CommonBlock block(m.connection);
         if (!block.AddWriteByte(Reg::kNoiseStatus, on ? 1 : 0) || !block.Send()) {
@@ -250,7 +240,7 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
     if (!on) {
         ConfigBlock block(m.connection);
         for (int c = 0; c < channels; ++c) {
-            m.pending.noiseEnable[c] = false;
+            m.self->pendingConfig.noiseEnable[c] = false;
             if (!block.AddWriteWord(Reg::kNoiseEnable, 0, c)) {
                 return false;
             }
@@ -263,9 +253,9 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
         !(WriteCommonWords(m, {kApplyStrobe}) && ReApplyNow(m))) {
         return false;
     }
-    m.active.noiseStatus = m.pending.noiseStatus;
+    m.self->activeConfig.noiseStatus = m.self->pendingConfig.noiseStatus;
     for (int c = 0; c < channels; ++c) {
-        m.active.noiseEnable[c] = false;
+        m.self->activeConfig.noiseEnable[c] = false;
     }
     return true;
 }
@@ -273,17 +263,17 @@ bool SetNoiseStatusBody(const ModelView& m, bool on) {
 bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double& obtained) {
     // Copied before anything is checked: the noise then runs at the line rate whatever follows.
     if (NoiseRowOf(m).burst == BurstRateSource::LineRate) {
-        m.active.noiseLineRate = m.active.lineRate;
+        m.self->activeConfig.noiseLineRate = m.self->activeConfig.lineRate;
     }
     ReportPatternSetter(m);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const std::optional<NoiseBurst> burst = PlanNoiseBurst(m.active.noiseLineRate, rate);
+    const std::optional<NoiseBurst> burst = PlanNoiseBurst(m.self->activeConfig.noiseLineRate, rate);
     if (!burst) {
         return false;
     }
-    UserDefinedPatternDefinition& pattern = m.pending.noiseUserPattern[channel];
+    UserDefinedPatternDefinition& pattern = m.self->pendingConfig.noiseUserPattern[channel];
     pattern.firstWord = burst->firstWord;
     pattern.firstByte = kNoiseBurstFirstByte;
     pattern.secondWord = 0;
@@ -294,7 +284,7 @@ bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double&
     }
     // The pattern code and the enable stay: the burst plays once the channel's noise pattern is
     // the user pattern.
-    m.active.noiseUserPattern[channel] = pattern;
+    m.self->activeConfig.noiseUserPattern[channel] = pattern;
     obtained = burst->obtained;
     return true;
 }
@@ -308,14 +298,14 @@ bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bo
         m.Report(kStatusNotSupported);
         return false;
     }
-    const bool loaded = m.self.InitializeNoiseCalibrations(false);
-    const double minimum = m.noiseCalibration[channel][0];
-    const double maximum = m.noiseCalibration[channel][1];
+    const bool loaded = m.self->InitializeNoiseCalibrations(false);
+    const double minimum = m.self->noiseCalibration[channel][0];
+    const double maximum = m.self->noiseCalibration[channel][1];
     int32_t lowest = 0;
     int32_t highest = 0;
     // The level spans the whole millivolts between the limits: limits that are no numbers, or leave
     // no span, are no calibration to convert with.
-    if (!m.noiseCalibrationValid || !TruncateToInt32(minimum, lowest) || !TruncateToInt32(maximum, highest) ||
+    if (!m.self->noiseCalibrationValid || !TruncateToInt32(minimum, lowest) || !TruncateToInt32(maximum, highest) ||
         lowest >= highest) {
         m.Report(kStatusInvalidCalibration);
         return false;
@@ -324,7 +314,7 @@ bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bo
         return false;
     }
     if (millivolts < minimum || millivolts > maximum) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
     const int64_t level = (static_cast<int64_t>(millivolts) - lowest) * kLargestNoiseLevel /
@@ -332,8 +322,8 @@ bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bo
     const int pair = channel ^ 1;
     // Each call writes both channels of the pair.
     return BothCalls(
-        m, [&] { return m.self.SetNoiseLevel(channel, static_cast<int>(level), apply); },
-        [&] { return m.self.SetNoiseLevel(pair, static_cast<int>(level), apply); });
+        m, [&] { return m.self->SetNoiseLevel(channel, static_cast<int>(level), apply); },
+        [&] { return m.self->SetNoiseLevel(pair, static_cast<int>(level), apply); });
 }
 
 } // namespace BertAcquisitionManager

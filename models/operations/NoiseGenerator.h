@@ -22,6 +22,15 @@ bool SetNoiseBurstRateBody(const ModelView& m, int channel, double rate, double&
 // channel and of its pair.
 bool SetNoiseAmplitudeMvBody(const ModelView& m, int channel, int millivolts, bool apply);
 
+// The noise-generator variants a model's row names: the noise line rate, the burst rate's source,
+// the channels, the level check, status on entry and the status setter's tail.
+struct NoiseRow;
+extern const NoiseRow kNoiseRateBursts;      // the line-rate register; bursts from the noise line rate
+extern const NoiseRow kLineRateBursts;       // the line-rate register; bursts from the line rate
+extern const NoiseRow kUnwrittenNoiseRate;   // no line-rate register; bursts from the line rate
+extern const NoiseRow kPairedNoiseReApplied; // channel pairs, checked levels; the status strobed and re-applied
+extern const NoiseRow kPairedNoise;          // channel pairs, checked levels
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

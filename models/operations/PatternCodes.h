@@ -17,7 +17,7 @@ IBERT_PATTERNTYPE FamilyOneDPatternType(unsigned short code, bool generator);
 
 // The code of a pattern type on the model, through its (possibly overridden) translation.
 inline unsigned short PatternCode(const ModelView& m, IBERT_PATTERNTYPE type, bool generator) {
-    return m.self.GetPatternData(type, generator);
+    return m.self->GetPatternData(type, generator);
 }
 
 } // namespace BertAcquisitionManager

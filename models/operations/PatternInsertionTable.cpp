@@ -1,7 +1,5 @@
 #include "models/operations/PatternInsertionTable.h"
 
-#include <cstddef>
-
 namespace ZT {
 namespace BertAcquisitionManager {
 
@@ -18,35 +16,26 @@ constexpr auto kStandard = InsertionEncoding::IndexAndMode;
 // The newer models search every index an insertion word can hold, whatever the object's limit.
 constexpr int32_t kByteBound = 255;
 
-// One row per model, in ModelId order.
-const PatternInsertionRow kRows[] = {
-    // model, user pattern stored, user pattern rewritten, insertion words, limit test, rate bound, rate
-    {ModelId::AlderB, kBoth, kWhole, kStandard, true, kIndexLimitBound, kBaseRate},
-    {ModelId::AlderD, kBoth, kWhole, kStandard, true, kIndexLimitBound, kDRate},
-    {ModelId::AlderE, kBoth, kWhole, kStandard, true, kIndexLimitBound, kBaseRate},
-    {ModelId::AlderEN, kBoth, kWhole, kStandard, true, kIndexLimitBound, kBaseRate},
-    {ModelId::BirchB, kBoth, kWhole, kStandard, true, kIndexLimitBound, kBaseRate},
-    {ModelId::MapleD, kBoth, kWhole, kStandard, true, kIndexLimitBound, kDRate},
-    {ModelId::MapleE, UserPatternStore::FirstWordOnly, kWhole, kStandard, true, kIndexLimitBound, kBaseRate},
-    {ModelId::BirchE, kBoth, kWhole, kStandard, false, kByteBound, kBaseRate},
-    {ModelId::Cedar, kBoth, kWhole, kStandard, false, kByteBound, kBaseRate},
-    {ModelId::HazelEL, kBoth, UserPatternRewrite::ActiveFirstWord, kStandard, false, kByteBound, kBaseRate},
-    {ModelId::MapleELN, kBoth, kWhole, InsertionEncoding::IndexOnly, false, kByteBound, kBaseRate},
-    {ModelId::SpruceFX, kBoth, kWhole, InsertionEncoding::ModeOnly, false, kByteBound, kBaseRate},
-    {ModelId::AlderXF, UserPatternStore::DoubleLength, UserPatternRewrite::PendingDouble, kStandard, false,
-     kByteBound, kBaseRate},
-    {ModelId::MapleEN, kBoth, kWhole, kStandard, true, kIndexLimitBound, kFamilyThreeRate},
-    {ModelId::AlderXEN, kBoth, kWhole, kStandard, true, kIndexLimitBound, kFamilyThreeRate},
-};
-
-constexpr std::size_t kModelCount = static_cast<std::size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == kModelCount, "one row per model");
-
 } // namespace
 
-const PatternInsertionRow& PatternInsertion(ModelId id) {
-    return kRows[static_cast<int32_t>(id)];
-}
+const PatternInsertionRow kStandardPatternInsertion{kBoth, kWhole, kStandard, true, kIndexLimitBound, kBaseRate};
+const PatternInsertionRow kShortRatePatternInsertion{kBoth, kWhole, kStandard, true, kIndexLimitBound, kDRate};
+const PatternInsertionRow kFirstWordPatternInsertion{UserPatternStore::FirstWordOnly, kWhole, kStandard, true,
+                                                     kIndexLimitBound, kBaseRate};
+const PatternInsertionRow kByteBoundPatternInsertion{kBoth, kWhole, kStandard, false, kByteBound, kBaseRate};
+const PatternInsertionRow kFirstWordRewritePatternInsertion{kBoth, UserPatternRewrite::ActiveFirstWord, kStandard,
+                                                            false, kByteBound, kBaseRate};
+const PatternInsertionRow kIndexOnlyPatternInsertion{kBoth, kWhole, InsertionEncoding::IndexOnly, false, kByteBound,
+                                                     kBaseRate};
+const PatternInsertionRow kModeOnlyPatternInsertion{kBoth, kWhole, InsertionEncoding::ModeOnly, false, kByteBound,
+                                                    kBaseRate};
+const PatternInsertionRow kDoubleLengthPatternInsertion{UserPatternStore::DoubleLength,
+                                                        UserPatternRewrite::PendingDouble, kStandard, false,
+                                                        kByteBound, kBaseRate};
+const PatternInsertionRow kFamilyThreePatternInsertion{kBoth, kWhole, kStandard, true, kIndexLimitBound,
+                                                       kFamilyThreeRate};
+
+const PatternInsertionRow& PatternInsertion(ModelId id) { return *Traits(id).patternInsertion; }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

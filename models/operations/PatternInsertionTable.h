@@ -29,7 +29,6 @@ enum class UserPatternRewrite : int32_t {
 constexpr int32_t kIndexLimitBound = -1;
 
 struct PatternInsertionRow {
-    ModelId id;
     UserPatternStore store;
     UserPatternRewrite rewrite;
     InsertionEncoding insertion;
@@ -37,6 +36,18 @@ struct PatternInsertionRow {
     int32_t rateIndexBound;    // ... or this fixed bound; the rate's setting takes it as its limit
     ErrorRateRow errorRate;
 };
+
+// The variants a model's row names: user pattern stored and rewritten, insertion words, limit
+// test, rate bound, rate.
+extern const PatternInsertionRow kStandardPatternInsertion;  // both words, whole rewrite, index and mode, the object's limit
+extern const PatternInsertionRow kShortRatePatternInsertion; // the same with the shorter error-rate scale
+extern const PatternInsertionRow kFirstWordPatternInsertion; // the user pattern's first word stored alone
+extern const PatternInsertionRow kByteBoundPatternInsertion; // no limit test; every index a word can hold
+extern const PatternInsertionRow kFirstWordRewritePatternInsertion; // the same; the active first word rewritten
+extern const PatternInsertionRow kIndexOnlyPatternInsertion; // the same; insertion words carry the index alone
+extern const PatternInsertionRow kModeOnlyPatternInsertion;  // the same; insertion words carry the mode alone
+extern const PatternInsertionRow kDoubleLengthPatternInsertion; // the pending double-length pattern
+extern const PatternInsertionRow kFamilyThreePatternInsertion;
 
 const PatternInsertionRow& PatternInsertion(ModelId id);
 

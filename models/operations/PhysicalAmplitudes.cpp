@@ -29,33 +29,22 @@ bool SlotLimit(double value, int32_t& limit) {
     return TruncateToInt32(value, limit) && limit >= 0 && limit <= kLargestLimit;
 }
 
-struct ListedFrequencyRow {
-    ModelId model;
-    JitterSource source;
-    bool onlyWhileOn; // the stored picoseconds are converted again only while the source is on
-};
-
-const ListedFrequencyRow kListedFrequencies[] = {
-    {ModelId::MapleEN, JitterSource::Pm, false},
-    {ModelId::AlderXEN, JitterSource::Pm, false},
-    {ModelId::AlderXEN, JitterSource::Fm, true},
-};
-
 const ListedFrequencyRow* ListedRow(ModelId model, JitterSource source) {
-    for (const ListedFrequencyRow& row : kListedFrequencies) {
-        if (row.model == model && row.source == source) {
-            return &row;
-        }
-    }
-    return nullptr;
+    const ListedFrequencies& listed = *Traits(model).listedFrequencies;
+    const ListedFrequencyRow& row = source == JitterSource::Pm ? listed.pm : listed.fm;
+    return (source == JitterSource::Pm || source == JitterSource::Fm) && row.listed ? &row : nullptr;
 }
 
 bool SetAmplitude(const ModelView& m, JitterSource source, int32_t digits, bool apply) {
     const auto word = static_cast<unsigned short>(digits);
-    return source == JitterSource::Pm ? m.self.SetPMamplitude(word, apply) : m.self.SetFMamplitude(word, apply);
+    return source == JitterSource::Pm ? m.self->SetPMamplitude(word, apply) : m.self->SetFMamplitude(word, apply);
 }
 
 } // namespace
+
+const ListedFrequencies kNoListedFrequencies{{false, false}, {false, false}};
+const ListedFrequencies kListedPmFrequencies{{true, false}, {false, false}};
+const ListedFrequencies kListedPmAndFmFrequencies{{true, false}, {true, true}};
 
 int32_t ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double x) {
     const double value = ((c1 * (x * x) + c0 * std::pow(x, 3.0)) + c2 * x) + c3;
@@ -64,15 +53,15 @@ int32_t ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double
 }
 
 int CalibrationFrequencyIndex(const ModelView& m, uint64_t frequency) {
-    (void)m.self.InitializeJitterCalibrations(false); // its outcome shows in the valid flag
-    if (!m.jitterCalibrationValid) {
+    (void)m.self->InitializeJitterCalibrations(false); // its outcome shows in the valid flag
+    if (!m.self->jitterCalibrationValid) {
         m.Report(kStatusInvalidCalibration);
         return 0;
     }
-    const std::vector<unsigned short>& list = m.calibrationFrequencies;
+    const std::vector<unsigned short>& list = m.self->calibrationFrequencies;
     const auto found = std::find(list.begin(), list.end(), frequency);
     if (frequency > 0xFFFF || found == list.end()) {
-        m.errorStatus = kStatusOutOfRange;
+        m.self->errorStatus = kStatusOutOfRange;
         return -1;
     }
     return static_cast<int>(found - list.begin());
@@ -81,11 +70,11 @@ int CalibrationFrequencyIndex(const ModelView& m, uint64_t frequency) {
 int32_t DigitsFromPs(const ModelView& m, uint64_t frequency, int picoseconds, JitterSource source, bool strict) {
     const int index = CalibrationFrequencyIndex(m, frequency);
     // An invalid calibration's index 0 (status 6) points at nothing to convert with.
-    if (index < 0 || !m.jitterCalibrationValid) {
+    if (index < 0 || !m.self->jitterCalibrationValid) {
         return -1;
     }
-    const double* table = m.sjCalibration[TableOf(source)];
-    const int band = m.active.lineRate <= kFirstBandUpTo ? 0 : kBandValues;
+    const double* table = m.self->sjCalibration[TableOf(source)];
+    const int band = m.self->activeConfig.lineRate <= kFirstBandUpTo ? 0 : kBandValues;
     const int first = band + kSlotValues * index;
     int32_t lowest = 0;
     int32_t highest = 0;
@@ -97,7 +86,7 @@ int32_t DigitsFromPs(const ModelView& m, uint64_t frequency, int picoseconds, Ji
     int32_t x = picoseconds;
     if (picoseconds < lowest || picoseconds > highest) {
         if (strict) {
-            m.errorStatus = kStatusOutOfRange;
+            m.self->errorStatus = kStatusOutOfRange;
             return -1;
         }
         x = picoseconds < lowest ? lowest : highest;
@@ -115,28 +104,28 @@ int32_t DigitsFromPs(const ModelView& m, uint64_t frequency, int picoseconds, Ji
 
 bool SetJitterAmplitudePsBody(const ModelView& m, JitterSource source, int picoseconds, bool apply) {
     m.Report(kStatusFailed);
-    const bool loaded = m.self.InitializeJitterCalibrations(false);
+    const bool loaded = m.self->InitializeJitterCalibrations(false);
     const bool pm = source == JitterSource::Pm;
-    if (!pm && !m.active.fmEnable) {
+    if (!pm && !m.self->activeConfig.fmEnable) {
         m.Report(kStatusNotEnabled);
         return false;
     }
-    if (!m.jitterCalibrationValid) {
+    if (!m.self->jitterCalibrationValid) {
         m.Report(kStatusInvalidCalibration);
         return false;
     }
     if (!loaded) {
         return false;
     }
-    const uint64_t frequency = pm ? m.active.pmFrequency : m.active.fmFrequency;
+    const uint64_t frequency = pm ? m.self->activeConfig.pmFrequency : m.self->activeConfig.fmFrequency;
     const int32_t digits = DigitsFromPs(m, frequency, picoseconds, source, true);
     if (digits < 0 || !SetAmplitude(m, source, digits, apply)) {
         return false;
     }
     uint16_t ConfigurationSettings::*field = pm ? &ConfigurationSettings::pmAmplitudePs
                                                 : &ConfigurationSettings::fmAmplitudePs;
-    m.pending.*field = static_cast<uint16_t>(picoseconds);
-    m.active.*field = m.pending.*field;
+    m.self->pendingConfig.*field = static_cast<uint16_t>(picoseconds);
+    m.self->activeConfig.*field = m.self->pendingConfig.*field;
     return true;
 }
 
@@ -154,11 +143,11 @@ bool SetListedJitterFrequencyBody(const ModelView& m, JitterSource source, uint6
         return false;
     }
     // The conversion reads the SJ calibration: without a valid one the frequency stands alone.
-    const bool sourceOn = pm ? m.active.pmEnable : m.active.fmEnable;
-    if (!m.jitterCalibrationValid || (row->onlyWhileOn && !sourceOn)) {
+    const bool sourceOn = pm ? m.self->activeConfig.pmEnable : m.self->activeConfig.fmEnable;
+    if (!m.self->jitterCalibrationValid || (row->onlyWhileOn && !sourceOn)) {
         return true;
     }
-    const uint16_t picoseconds = pm ? m.active.pmAmplitudePs : m.active.fmAmplitudePs;
+    const uint16_t picoseconds = pm ? m.self->activeConfig.pmAmplitudePs : m.self->activeConfig.fmAmplitudePs;
     const int32_t digits = DigitsFromPs(m, frequency, picoseconds, source, false);
     return digits >= 0 && SetAmplitude(m, source, digits, apply);
 }

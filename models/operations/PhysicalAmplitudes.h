@@ -40,6 +40,20 @@ bool SetJitterAmplitudePsBody(const ModelView& m, JitterSource source, int picos
 
 // Whether the model takes `source`'s frequencies only from the calibration list.
 bool ListsJitterFrequency(ModelId model, JitterSource source);
+
+// Which jitter sources pick their frequency from the model's calibration list: the variants a
+// model's row names.
+struct ListedFrequencyRow {
+    bool listed;
+    bool onlyWhileOn; // the stored picoseconds are converted again only while the source is on
+};
+struct ListedFrequencies {
+    ListedFrequencyRow pm;
+    ListedFrequencyRow fm;
+};
+extern const ListedFrequencies kNoListedFrequencies;
+extern const ListedFrequencies kListedPmFrequencies;
+extern const ListedFrequencies kListedPmAndFmFrequencies; // FM converted again only while on
 // A listed frequency: refused (4, nothing sent) when the list does not hold it; written; then,
 // while the SJ calibration is valid (and, where the row says so, the source is on), the stored
 // picoseconds converted again for it and written through the amplitude setter. A conversion that

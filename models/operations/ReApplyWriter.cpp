@@ -53,8 +53,9 @@ enum class JitterWordFrom {
 };
 
 // What the re-apply does differently per model.
+} // namespace
+
 struct ReApplyRow {
-    ModelId model;
     // The clock group.
     bool jitterWord;            // first, the jitter-on word from the pending jitter enables
     uint32_t clockModes;        // the active clock modes written to the clock-mode register
@@ -70,6 +71,8 @@ struct ReApplyRow {
     int txEnableChannels;       // then TxEnable with the active value; the last one's answer counts
     JitterWordFrom jitterFrom = JitterWordFrom::PmOrFm;
 };
+
+namespace {
 
 constexpr ChannelPass Split(ShortList<int, 4> after, long pauseEachChannelMs = 0, long pauseAfterSplitMs = 0,
                   int first = 0, int end = kToChannelCount) {
@@ -89,51 +92,44 @@ constexpr ShortList<ReApplyPass, 2> kNoisePass = {{Split({4}), NoiseWrites::All,
 constexpr auto kActive = UserPatternFrom::Active;
 constexpr auto kAnyJitterSource = JitterWordFrom::AnySource;
 
-constexpr ReApplyRow kReApplyRows[] = {
-    // model, jitter word, clock modes, CleanCLK with jitter, clock source again, user pattern,
-    // taps carried across, passes, closing pause, SetCTLE channels, TxEnable channels
-    {ModelId::AlderB, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
-    {ModelId::AlderD, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
-    {ModelId::AlderE, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
-    {ModelId::AlderEN, false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 0},
-    {ModelId::BirchB, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
-    {ModelId::MapleD, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0},
-    {ModelId::MapleE, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 4000, 0, 0},
-    {ModelId::BirchE, false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 8},
-    {ModelId::Cedar, false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0},
-    {ModelId::HazelEL, true, kEveryClockMode, false, true, kActive, false,
-     {{Split({4, 8}, 0, 100), NoiseWrites::All, false}}, 2000, 16, 16},
-    {ModelId::MapleELN, true, kWithCleanClock, false, false, kActive, true,
-     {{Split({4}, 200), NoiseWrites::All, false}}, 2000, 8, 8},
-    // Eight channels and then, only when they were accepted, the other eight.
-    {ModelId::SpruceFX, true, kWithCleanClock, false, false, kActive, false,
-     {{Split({4}, 200), NoiseWrites::All, true}, {Split({11}, 200, 0, 8, 16), NoiseWrites::LevelAndEnable, false}},
-     2000, 0, 8},
-    {ModelId::AlderXF, true, kMonitorAndReferenceClocks, true, false, UserPatternFrom::PendingDouble, false,
-     kPlainPass, 2000, 0, 0},
-    // Family three: no clock-mode word for a mode outside the model's table; MapleEN closes with
-    // its eight transmitter enables.
-    {ModelId::MapleEN, true, kWithCleanClock, false, false, kActive, false, kNoisePass, 2000, 0, 8, kAnyJitterSource},
-    {ModelId::AlderXEN, true, kMonitorAndReferenceClocks, true, false, kActive, false, kNoisePass, 2000, 0, 0,
-     kAnyJitterSource},
-};
+} // namespace
+
+// jitter word, clock modes, CleanCLK with jitter, clock source again, user pattern, taps carried
+// across, passes, closing pause, SetCTLE channels, TxEnable channels
+const ReApplyRow kPlainReApply{false, kEveryClockMode, false, false, kActive, false, kPlainPass, 0, 0, 0};
+const ReApplyRow kPausedPlainReApply{false, kEveryClockMode, false, false, kActive, false, kPlainPass, 2000, 0, 0};
+const ReApplyRow kLongPausedPlainReApply{false, kEveryClockMode, false, false, kActive, false, kPlainPass, 4000, 0, 0};
+const ReApplyRow kPausedNoiseReApply{false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 0};
+const ReApplyRow kNoiseThenEnablesReApply{false, kEveryClockMode, false, false, kActive, false, kNoisePass, 2000, 0, 8};
+const ReApplyRow kSixteenChannelReApply{true, kEveryClockMode, false, true, kActive, false,
+                                        {{Split({4, 8}, 0, 100), NoiseWrites::All, false}}, 2000, 16, 16};
+const ReApplyRow kPacedCleanClockReApply{true, kWithCleanClock, false, false, kActive, true,
+                                         {{Split({4}, 200), NoiseWrites::All, false}}, 2000, 8, 8};
+// Eight channels and then, only when they were accepted, the other eight.
+const ReApplyRow kTwoHalvesReApply{true, kWithCleanClock, false, false, kActive, false,
+                                   {{Split({4}, 200), NoiseWrites::All, true},
+                                    {Split({11}, 200, 0, 8, 16), NoiseWrites::LevelAndEnable, false}},
+                                   2000, 0, 8};
+const ReApplyRow kDoublePatternReApply{true, kMonitorAndReferenceClocks, true, false, UserPatternFrom::PendingDouble,
+                                       false, kPlainPass, 2000, 0, 0};
+// Family three: no clock-mode word for a mode outside the model's table; one closes with its eight
+// transmitter enables.
+const ReApplyRow kCleanClockEnablesReApply{true, kWithCleanClock, false, false, kActive, false, kNoisePass, 2000,
+                                           0, 8, kAnyJitterSource};
+const ReApplyRow kReferenceClockReApply{true, kMonitorAndReferenceClocks, true, false, kActive, false, kNoisePass,
+                                        2000, 0, 0, kAnyJitterSource};
+
+namespace {
 
 constexpr long kSettleBeforeMs = 100;
 
-// Null for a model without a row: it has no re-apply of its own.
-const ReApplyRow* RowFor(ModelId model) {
-    for (const ReApplyRow& row : kReApplyRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// Null for a model without a re-apply of its own.
+const ReApplyRow* RowFor(ModelId model) { return Traits(model).reApplyWrites; }
 
 // Sends the clock group; true when its last send was accepted.
 bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
-    const ConfigurationSettings& a = m.active;
-    const ConfigurationSettings& p = m.pending;
+    const ConfigurationSettings& a = m.self->activeConfig;
+    const ConfigurationSettings& p = m.self->pendingConfig;
     const bool jitter = p.pmEnable || p.fmEnable;
     const bool anyJitter = jitter || p.pmRjEnable || p.fmRjEnable;
     std::vector<WordWrite> writes;
@@ -186,7 +182,7 @@ void CarryTapsAcross(AdvancedAmplitude& amp, IBERT_TAPSMODE mode) {
 }
 
 void QueueNoise(const ModelView& m, const ReApplyPass& pass, ConfigBlock& block, int c) {
-    const ConfigurationSettings& a = m.active;
+    const ConfigurationSettings& a = m.self->activeConfig;
     if (pass.noise == NoiseWrites::None) {
         return;
     }
@@ -209,12 +205,12 @@ void QueueNoise(const ModelView& m, const ReApplyPass& pass, ConfigBlock& block,
 
 void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass& pass, uint16_t mask,
                   ConfigBlock& block, int c) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     if ((mask & 1u) != 0) {
         PatternCodeWord(m, block, Reg::kTxPattern, c, a.txPattern[c], true);
         if (a.txPattern[c] == USERDEFINED) {
             if (row.userPattern == UserPatternFrom::PendingDouble) {
-                QueueDoubleUserPattern(block, c, m.pending.userDoublePattern[c]);
+                QueueDoubleUserPattern(block, c, m.self->pendingConfig.userDoublePattern[c]);
             } else {
                 QueueUserPattern(block, c, a.userPattern[c]);
             }
@@ -222,7 +218,7 @@ void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass
     }
     PatternCodeWord(m, block, Reg::kRxPattern, c, a.rxPattern[c], false);
     Word(block, Reg::kRxInvert, c, a.rxInvert[c]);
-    if (row.tapsCarriedAcross && m.tapsModeChanged) {
+    if (row.tapsCarriedAcross && m.self->tapsModeChanged) {
         CarryTapsAcross(a.advancedAmplitude[c], a.tapsMode);
     }
     QueueTapsRegisters(block, c, a.advancedAmplitude[c], TapsLayoutOf(m.traits.id, a.tapsMode), a.eyeMode);
@@ -251,17 +247,17 @@ bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
     // The close runs on every path: what the instrument took is settled, and the transmitters and
     // equalisers get their values again even when a group above was refused.
     if (row.tapsCarriedAcross) {
-        m.tapsModeChanged = false;
+        m.self->tapsModeChanged = false;
     }
     if (row.closingPauseMs > 0) {
         PauseMilliseconds(row.closingPauseMs);
     }
     for (int c = 0; c < row.ctleChannels; ++c) {
-        m.self.SetCTLE(c, m.active.ctle[c], false);
+        m.self->SetCTLE(c, m.self->activeConfig.ctle[c], false);
     }
     bool enabled = true;
     for (int c = 0; c < row.txEnableChannels; ++c) {
-        enabled = m.self.TxEnable(c, m.active.txEnable[c]);
+        enabled = m.self->TxEnable(c, m.self->activeConfig.txEnable[c]);
     }
     return accepted && enabled;
 }

@@ -20,6 +20,20 @@ namespace BertAcquisitionManager {
 // its own refuses with 8.
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t settle);
 
+// The re-apply variants a model's row names.
+struct ReApplyRow;
+extern const ReApplyRow kPlainReApply;
+extern const ReApplyRow kPausedPlainReApply;       // closing with a pause of 2 s
+extern const ReApplyRow kLongPausedPlainReApply;   // closing with a pause of 4 s
+extern const ReApplyRow kPausedNoiseReApply;       // the noise registers too; 2 s
+extern const ReApplyRow kNoiseThenEnablesReApply;  // the same, closing with eight transmitter enables
+extern const ReApplyRow kSixteenChannelReApply;    // the jitter word; sixteen channels split after 4 and 8
+extern const ReApplyRow kPacedCleanClockReApply;   // CleanCLK modes; paced channels; taps carried across
+extern const ReApplyRow kTwoHalvesReApply;         // eight channels, then the other eight
+extern const ReApplyRow kDoublePatternReApply;     // monitor and reference clocks; the pending double pattern
+extern const ReApplyRow kCleanClockEnablesReApply; // family three's CleanCLK form with eight enables
+extern const ReApplyRow kReferenceClockReApply;    // family three's reference-clock form
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

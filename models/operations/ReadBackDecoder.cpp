@@ -42,8 +42,8 @@ using DividerRule = std::array<DividerFrom, kClockModes>; // by clock mode 0 to 
 // How the taps mode lies in the mode register (bits 9 and 10).
 enum class TapsModeBits {
     Bit9,    // bit 9: _7TAPS, else _3TAPS; _3TAPS when the register is not set
-    SpruceFX, // bit 9 alone: 5, bit 10 alone: 4 (_10TAPS), neither: _3TAPS, both: kept; _3TAPS when not set
-    AlderXF, // either bit: _21TAPS, neither: _11TAPS; _21TAPS when not set
+    TenOrSix, // bit 9 alone: 5, bit 10 alone: 4 (_10TAPS), neither: _3TAPS, both: kept; _3TAPS when not set
+    ElevenOrTwentyOne, // either bit: _21TAPS, neither: _11TAPS; _21TAPS when not set
 };
 
 // What says whether FEC is on.
@@ -56,7 +56,7 @@ enum class FecSource {
 enum class StatusRule {
     NonZero,     // the status flag: any bit
     LowBits,     // bit 0 the status flag, bit 1 model flag 1, bit 2 model flag 3
-    AlderXFWord, // the whole word: 1 or 3 the status flag, 2 or 3 model flag 1
+    WholeWord,   // the whole word: 1 or 3 the status flag, 2 or 3 model flag 1
 };
 
 // What happens to the PM and FM jitter fields.
@@ -90,8 +90,9 @@ struct ChannelReadPass {
 // What each model decodes differently. Which optional fields are decoded at all (status word, FEC
 // pattern, noise generator, jitter, CTLE, precoders, user patterns) follows from the blocks of its
 // read lists.
+} // namespace
+
 struct ReadBackRow {
-    ModelId model;
     std::vector<ReadBlock> common;
     std::vector<ChannelReadPass> channels;
     int clockSourceRegister;
@@ -116,6 +117,8 @@ struct ReadBackRow {
     NoiseWithoutBlocks noiseWithoutBlocks;
     bool noiseStatusAnyBit = false; // the noise runs on any non-zero status byte, not only on 1
 };
+
+namespace {
 
 using CM = IBERT_CLOCKMODE;
 constexpr auto kLowByte = DividerFallback::LowByteWithFecOff;
@@ -192,89 +195,84 @@ const std::vector<ReadBlock> kFamilyThreeChannel = Join({kChannelHead, kNoiseBlo
 
 ChannelReadPass AllChannels(std::vector<ReadBlock> blocks) { return {0, kToChannelCount, std::move(blocks), -1}; }
 
-const ReadBackRow kReadBackRows[] = {
-    // model, common blocks, channel requests, clock-source register, taps bits, AFE trim, shallow
-    // loopback, taps flag, FEC source, lane-mask write, clock mode when not set, 0 as REFCLK,
-    // dividers by clock mode, reference-clock dividers (below, at or above the threshold), divider
-    // fallback, status rule, jitter rule, CDR source, signed CTLE, insertion run bit, noise enable,
-    // noise without blocks, noise status on any bit
-    //
-    // AlderB reads its CDR words after the status word, so that CDR mode has its divider to decode.
-    {ModelId::AlderB, Join({kCommonE, {{Reg::kCdrChannelSource, 4}}}), {AllChannels(Join({kChannelHead, kUserPatternAndCtle}))},
+} // namespace
+
+// common blocks, channel requests, clock-source register, taps bits, AFE trim, shallow
+// loopback, taps flag, FEC source, lane-mask write, clock mode when not set, 0 as REFCLK,
+// dividers by clock mode, reference-clock dividers (below, at or above the threshold), divider
+// fallback, status rule, jitter rule, CDR source, signed CTLE, insertion run bit, noise enable,
+// noise without blocks, noise status on any bit
+//
+// The CDR words read after the status word, so that CDR mode has its divider to decode.
+const ReadBackRow kCdrAfterStatusReadBack{Join({kCommonE, {{Reg::kCdrChannelSource, 4}}}), {AllChannels(Join({kChannelHead, kUserPatternAndCtle}))},
      Reg::kClockSource, kBit9, false, false, false, kModeBit, false, CM::REFCLK, false, kCdrDividers, 170, 340,
-     kLowByte, StatusRule::NonZero, JitterRule::Kept, false, false, true, true, kCleared},
-    {ModelId::AlderD, kCommonD, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
+     kLowByte, StatusRule::NonZero, JitterRule::Kept, false, false, true, true, kCleared};
+const ReadBackRow kTrimLowByteReadBack{kCommonD, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
      true, false, false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 66, 165, kLowByte, StatusRule::NonZero,
-     JitterRule::EnablesOff, false, false, true, true, kCleared},
-    {ModelId::AlderE, kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
+     JitterRule::EnablesOff, false, false, true, true, kCleared};
+const ReadBackRow kFamilyOneReadBack{kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
      false, false, false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 170, 340, kLowByte,
-     StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared},
-    {ModelId::AlderEN, kNoiseCommon,
+     StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared};
+const ReadBackRow kNoiseReadBack{kNoiseCommon,
      {AllChannels(Join({kChannelHead, kNoiseBlocks, kUserPatternBlocks, kNoiseUserPatternBlocks}))},
      Reg::kClockSource, kBit9, false, true, false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 170, 340,
-     kWord, StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared},
-    {ModelId::BirchB,
+     kWord, StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared};
+const ReadBackRow kCdrSourceReadBack{
      Join({kRateAndClock,
            {{Reg::kFecLinkMask, 2}, {Reg::kCdrChannelSource, 4}, {Reg::kFecPattern, 1}, {Reg::kStatusWord, 2}}}),
      {AllChannels(Join({kChannelHead, kUserPatternAndCtle}))}, Reg::kClockSource, kBit9, false, false, false,
      kModeBit, false, CM::REFCLK, false, kCdrDividers, 170, 340, kWord, StatusRule::NonZero, JitterRule::EnablesOff,
-     true, false, true, true, kCleared},
-    {ModelId::MapleD, kCommonD, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
+     true, false, true, true, kCleared};
+const ReadBackRow kTrimReadBack{kCommonD, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
      true, false, false, kModeBit, false, CM::REFCLK, false, kMode3Dividers, 66, 165, kWord, StatusRule::NonZero,
-     JitterRule::EnablesOff, false, false, true, true, kCleared},
-    {ModelId::MapleE, kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
+     JitterRule::EnablesOff, false, false, true, true, kCleared};
+const ReadBackRow kMonitorClockReadBack{kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
      false, false, false, kModeBit, false, CM::MONITORCLK_CH0toCH3, false, kMode3Dividers, 66, 165, kWord,
-     StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared},
-    // BirchE's clock source lies where its setter writes it, read after the jitter words.
-    {ModelId::BirchE, Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}),
+     StatusRule::NonZero, JitterRule::EnablesOff, false, false, true, true, kCleared};
+// The clock source lies where the setter writes it, read after the jitter words.
+const ReadBackRow kJitterRegistersReadBack{Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}),
      {AllChannels(Join({kChannelHead, kNoiseBlocks, kUserPatternBlocks}))}, Reg::kClockSourceLmx, kBit9, false, true,
      false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 170, 340, kWord, StatusRule::NonZero,
-     JitterRule::Registers, false, true, true, true, kCleared},
-    {ModelId::Cedar, kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
+     JitterRule::Registers, false, true, true, true, kCleared};
+const ReadBackRow kTapsFlagReadBack{kCommonE, {AllChannels(Join({kChannelHead, kUserPatternBlocks}))}, Reg::kClockSource, kBit9,
      false, true, true, kModeBit, false, CM::REFCLK, false, kMode3Dividers, 170, 340, kWord, StatusRule::NonZero,
-     JitterRule::EnablesOff, false, true, true, true, kCleared},
-    // Sixteen channels do not fit one reply: eight in each request.
-    {ModelId::HazelEL, Join({kJitterCommon, {{Reg::kModelFlagWord, 2}, {Reg::kClockSourceLmx, 2}, {Reg::kCleanClockDivider, 2}}}),
+     JitterRule::EnablesOff, false, true, true, true, kCleared};
+// Sixteen channels do not fit one reply: eight in each request.
+const ReadBackRow kSixteenChannelReadBack{Join({kJitterCommon, {{Reg::kModelFlagWord, 2}, {Reg::kClockSourceLmx, 2}, {Reg::kCleanClockDivider, 2}}}),
      {{0, 8, kNoiseChannel, -1}, {8, kMaxChannels, kNoiseChannel, -1}}, Reg::kClockSourceLmx, kBit9, false, true,
      false, kModeBit, true, CM::REFCLK, false, kCleanClockDividers, 170, 340, kWord, StatusRule::LowBits,
-     JitterRule::FixedWithPm, false, true, true, true, kCleared},
-    {ModelId::MapleELN, kLmxCommon, {AllChannels(kNoiseChannel)}, Reg::kClockSourceLmx, kBit9, false, true, false,
+     JitterRule::FixedWithPm, false, true, true, true, kCleared};
+const ReadBackRow kLmxReadBack{kLmxCommon, {AllChannels(kNoiseChannel)}, Reg::kClockSourceLmx, kBit9, false, true, false,
      kModeBit, true, CM::REFCLK, false, kCleanClockDividers, 170, 340, kWord, StatusRule::LowBits,
-     JitterRule::FixedWithPm, false, true, true, true, kCleared},
-    // Channels 8 to 15 in a second request, whatever the channel count; the first eight read no
-    // noise generator and their error-insertion mode reads as 3.
-    {ModelId::SpruceFX, Join({kLmxCommon, {{Reg::kInputFrequency, 2}, {Reg::kLineMode, 2}}}),
+     JitterRule::FixedWithPm, false, true, true, true, kCleared};
+// Channels 8 to 15 in a second request, whatever the channel count; the first eight read no
+// noise generator and their error-insertion mode reads as 3.
+const ReadBackRow kTwoHalvesReadBack{Join({kLmxCommon, {{Reg::kInputFrequency, 2}, {Reg::kLineMode, 2}}}),
      {{0, 8, Join({kSpruceTaps, kInsertionAmplitudeDsp, kUserPatternAndCtle, kPrecoderBlocks}), 3},
       {8, kMaxChannels, Join({kSpruceTaps, kInsertionAmplitudeDsp, kNoiseBlocks, kUserPatternAndCtle}), -1}},
-     Reg::kClockSourceLmx, TapsModeBits::SpruceFX, false, true, false, FecSource::FecByte, true, CM::REFCLK, true,
+     Reg::kClockSourceLmx, TapsModeBits::TenOrSix, false, true, false, FecSource::FecByte, true, CM::REFCLK, true,
      kCleanClockDividers, 170, 340, kWord, StatusRule::LowBits, JitterRule::FixedOff, false, true, false, false,
-     NoiseWithoutBlocks::Kept},
-    {ModelId::AlderXF, Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}),
+     NoiseWithoutBlocks::Kept};
+const ReadBackRow kDoublePatternReadBack{Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}),
      {AllChannels(Join({kTapsAndLevels, {{Reg::kUpperTaps, 28}}, kInsertionAmplitudeDsp, kNoiseBlocks,
                         kDoublePatternBlocks, kCtleBlock}))},
-     Reg::kClockSourceLmx, TapsModeBits::AlderXF, false, true, false, kModeBit, false, CM::REFCLK, false,
-     kPlainDividers, 170, 340, kWord, StatusRule::AlderXFWord, JitterRule::FixedOff, false, true, true, true,
-     kCleared},
-    // Family three reads its clock source where SetClockSource writes it, after the jitter words
-    // (0x1400 is the jitter enable there).
-    {ModelId::MapleEN, Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}), {AllChannels(kFamilyThreeChannel)},
+     Reg::kClockSourceLmx, TapsModeBits::ElevenOrTwentyOne, false, true, false, kModeBit, false, CM::REFCLK, false,
+     kPlainDividers, 170, 340, kWord, StatusRule::WholeWord, JitterRule::FixedOff, false, true, true, true,
+     kCleared};
+// Family three reads its clock source where SetClockSource writes it, after the jitter words
+// (0x1400 is the jitter enable there).
+const ReadBackRow kFamilyThreeReadBack{Join({kJitterCommon, {{Reg::kClockSourceLmx, 2}}}), {AllChannels(kFamilyThreeChannel)},
      Reg::kClockSourceLmx, kBit9, false, true, false, kModeBit, false, CM::REFCLK, false, kPlainDividers, 170, 340,
-     kWord, StatusRule::AlderXFWord, JitterRule::FixedWithPm, false, false, true, true, kCleared, true},
-    {ModelId::AlderXEN, Join({kJitterCommon, {{Reg::kModelFlagWord, 2}, {Reg::kClockSourceLmx, 2}}}),
+     kWord, StatusRule::WholeWord, JitterRule::FixedWithPm, false, false, true, true, kCleared, true};
+const ReadBackRow kFamilyThreeFlagReadBack{Join({kJitterCommon, {{Reg::kModelFlagWord, 2}, {Reg::kClockSourceLmx, 2}}}),
      {AllChannels(kFamilyThreeChannel)}, Reg::kClockSourceLmx, kBit9, false, true, false, kModeBit, false, CM::REFCLK,
-     false, kPlainDividers, 170, 340, kWord, StatusRule::AlderXFWord, JitterRule::FixedWithPm, false, false, true,
-     true, kCleared},
-};
+     false, kPlainDividers, 170, 340, kWord, StatusRule::WholeWord, JitterRule::FixedWithPm, false, false, true,
+     true, kCleared};
 
-// Null for a model without a row: it has no read-back of its own.
-const ReadBackRow* RowFor(ModelId model) {
-    for (const ReadBackRow& row : kReadBackRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+namespace {
+
+// Null for a model without a read-back of its own.
+const ReadBackRow* RowFor(ModelId model) { return Traits(model).readBack; }
 
 // The fields of one reply, found through its layout. A field whose block the list lacks reads as
 // all zeros rather than as bytes of another block; the decoder asks Has() first where a model may
@@ -376,14 +374,14 @@ void DecodeModeRegister(const ReadBackRow& row, const Fields& f, ConfigurationSe
     case TapsModeBits::Bit9:
         a.tapsMode = low ? _7TAPS : _3TAPS;
         break;
-    case TapsModeBits::SpruceFX:
+    case TapsModeBits::TenOrSix:
         if (low != high) {
             a.tapsMode = low ? static_cast<IBERT_TAPSMODE>(5) : _10TAPS;
         } else if (!low) {
             a.tapsMode = _3TAPS;
         }
         break;
-    case TapsModeBits::AlderXF:
+    case TapsModeBits::ElevenOrTwentyOne:
         a.tapsMode = notSet || low || high ? _21TAPS : _11TAPS;
         break;
     }
@@ -439,7 +437,7 @@ void DecodeStatus(const ReadBackRow& row, const Fields& f, ConfigurationSettings
         a.modelFlags[1] = (word & 2u) != 0;
         a.modelFlags[3] = (word & 4u) != 0;
         break;
-    case StatusRule::AlderXFWord:
+    case StatusRule::WholeWord:
         a.statusFlag = word == 1 || word == 3;
         a.modelFlags[1] = word == 2 || word == 3;
         break;
@@ -448,14 +446,14 @@ void DecodeStatus(const ReadBackRow& row, const Fields& f, ConfigurationSettings
 
 // Writes back the low byte of the lane mask of the FEC mode just read; the answer changes nothing.
 void WriteLaneMask(const ModelView& m, const ConfigurationSettings& a) {
-    const FECLinkSettings links = m.self.GetFECModeLinksSettings(a.fecMode, a.eyeMode);
+    const FECLinkSettings links = m.self->GetFECModeLinksSettings(a.fecMode, a.eyeMode);
     CommonBlock block(m.connection);
     block.AddWriteByte(Reg::kFecLaneMaskLow, static_cast<unsigned char>(links.laneMask & 0xFF));
     block.Send();
 }
 
 void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     a.lineRate = f.Double(Reg::kLineRate);
 
     a.clockSource = ClockSourceOfWord(f.Word(row.clockSourceRegister));
@@ -498,7 +496,7 @@ void DecodeCommon(const ModelView& m, const ReadBackRow& row, const Fields& f) {
         a.divider = RegisterDivider(row, f.Word(Reg::kCleanClockDivider), fecByte);
         break;
     case DividerFrom::ReferenceClock:
-        a.divider = a.lineRate < m.rateThreshold ? row.refclkBelow : row.refclkAtOrAbove;
+        a.divider = a.lineRate < m.self->rateThreshold ? row.refclkBelow : row.refclkAtOrAbove;
         break;
     case DividerFrom::CdrWord:
         a.cdrDivider = f.Word(Reg::kCdrDivider);
@@ -563,7 +561,7 @@ void DecodeUserPattern(int c, const Fields& f, ConfigurationSettings& a) {
 }
 
 void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelReadPass& pass, int c, const Fields& f) {
-    ConfigurationSettings& a = m.active;
+    ConfigurationSettings& a = m.self->activeConfig;
     AdvancedAmplitude& amp = a.advancedAmplitude[c];
     f.SignedInto(Reg::kPreEmphasis, amp.preEmphasis);
     f.SignedInto(Reg::kPostEmphasis, amp.postEmphasis);
@@ -579,8 +577,8 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     }
     f.NonZeroInto(Reg::kTxEnable, a.txEnable[c]);
     f.NonZeroInto(Reg::kRxEnable, a.rxEnable[c]);
-    a.txPattern[c] = m.self.GetPatternType(f.Word(Reg::kTxPattern), true);
-    a.rxPattern[c] = m.self.GetPatternType(f.Word(Reg::kRxPattern), false);
+    a.txPattern[c] = m.self->GetPatternType(f.Word(Reg::kTxPattern), true);
+    a.rxPattern[c] = m.self->GetPatternType(f.Word(Reg::kRxPattern), false);
     f.FlagInto(Reg::kTxInvert, a.txInvert[c]);
     f.FlagInto(Reg::kRxInvert, a.rxInvert[c]);
 
@@ -608,7 +606,7 @@ void DecodeChannel(const ModelView& m, const ReadBackRow& row, const ChannelRead
     f.SignedInto(Reg::kRxExtendedReach, a.rxExtendedReach[c]);
 }
 
-int ChannelCount(const ModelView& m) { return std::min(std::max(m.channels, 0), kMaxChannels); }
+int ChannelCount(const ModelView& m) { return std::min(std::max(m.self->numberOfChannels, 0), kMaxChannels); }
 
 int PassEnd(const ModelView& m, const ChannelReadPass& pass) {
     return std::min(pass.end == kToChannelCount ? ChannelCount(m) : pass.end, kMaxChannels);
@@ -664,7 +662,7 @@ bool ReadChannels(const ModelView& m, const ReadBackRow& row) {
 void RefreshAmplitudeRanges(const ModelView& m) {
     const IBERT_CALIBRATION_MODES mode = CalibrationModeInForce(m);
     for (int c = 0; c < ChannelCount(m); ++c) {
-        m.active.amplitudeRange[c] = m.self.GetAmplitudeRange(mode, c);
+        m.self->activeConfig.amplitudeRange[c] = m.self->GetAmplitudeRange(mode, c);
     }
 }
 
@@ -708,7 +706,7 @@ const std::vector<ReadBlock>& ChannelReadList(ModelId model, size_t request) {
 
 bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bool read) {
     m.Report(kStatusFailed);
-    if (!m.self.GetInitializationStatus()) {
+    if (!m.self->GetInitializationStatus()) {
         return false;
     }
     if (read) {
@@ -721,11 +719,11 @@ bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bo
         if (!ReadCommon(m, *row) || !ReadChannels(m, *row)) {
             return false;
         }
-        m.pending = m.active;
+        m.self->pendingConfig = m.self->activeConfig;
     }
     // Fresh ranges in the active copy only: the pending copy keeps what it had.
     RefreshAmplitudeRanges(m);
-    settings = m.active;
+    settings = m.self->activeConfig;
     return true;
 }
 

@@ -50,6 +50,24 @@ const std::vector<ReadBlock>& ChannelReadList(ModelId model, size_t request = 0)
 // equal to it; refreshes the active amplitude ranges; hands out the active configuration.
 bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bool read);
 
+// The read-back variants a model's row names.
+struct ReadBackRow;
+extern const ReadBackRow kCdrAfterStatusReadBack;
+extern const ReadBackRow kTrimLowByteReadBack;
+extern const ReadBackRow kFamilyOneReadBack;
+extern const ReadBackRow kNoiseReadBack;
+extern const ReadBackRow kCdrSourceReadBack;
+extern const ReadBackRow kTrimReadBack;
+extern const ReadBackRow kMonitorClockReadBack;
+extern const ReadBackRow kJitterRegistersReadBack;
+extern const ReadBackRow kTapsFlagReadBack;
+extern const ReadBackRow kSixteenChannelReadBack;
+extern const ReadBackRow kLmxReadBack;
+extern const ReadBackRow kTwoHalvesReadBack;
+extern const ReadBackRow kDoublePatternReadBack;
+extern const ReadBackRow kFamilyThreeReadBack;
+extern const ReadBackRow kFamilyThreeFlagReadBack;
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

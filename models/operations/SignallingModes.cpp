@@ -41,41 +41,18 @@ constexpr SetterTail CopiedFirst(SetterTail tail) {
 constexpr ModeChangeTails kFamilyOneTails{kWithApply, kWithApply, CopiedFirst(kWithApply), kWithApply};
 constexpr ModeChangeTails kStrobedTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
                                         kAlwaysAfterWait};
-constexpr ModeChangeTails kMapleELNTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
+constexpr ModeChangeTails kWaitedTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
                                          kAlwaysAfterWait};
-constexpr ModeChangeTails kSpruceFXTails{kAlwaysAfterWait, kWithApplyAfterWait, CopiedFirst(kAlwaysAfterWait),
+constexpr ModeChangeTails kTenOrFiveTails{kAlwaysAfterWait, kWithApplyAfterWait, CopiedFirst(kAlwaysAfterWait),
                                          kAlwaysAfterWait};
-constexpr ModeChangeTails kAlderXFTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
+constexpr ModeChangeTails kTwentyOneTails{kWithApplyAfterWait, kReApplyAlwaysAfterWait,
                                         CopiedFirst(kReApplyAlwaysAfterWait), kAlwaysAfterWait};
-constexpr ModeChangeTails kMapleENTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
+constexpr ModeChangeTails kQuietTails{kAlwaysAfterWait, kAlwaysAfterWait, CopiedFirst(kAlwaysAfterWait),
                                         kWithApplyAfterWait};
 constexpr ModeChangeTails kWithApplyTails{kWithApplyAfterWait, kWithApplyAfterWait, CopiedFirst(kWithApplyAfterWait),
                                           kWithApplyAfterWait};
 
 constexpr EyeModeStatus kFailedFirst = EyeModeStatus::FailedFirst;
-
-const SignallingRow kSignalling[] = {
-    // model, AFE trim, taps bits, tails, eye-mode status
-    {ModelId::AlderB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::AlderEN, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::BirchB, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::MapleD, true, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    {ModelId::MapleE, false, kTapsBitNine, kFamilyOneTails, kFailedFirst},
-    // Family two accepts any AFE trim option and changes nothing.
-    {ModelId::BirchE, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::Cedar, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::HazelEL, false, kTapsBitNine, kStrobedTails, kFailedFirst},
-    {ModelId::MapleELN, false, kTapsBitNine, kMapleELNTails, kFailedFirst},
-    {ModelId::SpruceFX, false, kTapsTenOrFive, kSpruceFXTails, kFailedFirst},
-    {ModelId::AlderXF, false, kTapsTwentyOne, kAlderXFTails, kFailedFirst},
-    {ModelId::MapleEN, false, kTapsBitNine, kMapleENTails, EyeModeStatus::Untouched},
-    {ModelId::AlderXEN, false, kTapsBitNine, kWithApplyTails, EyeModeStatus::RefusalOnly},
-};
-
-constexpr size_t kModelCount = static_cast<size_t>(ModelId::AlderXEN) + 1;
-static_assert(sizeof(kSignalling) / sizeof(kSignalling[0]) == kModelCount, "one row per model");
 
 // Eye modes with a bit of their own; any other mode m tests bit (3 - m) mod 64.
 struct EyeModeBit {
@@ -90,24 +67,23 @@ constexpr int kShallowLoopbackBit = 0;
 // MapleE's own re-apply takes a second value; its DSP-mode setter passes this one.
 constexpr int32_t kDspReApplySettle = 100;
 
-// Every model has a row.
-const SignallingRow& RowOf(const ModelView& m) {
-    const SignallingRow* row = SignallingOf(m.traits.id);
-    return row != nullptr ? *row : kSignalling[0];
-}
+const SignallingRow& RowOf(const ModelView& m) { return *m.traits.signalling; }
 
 bool TrimsTheFrontEnd(const ModelView& m) { return RowOf(m).afeTrim; }
 
 } // namespace
 
-const SignallingRow* SignallingOf(ModelId model) {
-    for (const SignallingRow& row : kSignalling) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// Family two accepts any AFE trim option and changes nothing.
+const SignallingRow kFamilyOneSignalling{false, kTapsBitNine, kFamilyOneTails, kFailedFirst};
+const SignallingRow kTrimmingSignalling{true, kTapsBitNine, kFamilyOneTails, kFailedFirst};
+const SignallingRow kStrobedSignalling{false, kTapsBitNine, kStrobedTails, kFailedFirst};
+const SignallingRow kWaitedSignalling{false, kTapsBitNine, kWaitedTails, kFailedFirst};
+const SignallingRow kTenOrFiveTapsSignalling{false, kTapsTenOrFive, kTenOrFiveTails, kFailedFirst};
+const SignallingRow kTwentyOneTapsSignalling{false, kTapsTwentyOne, kTwentyOneTails, kFailedFirst};
+const SignallingRow kQuietEyeModeSignalling{false, kTapsBitNine, kQuietTails, EyeModeStatus::Untouched};
+const SignallingRow kWithApplySignalling{false, kTapsBitNine, kWithApplyTails, EyeModeStatus::RefusalOnly};
+
+const SignallingRow* SignallingOf(ModelId model) { return Traits(model).signalling; }
 
 int EyeModeOptionBit(int32_t mode) {
     for (const EyeModeBit& entry : kEyeModeBits) {
@@ -153,24 +129,24 @@ bool SetEyeModeBody(const ModelView& m, IBERT_EYEMODE_POPLAR mode, bool apply) {
     if (!RequireOption(m, FWOPT_EYE_MODES, EyeModeOptionBit(mode), refusal)) {
         return false;
     }
-    m.pending.eyeMode = mode;
+    m.self->pendingConfig.eyeMode = mode;
     const bool nrz = (static_cast<int32_t>(mode) & 1) != 0;
     return ChangeModeBits(m, Reg::kModeNrz, nrz ? Reg::kModeNrz : 0, apply, RowOf(m).tails.eyeMode,
-                          [&] { m.active.eyeMode = m.pending.eyeMode; });
+                          [&] { m.self->activeConfig.eyeMode = m.self->pendingConfig.eyeMode; });
 }
 
 bool SetGrayCodingBody(const ModelView& m, bool enable, bool apply) {
     m.Report(kStatusFailed);
-    if (m.active.eyeMode != PAM4) {
+    if (m.self->activeConfig.eyeMode != PAM4) {
         m.Report(m.traits.capabilityRefusal);
         return false;
     }
     if (!RequireOption(m, FWOPT_EYE_MODES, kGrayCodingBit)) {
         return false;
     }
-    m.pending.grayCoding = enable;
+    m.self->pendingConfig.grayCoding = enable;
     return ChangeModeBits(m, Reg::kModeGrayCoding, enable ? Reg::kModeGrayCoding : 0, apply,
-                          RowOf(m).tails.grayCoding, [&] { m.active.grayCoding = m.pending.grayCoding; });
+                          RowOf(m).tails.grayCoding, [&] { m.self->activeConfig.grayCoding = m.self->pendingConfig.grayCoding; });
 }
 
 bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
@@ -178,7 +154,7 @@ bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
     if (enabled == nullptr) {
         return false;
     }
-    if (m.active.eyeMode != PAM4) {
+    if (m.self->activeConfig.eyeMode != PAM4) {
         m.Report(m.traits.capabilityRefusal);
         return false;
     }
@@ -192,12 +168,12 @@ bool GetGrayCodingBody(const ModelView& m, bool* enabled) {
 
 bool SetTapsModeBody(const ModelView& m, IBERT_TAPSMODE mode, bool apply) {
     m.Report(kStatusFailed);
-    m.pending.tapsMode = mode;
+    m.self->pendingConfig.tapsMode = mode;
     const TapsBits bits = TapsModeBits(m.traits.id, mode);
     return ChangeModeBits(m, bits.field, bits.set, apply, RowOf(m).tails.tapsMode, [&] {
-        m.active.tapsMode = m.pending.tapsMode;
+        m.self->activeConfig.tapsMode = m.self->pendingConfig.tapsMode;
         // The re-application of the models that carry taps across a mode change reads it.
-        m.tapsModeChanged = true;
+        m.self->tapsModeChanged = true;
     });
 }
 
@@ -210,11 +186,11 @@ bool SetAFETrimBody(const ModelView& m, IBERT_AFETRIM_OPT option, bool apply) {
     if (!ReadCommonWord(m, Reg::kModeRegister, word)) {
         return false;
     }
-    m.pending.afeTrim = option;
+    m.self->pendingConfig.afeTrim = option;
     // Only the option's two low bits fit the register; the configuration keeps the whole value.
     const uint16_t field = static_cast<uint16_t>((static_cast<uint32_t>(option) & 3u) << Reg::kModeAfeTrimShift);
     const bool sent = WriteModeRegister(m, static_cast<uint16_t>((word & ~Reg::kModeAfeTrim) | field), apply);
-    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] { m.active.afeTrim = m.pending.afeTrim; });
+    return FinishSetter(m, sent, apply, CommitPoint::AfterReApply, [&] { m.self->activeConfig.afeTrim = m.self->pendingConfig.afeTrim; });
 }
 
 bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
@@ -227,12 +203,12 @@ bool SetShallowLoopbackBody(const ModelView& m, bool enable, bool apply) {
     if (((words[FWOPT_SHALLOW_LOOPBACK] >> kShallowLoopbackBit) & 1u) == 0) {
         return false;
     }
-    m.pending.shallowLoopback = enable;
+    m.self->pendingConfig.shallowLoopback = enable;
     // With the loopback on, the generator patterns stay as the instrument holds them.
     const int32_t mask = enable ? 0xFFFE : 0xFFFF;
     return ChangeModeBits(
         m, Reg::kModeShallowLoopback, enable ? Reg::kModeShallowLoopback : 0, apply, RowOf(m).tails.shallowLoopback,
-        [&] { m.active.shallowLoopback = m.pending.shallowLoopback; }, mask);
+        [&] { m.self->activeConfig.shallowLoopback = m.self->pendingConfig.shallowLoopback; }, mask);
 }
 
 bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool apply) {
@@ -247,7 +223,7 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
         return false;
     }
     const DspModePlan& plan = DspModeOf(m.traits.id).plan;
-    m.pending.dspMode[channel] = mode;
+    m.self->pendingConfig.dspMode[channel] = mode;
     const bool written = !Runs(plan.registerWrite, apply) ||
                          WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode));
     // Without the strobe the instrument still gets a configuration request, an empty one; after a
@@ -259,12 +235,12 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
         PauseMilliseconds(plan.pauseMs);
     }
     if (plan.ctleRewrite) {
-        m.self.SetCTLE(channel, m.active.ctle[channel], false);
+        m.self->SetCTLE(channel, m.self->activeConfig.ctle[channel], false);
     }
     const SetterTail tail{When::Never, plan.reApply, plan.readinessWait ? TailWait::Short : TailWait::None,
                           CommitPoint::BeforeReApply};
     return FinishSetter(
-        m, sent, apply, tail, [&] { m.active.dspMode[channel] = m.pending.dspMode[channel]; }, kRouteMask,
+        m, sent, apply, tail, [&] { m.self->activeConfig.dspMode[channel] = m.self->pendingConfig.dspMode[channel]; }, kRouteMask,
         kDspReApplySettle);
 }
 
@@ -273,11 +249,11 @@ bool SetCTLEBody(const ModelView& m, int channel, int value) {
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    m.pending.ctle[channel] = value;
+    m.self->pendingConfig.ctle[channel] = value;
     if (!WriteChannelWord(m, Reg::kCtle, channel, static_cast<unsigned short>(value & 0xFFFF))) {
         return false;
     }
-    const auto commit = [&] { m.active.ctle[channel] = m.pending.ctle[channel]; };
+    const auto commit = [&] { m.self->activeConfig.ctle[channel] = m.self->pendingConfig.ctle[channel]; };
     if (DspModeOf(m.traits.id).ctle == CtleTail::Commit) {
         commit();
         return true;

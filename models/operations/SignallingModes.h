@@ -50,14 +50,22 @@ enum class EyeModeStatus {
 // How a model's instrument treats the signalling controls that differ between models. Whether
 // it has a CTLE or a shallow loopback at all is a column of the model table.
 struct SignallingRow {
-    ModelId model;
     bool afeTrim; // trim option in mode-register bits 6-7; else accepted with no effect
     TapsBitsRule taps;
     ModeChangeTails tails;
     EyeModeStatus eyeModeStatus;
 };
 
-// Null for a model without a row.
+// The variants a model's row names: AFE trim, taps bits, tails, eye-mode status.
+extern const SignallingRow kFamilyOneSignalling;
+extern const SignallingRow kTrimmingSignalling;      // family one with the AFE trim bits
+extern const SignallingRow kStrobedSignalling;       // strobe and re-apply after the short wait, always
+extern const SignallingRow kWaitedSignalling;        // the same with the apply flag but for the FEC mode
+extern const SignallingRow kTenOrFiveTapsSignalling; // taps modes on bits 9 and 10
+extern const SignallingRow kTwentyOneTapsSignalling; // 21 taps on bits 9 and 10
+extern const SignallingRow kQuietEyeModeSignalling;  // the eye mode never touches the status
+extern const SignallingRow kWithApplySignalling;     // everything with the apply flag; a refusal alone reports
+
 const SignallingRow* SignallingOf(ModelId model);
 
 // The bit of the eye-mode capability word that allows `mode`, by its residue for a mode outside

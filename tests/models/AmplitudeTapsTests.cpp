@@ -232,10 +232,10 @@ TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
     for (int i = 0; i < 21; ++i) record.taps[i] = -(i + 1);
     for (const Row& row : rows) {
         const std::string name = std::to_string(row.taps) + (row.eye == PAM4 ? " PAM4" : " NRZ");
-        view.active.tapsMode = row.taps;
-        view.active.eyeMode = row.eye;
-        view.pending.advancedAmplitude[2] = Record(1, 2, 3, 777, 1777, 70);
-        view.active.advancedAmplitude[2] = Record(1, 2, 3, 4, 5, 70);
+        view.self->activeConfig.tapsMode = row.taps;
+        view.self->activeConfig.eyeMode = row.eye;
+        view.self->pendingConfig.advancedAmplitude[2] = Record(1, 2, 3, 777, 1777, 70);
+        view.self->activeConfig.advancedAmplitude[2] = Record(1, 2, 3, 4, 5, 70);
         Sim().ClearLog();
         ASSERT_TRUE(object->SetAdvancedAmplitude(2, record, false)) << name;
         const auto requests = Requests();
@@ -255,7 +255,7 @@ TEST_F(AmplitudeTest, TapsWriterSendsWhatTheTapsAndEyeModesUse) {
             EXPECT_EQ(post->Value(), 0xFFB1) << name;
         }
         // The scaling level goes out unchecked (60), the levels follow the pending copy in NRZ.
-        const AdvancedAmplitude& active = view.active.advancedAmplitude[2];
+        const AdvancedAmplitude& active = view.self->activeConfig.advancedAmplitude[2];
         EXPECT_EQ(active.scalingLevel, 60) << name;
         EXPECT_EQ(active.innerLevel, row.eye == PAM4 ? 1200 : 777) << name;
         EXPECT_EQ(active.outterLevel, row.eye == PAM4 ? 2200 : 1777) << name;
@@ -293,18 +293,18 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeChecksByModeBeforeWriting) {
     auto object = MakeModel<AlderD>();
     ModelView view(*object, ModelId::AlderD);
     for (const Row& row : rows) {
-        view.active.tapsMode = row.taps;
-        view.active.eyeMode = row.eye;
-        view.active.amplitudeRange[0].calibrationMode = 2;
+        view.self->activeConfig.tapsMode = row.taps;
+        view.self->activeConfig.eyeMode = row.eye;
+        view.self->activeConfig.amplitudeRange[0].calibrationMode = 2;
         Sim().ClearLog();
         int amplitude = -5;
         EXPECT_EQ(object->SetAdvancedAmplitude(0, row.record, amplitude, false), row.accepted) << row.name;
         if (row.accepted) {
-            EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, -1) << row.name;
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, -1) << row.name;
         } else {
             EXPECT_EQ(object->GetErrorStatus(), 4) << row.name;
             EXPECT_TRUE(Sim().Log().empty()) << row.name;
-            EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, 2) << row.name;
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, 2) << row.name;
         }
         if (row.taps != _3TAPS) {
             EXPECT_EQ(amplitude, -5) << row.name << ": no amplitude outside the 3-tap mode";
@@ -325,8 +325,8 @@ TEST_F(AmplitudeTest, AdvancedAmplitudeComputesAndStoresTheAmplitudeInThreeTapMo
     EXPECT_TRUE(requests[3].Has(0x400, 1));
     EXPECT_EQ(requests[3].Find(0x400, 1)->Value(), 400);
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.active.amplitude[1], 400);
-    EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, -1);
+    EXPECT_EQ(view.self->activeConfig.amplitude[1], 400);
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, -1);
 
     // The calibration cannot be read: the taps stand, no amplitude is computed.
     auto fresh = Make(model);
@@ -358,7 +358,7 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
         ModelView view(*object, model.id);
         auto store = Store(model);
         StoreWorkedCalibration(model, 1, 1);
-        if (name == "7-tap mode") view.active.tapsMode = _7TAPS;
+        if (name == "7-tap mode") view.self->activeConfig.tapsMode = _7TAPS;
         if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
         if (name == "checksum spoiled") store.SpoilChecksum();
         if (name == "minimum NaN") {
@@ -371,13 +371,13 @@ TEST_F(AmplitudeTest, AmplitudeRefusalsInOrder) {
         }
         Sim().ClearLog();
         EXPECT_EQ(object->SetAmplitude(1, row.amplitude, false), row.status == 0) << name;
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.status == 0 ? 1 : -1) << name;
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.status == 0 ? 1 : -1) << name;
         if (row.status != 0) {
             EXPECT_EQ(object->GetErrorStatus(), row.status) << name;
             EXPECT_EQ(!Sim().Log().empty(), row.traffic) << name;
-            EXPECT_EQ(view.pending.amplitude[1], 0) << name;
+            EXPECT_EQ(view.self->pendingConfig.amplitude[1], 0) << name;
         } else {
-            EXPECT_EQ(view.active.amplitude[1], row.amplitude) << name;
+            EXPECT_EQ(view.self->activeConfig.amplitude[1], row.amplitude) << name;
         }
     }
 }
@@ -398,18 +398,18 @@ TEST_F(AmplitudeTest, AmplitudeWritesTheComputedTapsThenTheApproximateAmplitude)
                                                       {0x400, 2, 400}}));
     EXPECT_EQ(Requests().size(), 2u);
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.active.amplitudeRange[2].calibrationMode, 1);
-    EXPECT_EQ(Six(view.active.advancedAmplitude[2]), (std::vector<int>{398, -79, -39, 1200, 2200, 90}));
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[2].calibrationMode, 1);
+    EXPECT_EQ(Six(view.self->activeConfig.advancedAmplitude[2]), (std::vector<int>{398, -79, -39, 1200, 2200, 90}));
 
     // A failed taps write leaves the amplitude pending only, with no calibration mode and no 0x400.
-    view.active.amplitudeRange[3].calibrationMode = -1;
+    view.self->activeConfig.amplitudeRange[3].calibrationMode = -1;
     NoReplyAt(ztsim::ChannelRegisterAddress(0x200, 3), ztsim::BlockDirection::Write);
     Sim().ClearLog();
     EXPECT_FALSE(object->SetAmplitude(3, 500, false));
     EXPECT_EQ(object->GetErrorStatus(), 1);
-    EXPECT_EQ(view.active.amplitudeRange[3].calibrationMode, -1);
-    EXPECT_EQ(view.pending.amplitude[3], 500);
-    EXPECT_EQ(view.active.amplitude[3], 0);
+    EXPECT_EQ(view.self->activeConfig.amplitudeRange[3].calibrationMode, -1);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[3], 500);
+    EXPECT_EQ(view.self->activeConfig.amplitude[3], 0);
     for (const auto& write : Writes()) EXPECT_NE(write[0], 0x400);
 }
 
@@ -423,13 +423,13 @@ TEST_F(AmplitudeTest, CalibrationModeFollowsTheActiveLineRate) {
         const struct {
             double rate;
             int mode;
-        } rows[] = {{view.rateThreshold - 0.5, traits.lowCalibrationMode},
-                    {view.rateThreshold, traits.highCalibrationMode},
-                    {view.rateThreshold + 20.0, traits.highCalibrationMode}};
+        } rows[] = {{view.self->rateThreshold - 0.5, traits.lowCalibrationMode},
+                    {view.self->rateThreshold, traits.highCalibrationMode},
+                    {view.self->rateThreshold + 20.0, traits.highCalibrationMode}};
         for (const auto& row : rows) {
-            view.active.lineRate = row.rate;
+            view.self->activeConfig.lineRate = row.rate;
             ASSERT_TRUE(object->SetAmplitude(model.channels - 1, 500, false)) << model.name << " " << row.rate;
-            EXPECT_EQ(view.active.amplitudeRange[model.channels - 1].calibrationMode, row.mode)
+            EXPECT_EQ(view.self->activeConfig.amplitudeRange[model.channels - 1].calibrationMode, row.mode)
                 << model.name << " " << row.rate;
         }
     }
@@ -440,8 +440,8 @@ TEST_F(AmplitudeTest, ApproximateAmplitudeReachesTheActiveCopyEvenWhenItsWriteFa
     ModelView view(*object, ModelId::MapleE);
     NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
     EXPECT_FALSE(object->SaveApproximateAmplitude(6, 321));
-    EXPECT_EQ(view.active.amplitude[6], 321);
-    EXPECT_EQ(view.pending.amplitude[6], 321);
+    EXPECT_EQ(view.self->activeConfig.amplitude[6], 321);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[6], 321);
     EXPECT_FALSE(object->SaveApproximateAmplitude(-1, 321));
     EXPECT_EQ(object->GetErrorStatus(), 4);
 }
@@ -728,10 +728,10 @@ class FamilyTwoAmplitude : public zttest::CalibrationStoreTest {
 protected:
     std::unique_ptr<IBert> Open(ModelId id) {
         auto object = Make(FamilyTwo(id));
-        ModelView(*object, id).errorStatus = kEarlier;
+        ModelView(*object, id).self->errorStatus = kEarlier;
         return object;
     }
-    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).self->errorStatus; }
     // Every channel and mode filled, channel `channel` of `mode` with amplitude = main tap over
     // 100..900, calibrated at main tap 500 with scaling level 90.
     void StoreLinearCalibration(ModelId id, int channel, int mode) {
@@ -793,11 +793,11 @@ TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
             auto object = Open(row.model);
             auto& model = dynamic_cast<TableModel&>(*object);
             ModelView view(*object, row.model);
-            view.active.tapsMode = view.pending.tapsMode = static_cast<IBERT_TAPSMODE>(row.tapsMode);
-            view.active.eyeMode = eye;
+            view.self->activeConfig.tapsMode = view.self->pendingConfig.tapsMode = static_cast<IBERT_TAPSMODE>(row.tapsMode);
+            view.self->activeConfig.eyeMode = eye;
             AdvancedAmplitude earlier = Record(1, 2, 3, 4, 5, 6);
             for (int i = 0; i < 21; ++i) earlier.taps[i] = -1;
-            view.pending.advancedAmplitude[3] = earlier;
+            view.self->pendingConfig.advancedAmplitude[3] = earlier;
             Sim().ClearLog();
             ASSERT_TRUE(model.SetAdvancedAmplitude(3, record, row.flag));
             const auto requests = Requests();
@@ -807,8 +807,8 @@ TEST_F(FamilyTwoAmplitude, TapsWriterByModelTapsModeEyeModeAndFlag) {
             expected.push_back({0x207, 1});
             EXPECT_EQ(BlocksOf(requests[0]), expected);
             // Every tap of the mode becomes active; the ones left alone keep their pending value.
-            const AdvancedAmplitude& pending = view.pending.advancedAmplitude[3];
-            const AdvancedAmplitude& active = view.active.advancedAmplitude[3];
+            const AdvancedAmplitude& pending = view.self->pendingConfig.advancedAmplitude[3];
+            const AdvancedAmplitude& active = view.self->activeConfig.advancedAmplitude[3];
             for (const auto& block : requests[0].blocks) {
                 if (block.registerNumber >= 0x20F && block.registerNumber <= 0x215) {
                     EXPECT_EQ(pending.taps[block.registerNumber - 0x20F], 100 + block.registerNumber - 0x20F);
@@ -838,18 +838,18 @@ TEST_F(FamilyTwoAmplitude, SpruceFXWriterFirstMakesThePendingTapsModeActive) {
     auto object = Open(ModelId::SpruceFX);
     auto& model = dynamic_cast<TableModel&>(*object);
     ModelView view(*object, ModelId::SpruceFX);
-    view.active.tapsMode = _3TAPS;
-    view.pending.tapsMode = _10TAPS;
-    view.active.eyeMode = NRZ;
+    view.self->activeConfig.tapsMode = _3TAPS;
+    view.self->pendingConfig.tapsMode = _10TAPS;
+    view.self->activeConfig.eyeMode = NRZ;
     Sim().ClearLog();
     ASSERT_TRUE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
-    EXPECT_EQ(view.active.tapsMode, _10TAPS);
+    EXPECT_EQ(view.self->activeConfig.tapsMode, _10TAPS);
     EXPECT_EQ(Requests()[0].blocks.size(), 11u); // ten taps and the scaling level
     // Even when the write then fails.
-    view.pending.tapsMode = _7TAPS;
+    view.self->pendingConfig.tapsMode = _7TAPS;
     NoReplyAt(ztsim::ChannelRegisterAddress(0x20F, 0), ztsim::BlockDirection::Write);
     EXPECT_FALSE(model.SetAdvancedAmplitude(0, NumberedRecord(), true));
-    EXPECT_EQ(view.active.tapsMode, _7TAPS);
+    EXPECT_EQ(view.self->activeConfig.tapsMode, _7TAPS);
 }
 
 TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
@@ -869,14 +869,14 @@ TEST_F(FamilyTwoAmplitude, CalibrationModeSwitchesAtTheModelsRate) {
         Store(FamilyTwo(row.model)).FillAll();
         ModelView view(*object, row.model);
         // The taps mode the amplitude setters calibrate in: AlderXF's twenty-one taps, three elsewhere.
-        view.active.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
-        view.active.lineRate = row.rate;
+        view.self->activeConfig.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
+        view.self->activeConfig.lineRate = row.rate;
         ASSERT_TRUE(object->SetAmplitude(1, 500, true));
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.mode);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.mode);
         int amplitude = -5;
         ASSERT_TRUE(object->SetAdvancedAmplitude(1, Record(300, 0, 0, 1000, 2000, 80), amplitude, true));
         EXPECT_EQ(amplitude, object->CalculateAmplitude(Record(300, 0, 0, 1000, 2000, 80), 1, Mode(row.mode)));
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, -1);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, -1);
     }
 }
 
@@ -908,8 +908,8 @@ TEST_F(FamilyTwoAmplitude, AmplitudeRefusalsLeaveTheStatus) {
         ModelView view(*object, row.model);
         auto store = Store(FamilyTwo(row.model));
         StoreLinearCalibration(row.model, 1, 1);
-        view.active.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
-        if (name == "7-tap mode" || name == "AlderXF outside its 21-tap mode") view.active.tapsMode = _7TAPS;
+        view.self->activeConfig.tapsMode = row.model == ModelId::AlderXF ? _21TAPS : _3TAPS;
+        if (name == "7-tap mode" || name == "AlderXF outside its 21-tap mode") view.self->activeConfig.tapsMode = _7TAPS;
         if (name == "tables unreadable") NoReplyAt(ztsim::ChannelRegisterAddress(32, 0), ztsim::BlockDirection::Read);
         if (name == "checksum spoiled") store.SpoilChecksum();
         if (name == "minimum NaN" || name == "maximum not above minimum") {
@@ -920,9 +920,9 @@ TEST_F(FamilyTwoAmplitude, AmplitudeRefusalsLeaveTheStatus) {
         EXPECT_EQ(object->SetAmplitude(1, row.amplitude, false), row.accepted);
         EXPECT_EQ(Status(*object, row.model), kEarlier);
         EXPECT_EQ(!Sim().Log().empty(), row.traffic);
-        EXPECT_EQ(view.active.amplitudeRange[1].calibrationMode, row.accepted ? 1 : -1);
-        EXPECT_EQ(view.active.amplitude[1], row.accepted ? row.amplitude : 0);
-        EXPECT_EQ(view.pending.amplitude[1], row.accepted ? row.amplitude : 0);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[1].calibrationMode, row.accepted ? 1 : -1);
+        EXPECT_EQ(view.self->activeConfig.amplitude[1], row.accepted ? row.amplitude : 0);
+        EXPECT_EQ(view.self->pendingConfig.amplitude[1], row.accepted ? row.amplitude : 0);
     }
 }
 
@@ -950,7 +950,7 @@ TEST_F(FamilyTwoAmplitude, AmplitudeWritesTheComputedTapsByModel) {
         SCOPED_TRACE(row.name);
         auto object = Open(row.model);
         ModelView view(*object, row.model);
-        view.active.eyeMode = PAM4;
+        view.self->activeConfig.eyeMode = PAM4;
         StoreLinearCalibration(row.model, 1, 1);
         ASSERT_TRUE(object->InitializeCalibrations(true));
         Sim().ClearLog();
@@ -965,11 +965,11 @@ TEST_F(FamilyTwoAmplitude, AmplitudeWritesTheComputedTapsByModel) {
 TEST_F(FamilyTwoAmplitude, AlderXFAmplitudeWritesThePendingTapsAndItsScalingLevel) {
     auto object = Open(ModelId::AlderXF);
     ModelView view(*object, ModelId::AlderXF);
-    view.active.tapsMode = _21TAPS;
-    view.active.eyeMode = PAM4;
+    view.self->activeConfig.tapsMode = _21TAPS;
+    view.self->activeConfig.eyeMode = PAM4;
     AdvancedAmplitude pending = NumberedRecord();
-    view.pending.advancedAmplitude[2] = pending;
-    view.active.advancedAmplitude[2].mainTap = 77;
+    view.self->pendingConfig.advancedAmplitude[2] = pending;
+    view.self->activeConfig.advancedAmplitude[2].mainTap = 77;
     StoreLinearCalibration(ModelId::AlderXF, 2, 1);
     const AdvancedAmplitude computed = dynamic_cast<TableModel&>(*object).CalculateFFETaps(400, 2, Mode(1));
     EXPECT_EQ(std::vector<int>(computed.taps, computed.taps + 21), std::vector<int>(pending.taps, pending.taps + 21));
@@ -987,8 +987,8 @@ TEST_F(FamilyTwoAmplitude, AlderXFAmplitudeWritesThePendingTapsAndItsScalingLeve
     EXPECT_EQ(Writes()[3], (std::vector<int>{0x204, 2, 0}));
     EXPECT_EQ(Writes()[4], (std::vector<int>{0x207, 2, 54}));
     EXPECT_EQ(Writes()[5], (std::vector<int>{0x400, 2, 400}));
-    EXPECT_EQ(view.active.advancedAmplitude[2].mainTap, 77) << "the main tap is never written";
-    EXPECT_EQ(view.active.advancedAmplitude[2].scalingLevel, 54);
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[2].mainTap, 77) << "the main tap is never written";
+    EXPECT_EQ(view.self->activeConfig.advancedAmplitude[2].scalingLevel, 54);
 }
 
 TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCalibratedMode) {
@@ -1006,13 +1006,13 @@ TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCal
         auto object = Open(row.model);
         ModelView view(*object, row.model);
         StoreLinearCalibration(row.model, 0, 1);
-        view.active.tapsMode = row.tapsMode;
-        view.active.amplitudeRange[0].calibrationMode = 3;
+        view.self->activeConfig.tapsMode = row.tapsMode;
+        view.self->activeConfig.amplitudeRange[0].calibrationMode = 3;
         AdvancedAmplitude record = Record(5000, -5000, 5000, 1, 1, 90);
         record.taps[0] = 9999;
         int amplitude = -5;
         ASSERT_TRUE(object->SetAdvancedAmplitude(0, record, amplitude, true));
-        EXPECT_EQ(view.active.amplitudeRange[0].calibrationMode, -1);
+        EXPECT_EQ(view.self->activeConfig.amplitudeRange[0].calibrationMode, -1);
         EXPECT_EQ(Status(*object, row.model), kEarlier);
         if (!row.computes) {
             EXPECT_EQ(amplitude, -5);
@@ -1025,7 +1025,7 @@ TEST_F(FamilyTwoAmplitude, AdvancedAmplitudeChecksNothingAndComputesOnlyInTheCal
                                                                6.1150540266041595 * 5000.0 + 12.360784313717126))
                                  : 5000;
         EXPECT_EQ(amplitude, expected);
-        EXPECT_EQ(view.active.amplitude[0], expected);
+        EXPECT_EQ(view.self->activeConfig.amplitude[0], expected);
     }
 }
 
@@ -1037,8 +1037,8 @@ TEST_F(FamilyTwoAmplitude, ApproximateAmplitudeReachesBothCopiesWhateverTheWrite
     EXPECT_EQ(Writes(), (std::vector<std::vector<int>>{{0x400, 12, 345}}));
     NoReplyAt(ztsim::ChannelRegisterAddress(0x400, 6), ztsim::BlockDirection::Write);
     EXPECT_FALSE(model.SaveApproximateAmplitude(6, 321));
-    EXPECT_EQ(view.pending.amplitude[6], 321);
-    EXPECT_EQ(view.active.amplitude[6], 321);
+    EXPECT_EQ(view.self->pendingConfig.amplitude[6], 321);
+    EXPECT_EQ(view.self->activeConfig.amplitude[6], 321);
     EXPECT_EQ(Status(*object, ModelId::HazelEL), kEarlier);
 }
 
@@ -1106,7 +1106,7 @@ TEST(TxOptimisationWindows, EachModelsPlanStaysWithinTheHostsSixteen) {
     for (const Row& row : rows) {
         const FamilyOneModel& model = FamilyTwo(row.model);
         auto object = model.make(nullptr);
-        ModelView(*object, row.model).errorStatus = kEarlier;
+        ModelView(*object, row.model).self->errorStatus = kEarlier;
         std::vector<short> guarded{0x5A5A};
         guarded.insert(guarded.end(), row.taps.begin(), row.taps.end());
         guarded.push_back(0x5A5A);
@@ -1114,7 +1114,7 @@ TEST(TxOptimisationWindows, EachModelsPlanStaysWithinTheHostsSixteen) {
         EXPECT_EQ(std::vector<short>(guarded.begin() + 1, guarded.end() - 1), row.result) << model.name;
         EXPECT_EQ(guarded.front(), 0x5A5A) << model.name;
         EXPECT_EQ(guarded.back(), 0x5A5A) << model.name;
-        EXPECT_EQ(ModelView(*object, row.model).errorStatus, kEarlier) << model.name;
+        EXPECT_EQ(ModelView(*object, row.model).self->errorStatus, kEarlier) << model.name;
     }
 }
 
@@ -1148,7 +1148,7 @@ TEST_F(FamilyTwoAmplitudeExports, InitialisationLoadsTheStoreAndTheLoadsReachThe
     ASSERT_EQ(Open(), BERTMGR_SUCCESS);
     InstanceParams params{};
     ASSERT_EQ(ztbertmgr_initializeInstance(instance_, params), BERTMGR_SUCCESS);
-    EXPECT_TRUE(ModelView(*Record().device, ModelId::MapleELN).calibrationLoaded);
+    EXPECT_TRUE(ModelView(*Record().device, ModelId::MapleELN).self->calibrationLoaded);
     EXPECT_EQ(ztbertmgr_get_calIsValid(instance_), BERTMGR_SUCCESS);
 
     double noise[2] = {};
@@ -1213,15 +1213,15 @@ TEST_F(FamilyThreeChannels, AdvancedAmplitudeLimits) {
         int amplitude = -5;
         a.postEmphasis = 1001;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
-        EXPECT_EQ(s.View().errorStatus, kStatusOutOfRange);
+        EXPECT_EQ(s.View().self->errorStatus, kStatusOutOfRange);
         a.postEmphasis = 0;
         a.innerLevel = 400;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         // In NRZ the levels are neither tested nor written.
-        s.View().active.eyeMode = NRZ;
+        s.View().self->activeConfig.eyeMode = NRZ;
         EXPECT_TRUE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x203, 0)), 0);
-        EXPECT_EQ(s.View().active.amplitudeRange[0].calibrationMode, -1);
+        EXPECT_EQ(s.View().self->activeConfig.amplitudeRange[0].calibrationMode, -1);
         a.scalingLevel = 75;
         EXPECT_FALSE(s->SetAdvancedAmplitude(0, a, amplitude, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x207, 0)), 1);
@@ -1248,7 +1248,7 @@ TEST_F(FamilyThreeChannels, TapsWriterByModelAndApply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << zttest::ModelOf(c.model).name << " taps " << c.taps << " apply " << c.apply);
         Subject s = Ready(c.model);
-        s.View().active.tapsMode = c.taps;
+        s.View().self->activeConfig.tapsMode = c.taps;
         AdvancedAmplitude a;
         a.preEmphasis = -10;
         a.mainTap = 900;
@@ -1262,7 +1262,7 @@ TEST_F(FamilyThreeChannels, TapsWriterByModelAndApply) {
         ASSERT_FALSE(writes.empty());
         for (const auto& block : writes[0].blocks) registers.push_back(block.registerNumber);
         EXPECT_EQ(registers, c.registers);
-        const AdvancedAmplitude& active = s.View().active.advancedAmplitude[0];
+        const AdvancedAmplitude& active = s.View().self->activeConfig.advancedAmplitude[0];
         EXPECT_EQ(active.scalingLevel, 90);
         if (c.taps == _7TAPS) {
             EXPECT_EQ(active.taps[5], 50);
@@ -1277,23 +1277,23 @@ TEST_F(FamilyThreeChannels, AmplitudeAtTheCalibratedEnds) {
         SCOPED_TRACE(zttest::ModelOf(id).name);
         Subject s = Ready(id);
         ModelView m = s.View();
-        m.calibrationLoaded = true;
-        m.calibrationValid = true;
-        m.active.lineRate = 26.5625;  // below the threshold: mode 1
-        m.calibrationCoefficients[0][1][4] = 200.0;
-        m.calibrationCoefficients[0][1][5] = 450.0;
+        m.self->calibrationLoaded = true;
+        m.self->calibrationValid = true;
+        m.self->activeConfig.lineRate = 26.5625;  // below the threshold: mode 1
+        m.self->calibrationCoefficients[0][1][4] = 200.0;
+        m.self->calibrationCoefficients[0][1][5] = 450.0;
         for (const int v : {200, 450}) {
             EXPECT_TRUE(s->SetAmplitude(0, v, true)) << v;
-            EXPECT_EQ(m.active.amplitudeRange[0].calibrationMode, 1);
-            EXPECT_EQ(m.active.amplitude[0], v);
+            EXPECT_EQ(m.self->activeConfig.amplitudeRange[0].calibrationMode, 1);
+            EXPECT_EQ(m.self->activeConfig.amplitude[0], v);
         }
         for (const int v : {199, 451}) {
             EXPECT_FALSE(s->SetAmplitude(0, v, true)) << v;
-            EXPECT_EQ(m.errorStatus, kStatusOutOfRange);
+            EXPECT_EQ(m.self->errorStatus, kStatusOutOfRange);
         }
-        m.calibrationCoefficients[0][1][5] = std::numeric_limits<double>::quiet_NaN();
+        m.self->calibrationCoefficients[0][1][5] = std::numeric_limits<double>::quiet_NaN();
         EXPECT_FALSE(s->SetAmplitude(0, 300, true));
-        EXPECT_EQ(m.errorStatus, kStatusInvalidCalibration);
+        EXPECT_EQ(m.self->errorStatus, kStatusInvalidCalibration);
     }
 }
 
@@ -1319,7 +1319,7 @@ TEST_F(FamilyThreeChannels, TransmitterOptimisation) {
         EXPECT_FALSE(s->SetTXOptimization(taps.data()));
         EXPECT_EQ(std::vector<short>(taps.begin(), taps.begin() + 7), c.out);
         EXPECT_EQ(std::vector<short>(taps.begin() + 7, taps.end()), std::vector<short>(c.in.begin() + 7, c.in.end()));
-        EXPECT_EQ(s.View().errorStatus, kEarlier);
+        EXPECT_EQ(s.View().self->errorStatus, kEarlier);
         EXPECT_TRUE(Requests().empty());
     }
 }
@@ -1491,11 +1491,11 @@ TEST_F(FamilyThreeNoiseJitter, TapsScaleTheSideTapsWithTheMainTapFound) {
             SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " q1 " + std::to_string(row.q1));
             Subject s = Start(id);
             ModelView v = View(s, id);
-            v.calibrationLoaded = v.calibrationValid = true;
+            v.self->calibrationLoaded = v.self->calibrationValid = true;
             const double table[] = {0, 0, 100, 0, 0, 100000};
-            std::memcpy(v.calibrationCoefficients[1][3], table, sizeof table);
+            std::memcpy(v.self->calibrationCoefficients[1][3], table, sizeof table);
             const int32_t settings[] = {100, row.q1, 200, 400, 900, 50};
-            std::memcpy(v.optimalSettings[1][3], settings, sizeof settings);
+            std::memcpy(v.self->optimalSettings[1][3], settings, sizeof settings);
             const AdvancedAmplitude r = Model(s).CalculateFFETaps(70050, 1, static_cast<IBERT_CALIBRATION_MODES>(3));
             EXPECT_EQ(r.mainTap, 700);
             EXPECT_EQ(r.preEmphasis, row.pre);

@@ -113,8 +113,8 @@ protected:
         Sim().SetProfile(BoardProfile(row.board, row.channels));
         auto object = model.make(Connection(), trace_);
         ModelView view(*object, model.id);
-        view.channels = channels;
-        for (int c = 0; c < kMaxChannels; ++c) view.active.amplitudeRange[c].maximum = 1000;
+        view.self->numberOfChannels = channels;
+        for (int c = 0; c < kMaxChannels; ++c) view.self->activeConfig.amplitudeRange[c].maximum = 1000;
         return object;
     }
     bool Run(IBert& object, bool rx, bool advanced) {
@@ -195,8 +195,8 @@ TEST_F(ApplyToAllTest, LaterModelsClampTheAmplitudeToTheChannelsMaximum) {
     for (const RecordingModel& model : kModels) {
         auto object = Make(model, 2);
         ModelView view(*object, model.id);
-        view.active.amplitudeRange[0].maximum = 300;
-        view.active.amplitudeRange[1].maximum = 500;
+        view.self->activeConfig.amplitudeRange[0].maximum = 300;
+        view.self->activeConfig.amplitudeRange[1].maximum = 500;
         trace_.amplitudes.clear();
         ConfigurationSettingForAllTXIbert s = TxRecord(false);
         ASSERT_TRUE(object->ApplyToAllTxChannels(s, false)) << model.Name();
@@ -223,7 +223,7 @@ TEST_F(ApplyToAllTest, ComputedAmplitudeIsTheLastChannels) {
     EXPECT_NE(lastChannel, object->CalculateAmplitude(s.advancedAmplitude, 1, static_cast<IBERT_CALIBRATION_MODES>(0)));
 
     // Outside the 3-tap mode the record's amplitude stays as the host left it.
-    ModelView(*object, model.id).active.tapsMode = _7TAPS;
+    ModelView(*object, model.id).self->activeConfig.tapsMode = _7TAPS;
     s.amplitudeResult = -5;
     ASSERT_TRUE(object->ApplyToAllTxChannels(s, false));
     EXPECT_EQ(s.amplitudeResult, -5);
@@ -371,8 +371,8 @@ protected:
         trace_.recordReApply = true;
         auto object = MakeFor(id, Connection(), trace_);
         ModelView view(*object, id);
-        view.channels = channels;
-        for (int c = 0; c < kMaxChannels; ++c) view.active.amplitudeRange[c].maximum = 1000;
+        view.self->numberOfChannels = channels;
+        for (int c = 0; c < kMaxChannels; ++c) view.self->activeConfig.amplitudeRange[c].maximum = 1000;
         return object;
     }
     bool Run(IBert& object, bool rx, bool advanced, bool apply = false) {
@@ -523,8 +523,8 @@ TEST_F(FamilyTwoApplyToAll, ReceiverDspRegisterAndClose) {
         trace_.words.clear();
         ASSERT_TRUE(object->ApplyToAllRxChannels(s, true)) << name;
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(0x21B, 1)), 9) << name;
-        EXPECT_EQ(view.pending.dspMode[1], 9) << name;
-        EXPECT_EQ(view.active.dspMode[1], id == ModelId::HazelEL ? 9 : 0) << name;
+        EXPECT_EQ(view.self->pendingConfig.dspMode[1], 9) << name;
+        EXPECT_EQ(view.self->activeConfig.dspMode[1], id == ModelId::HazelEL ? 9 : 0) << name;
         EXPECT_EQ(Sim().CountWrites(0x1500), 1) << name;
         if (id == ModelId::AlderXF) {
             EXPECT_EQ(trace_.Text(), "rxp0^ ctle0 ~100 rxp1^ ctle1 ~100 ~1000 reapply0") << name;
@@ -664,7 +664,7 @@ TEST_F(FamilyThreeChannels, ApplyToAllOrderPausesAndExits) {
         trace.failCall = c.failCall;
         auto object = MakeRecording(c.model, Connection(), trace);
         ModelView view(*object, c.model);
-        view.channels = 2;
+        view.self->numberOfChannels = 2;
         bool ok = false;
         if (c.rx) {
             ConfigurationSettingForAllRXIbert rx;
@@ -687,7 +687,7 @@ TEST_F(FamilyThreeChannels, ApplyToAllOrderPausesAndExits) {
     for (ModelId id : {kMaple, kAlder}) {
         zttest::CallTrace trace;
         auto object = MakeRecording(id, Connection(), trace);
-        ModelView(*object, id).channels = 0;
+        ModelView(*object, id).self->numberOfChannels = 0;
         ConfigurationSettingForAllRXIbert rx;
         ConfigurationSettingForAllTXIbert tx;
         EXPECT_TRUE(object->ApplyToAllRxChannels(rx, true));

@@ -58,7 +58,7 @@ TEST_P(StoreRead, OneReadPerChannelGroupLowModeFirstThenTheChecksumThenEverythin
     const StoreReadRow& row = GetParam();
     const Model& model = *row.model;
     auto object = Make(model);
-    ModelView(*object, model.id).errorStatus = kUntouched;
+    ModelView(*object, model.id).self->errorStatus = kUntouched;
     auto store = Store(model);
     store.FillAll();
     const int modes[2] = {model.lowCalibrationMode, model.highCalibrationMode};
@@ -107,7 +107,7 @@ TEST_P(StoreRead, OneReadPerChannelGroupLowModeFirstThenTheChecksumThenEverythin
     }
     EXPECT_TRUE(Sim().Log().empty());
     // Families one and three set status 1 on entry; family two leaves it.
-    EXPECT_EQ(ModelView(*object, model.id).errorStatus, model.family == Family::Two ? kUntouched : kStatusFailed);
+    EXPECT_EQ(ModelView(*object, model.id).self->errorStatus, model.family == Family::Two ? kUntouched : kStatusFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, StoreRead, ::testing::ValuesIn(StoreReadRows()), zttest::RowName<StoreReadRow>);
@@ -164,7 +164,7 @@ TEST_P(NoSideCalibration, LoadsAnswerNotSupportedWithoutTraffic) {
     };
     Sim().ClearLog();
     for (const auto& call : calls) {
-        ModelView(*object, model.id).errorStatus = kUntouched;
+        ModelView(*object, model.id).self->errorStatus = kUntouched;
         EXPECT_FALSE(call(*object));
         EXPECT_EQ(object->GetErrorStatus(), kStatusNotSupported);
     }
@@ -284,8 +284,8 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_FALSE(object->GetCalIsValid());
     ModelView view(*object, ModelId::AlderE);
-    EXPECT_FALSE(view.calibrationLoaded);
-    EXPECT_EQ(view.calibrationCoefficients[0][1][0], ztsim::SimCalibrationStore::SampleTable(0, 1)[0]);
+    EXPECT_FALSE(view.self->calibrationLoaded);
+    EXPECT_EQ(view.self->calibrationCoefficients[0][1][0], ztsim::SimCalibrationStore::SampleTable(0, 1)[0]);
     // Not loaded: a load without refresh reads the instrument again.
     Sim().ClearLog();
     EXPECT_EQ(CachedTable(*object, 0, 1), (std::vector<double>{1, 2, 3, 4, 5, 6}));
@@ -293,7 +293,7 @@ TEST_F(CalibrationStoreTest, FailedTableReadClearsBothFlagsAndKeepsTheCaches) {
     // The next load without force reads again and succeeds.
     EXPECT_TRUE(object->InitializeCalibrations(false));
     EXPECT_TRUE(object->GetCalIsValid());
-    EXPECT_EQ(view.calibrationCoefficients[0][1][0], 1.0);
+    EXPECT_EQ(view.self->calibrationCoefficients[0][1][0], 1.0);
 }
 
 TEST_F(CalibrationStoreTest, FailedChecksumReadStillCachesTheTablesJustReceived) {
@@ -432,11 +432,11 @@ class FamilyTwoStore : public zttest::CalibrationStoreTest {
 protected:
     std::unique_ptr<IBert> Open(const FamilyOneModel& model) {
         auto object = Make(model);
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         return object;
     }
     std::unique_ptr<IBert> Open(ModelId id) { return Open(Kind(id)); }
-    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).errorStatus; }
+    static int32_t Status(IBert& object, ModelId id) { return ModelView(object, id).self->errorStatus; }
     // A model of either family.
     static const FamilyOneModel& Kind(ModelId id) {
         return zttest::ModelOf(id);
@@ -446,7 +446,7 @@ protected:
     static int32_t EntryStatus(ModelId id) {
         return zttest::ModelOf(id).family == zttest::Family::Two ? kEarlier : kStatusFailed;
     }
-    static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).calibrationLoaded; }
+    static bool Loaded(IBert& object, ModelId id) { return ModelView(object, id).self->calibrationLoaded; }
     static TableModel& Model(IBert& object) { return dynamic_cast<TableModel&>(object); }
 };
 
@@ -535,19 +535,19 @@ TEST_P(StoreOfEveryModel, SavesAndLoadsStayWithinTheTables) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sim().ClearLog();
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         EXPECT_FALSE(object->SaveCalibrationValues(row.channel, row.mode, std::vector<double>(row.values, 1.0), false));
         EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
-        ModelView(*object, model.id).errorStatus = kEarlier;
+        ModelView(*object, model.id).self->errorStatus = kEarlier;
         EXPECT_FALSE(object->SaveOptimalSettings(row.channel, row.mode, std::vector<int>(row.values, 1), false));
         EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
         if (row.values == 1) {
             std::vector<double> values{7.0};
             std::vector<int> settings{7};
-            ModelView(*object, model.id).errorStatus = kEarlier;
+            ModelView(*object, model.id).self->errorStatus = kEarlier;
             EXPECT_FALSE(object->LoadCalibrationValues(row.channel, row.mode, values, true));
             EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
-            ModelView(*object, model.id).errorStatus = kEarlier;
+            ModelView(*object, model.id).self->errorStatus = kEarlier;
             EXPECT_FALSE(object->LoadOptimalSettings(row.channel, row.mode, settings, false));
             EXPECT_EQ(Status(*object, model.id), kStatusOutOfRange);
             EXPECT_EQ(values, std::vector<double>{7.0});
@@ -582,13 +582,13 @@ TEST_F(FamilyTwoStore, HazelELsSecondRequestFailingClearsBothFlags) {
     EXPECT_EQ(Status(*object, model.id), kEarlier);
     // Neither half reached the caches.
     ModelView view(*object, model.id);
-    EXPECT_EQ(view.calibrationCoefficients[3][1][0], ztsim::SimCalibrationStore::SampleTable(3, 1)[0]);
-    EXPECT_EQ(view.calibrationCoefficients[12][1][0], ztsim::SimCalibrationStore::SampleTable(12, 1)[0]);
+    EXPECT_EQ(view.self->calibrationCoefficients[3][1][0], ztsim::SimCalibrationStore::SampleTable(3, 1)[0]);
+    EXPECT_EQ(view.self->calibrationCoefficients[12][1][0], ztsim::SimCalibrationStore::SampleTable(12, 1)[0]);
 
     // The next load without force reads again, both halves.
     EXPECT_TRUE(object->InitializeCalibrations(false));
     EXPECT_TRUE(object->GetCalIsValid());
-    EXPECT_EQ(view.calibrationCoefficients[12][1][0], 1.0);
+    EXPECT_EQ(view.self->calibrationCoefficients[12][1][0], 1.0);
 }
 
 TEST_F(FamilyTwoStore, FailedChecksumReadCachesTheTablesNotVouchedFor) {
@@ -927,10 +927,10 @@ TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationLoadsInThreeExchangesOnce) {
         EXPECT_EQ(requests[1].blocks[0].address, ztsim::ChannelRegisterAddress(0x5800, 0));
         EXPECT_EQ(requests[2].blocks[0].address, ztsim::ChannelRegisterAddress(0x50F1, 0));
         EXPECT_EQ(requests[2].blocks[0].length, 20);
-        EXPECT_TRUE(v.jitterCalibrationLoaded);
+        EXPECT_TRUE(v.self->jitterCalibrationLoaded);
         EXPECT_TRUE(s->GetJitterCalIsValid());
-        EXPECT_EQ(v.calibrationFrequencies, kFrequencies);
-        EXPECT_EQ(v.sjCalibration[1][6 + 3], FixtureSlot(1, 0, 1).c3);
+        EXPECT_EQ(v.self->calibrationFrequencies, kFrequencies);
+        EXPECT_EQ(v.self->sjCalibration[1][6 + 3], FixtureSlot(1, 0, 1).c3);
         Sim().ClearLog();
         EXPECT_TRUE(s->InitializeJitterCalibrations(false));
         EXPECT_TRUE(Sim().Log().empty());
@@ -946,19 +946,19 @@ TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationStopsAtANaNOrAFailedTable) {
         // A NaN at FM entry 5: entries 0 to 5 replaced, the rest, the PM table and the list unread.
         Subject s = Start(id);
         ModelView v = View(s, id);
-        for (double& value : v.sjCalibration[0]) value = -7.0;
-        v.sjCalibration[1][0] = -7.0;
+        for (double& value : v.self->sjCalibration[0]) value = -7.0;
+        v.self->sjCalibration[1][0] = -7.0;
         Store(id).WriteSjEntry(0, 0, 5, kNaN);
         *s.errorStatus = kEarlier;
         EXPECT_TRUE(s->InitializeJitterCalibrations(true));
         EXPECT_EQ(Requests().size(), 1u);
-        EXPECT_TRUE(v.jitterCalibrationLoaded);
-        EXPECT_FALSE(v.jitterCalibrationValid);
-        EXPECT_EQ(v.sjCalibration[0][4], 10.0);
-        EXPECT_TRUE(std::isnan(v.sjCalibration[0][5]));
-        EXPECT_EQ(v.sjCalibration[0][6], -7.0);
-        EXPECT_EQ(v.sjCalibration[1][0], -7.0);
-        EXPECT_TRUE(v.calibrationFrequencies.empty());
+        EXPECT_TRUE(v.self->jitterCalibrationLoaded);
+        EXPECT_FALSE(v.self->jitterCalibrationValid);
+        EXPECT_EQ(v.self->sjCalibration[0][4], 10.0);
+        EXPECT_TRUE(std::isnan(v.self->sjCalibration[0][5]));
+        EXPECT_EQ(v.self->sjCalibration[0][6], -7.0);
+        EXPECT_EQ(v.self->sjCalibration[1][0], -7.0);
+        EXPECT_TRUE(v.self->calibrationFrequencies.empty());
         EXPECT_EQ(*s.errorStatus, kEarlier);
 
         // A failed PM table after a good FM table: neither flag, false, the FM table kept.
@@ -967,9 +967,9 @@ TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationStopsAtANaNOrAFailedTable) {
         const int fault = NoReplyAt(ztsim::ChannelRegisterAddress(0x5800, 0), ztsim::BlockDirection::Read);
         EXPECT_FALSE(t->InitializeJitterCalibrations(false));
         EXPECT_EQ(Sim().FaultFired(fault), 1);
-        EXPECT_FALSE(w.jitterCalibrationLoaded);
-        EXPECT_FALSE(w.jitterCalibrationValid);
-        EXPECT_EQ(w.sjCalibration[0][3], FixtureSlot(0, 0, 0).c3);
+        EXPECT_FALSE(w.self->jitterCalibrationLoaded);
+        EXPECT_FALSE(w.self->jitterCalibrationValid);
+        EXPECT_EQ(w.self->sjCalibration[0][3], FixtureSlot(0, 0, 0).c3);
     }
 }
 
@@ -980,11 +980,11 @@ TEST_F(FamilyThreeNoiseJitter, NoiseCalibrationStopsAtANaNAndKeepsNothingAfterAF
     Store(id).WriteNoiseEntry(2, 1, kNaN);
     ASSERT_TRUE(s->InitializeNoiseCalibrations(false));
     EXPECT_EQ(Requests().size(), 3u) << "channels 3 to 7 are not read";
-    EXPECT_TRUE(v.noiseCalibrationLoaded);
+    EXPECT_TRUE(v.self->noiseCalibrationLoaded);
     EXPECT_FALSE(s->GetNoiseCalIsValid());
-    EXPECT_EQ(v.noiseCalibration[1][1], 110.2);
-    EXPECT_TRUE(std::isnan(v.noiseCalibration[2][1]));
-    EXPECT_EQ(v.noiseCalibration[3][0], 0.0);
+    EXPECT_EQ(v.self->noiseCalibration[1][1], 110.2);
+    EXPECT_TRUE(std::isnan(v.self->noiseCalibration[2][1]));
+    EXPECT_EQ(v.self->noiseCalibration[3][0], 0.0);
     Sim().ClearLog();
     EXPECT_TRUE(s->InitializeNoiseCalibrations(false));
     EXPECT_TRUE(Sim().Log().empty());
@@ -996,9 +996,9 @@ TEST_F(FamilyThreeNoiseJitter, NoiseCalibrationStopsAtANaNAndKeepsNothingAfterAF
     EXPECT_FALSE(t->InitializeNoiseCalibrations(false));
     EXPECT_EQ(Sim().FaultFired(fault), 1);
     EXPECT_EQ(Requests().size(), 8u);
-    EXPECT_FALSE(w.noiseCalibrationLoaded);
-    EXPECT_FALSE(w.noiseCalibrationValid);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(w.noiseCalibration[c][0], 0.0) << c;
+    EXPECT_FALSE(w.self->noiseCalibrationLoaded);
+    EXPECT_FALSE(w.self->noiseCalibrationValid);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(w.self->noiseCalibration[c][0], 0.0) << c;
     EXPECT_EQ(*t.errorStatus, kEarlier);
 }
 

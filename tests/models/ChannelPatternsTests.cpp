@@ -470,12 +470,12 @@ TEST_F(FamilyTwoChannels, PatternsByCapabilityInversionAndCode) {
             SCOPED_TRACE(std::string(model.name) + " " + row.name);
             Subject s = Ready(model.id);
             if (row.bitClear) {
-                s.View().optionWords[row.generator ? 20 : 21] = 0;
+                s.View().self->fwOptionWords[row.generator ? 20 : 21] = 0;
                 ztsim::Profile p = Sim().GetProfile();
                 p.capabilityWords[row.generator ? 20 : 21] = 0;
                 Sim().SetProfile(p);
             }
-            ConfigurationSettings& active = s.View().active;
+            ConfigurationSettings& active = s.View().self->activeConfig;
             bool& flag = row.generator ? active.txInvert[row.channel] : active.rxInvert[row.channel];
             flag = true;
             PatternConfig pattern;
@@ -485,7 +485,7 @@ TEST_F(FamilyTwoChannels, PatternsByCapabilityInversionAndCode) {
                                           : s->SetRxPattern(row.channel, pattern, false);
             const auto requests = Requests();
             // The capability read is the only status the pattern setters leave.
-            EXPECT_EQ(s.View().errorStatus, kStatusFailed);
+            EXPECT_EQ(s.View().self->errorStatus, kStatusFailed);
             if (row.code < 0) {
                 EXPECT_FALSE(ok);
                 EXPECT_TRUE(requests.empty());
@@ -542,9 +542,9 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternRewriteByModel) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {
         SCOPED_TRACE(model.name);
         Subject s = Ready(model.id);
-        s.View().active.userPattern[0] = single;
-        s.View().pending.userPattern[0] = UserDefinedPatternDefinition{}; // the active copy counts
-        s.View().pending.userDoublePattern[0] = twice;
+        s.View().self->activeConfig.userPattern[0] = single;
+        s.View().self->pendingConfig.userPattern[0] = UserDefinedPatternDefinition{}; // the active copy counts
+        s.View().self->pendingConfig.userDoublePattern[0] = twice;
         PatternConfig pattern;
         pattern.patternType = USERDEFINED;
         ASSERT_TRUE(s->SetTxPattern(0, pattern, true));
@@ -578,11 +578,11 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
         SCOPED_TRACE(model.name);
         Subject s = Ready(model.id);
         ModelView v = s.View();
-        v.active.txPattern[2] = PRBS31;
+        v.self->activeConfig.txPattern[2] = PRBS31;
         if (model.id == ModelId::AlderXF) {
             // Only the double-length form; the single one is the generic refusal.
             EXPECT_FALSE(s->SetUserDefinedPattern(2, SamplePattern(), true));
-            EXPECT_EQ(v.errorStatus, kStatusNotSupported);
+            EXPECT_EQ(v.self->errorStatus, kStatusNotSupported);
             EXPECT_TRUE(Requests().empty());
             auto* alder = dynamic_cast<AlderXF*>(s.object.get());
             ASSERT_NE(alder, nullptr);
@@ -591,8 +591,8 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].Find(TxPat, 2)->Value(), 8);
             EXPECT_EQ(requests[0].Find(User3, 2)->words, Quad(DoublePatternValue(SampleDouble(), 3)));
-            EXPECT_EQ(DoublePatternValue(v.active.userDoublePattern[2], 3), DoublePatternValue(SampleDouble(), 3));
-            EXPECT_EQ(v.active.txPattern[2], PRBS31); // the generator's recorded type stays
+            EXPECT_EQ(DoublePatternValue(v.self->activeConfig.userDoublePattern[2], 3), DoublePatternValue(SampleDouble(), 3));
+            EXPECT_EQ(v.self->activeConfig.txPattern[2], PRBS31); // the generator's recorded type stays
             continue;
         }
         ASSERT_TRUE(s->SetUserDefinedPattern(2, SamplePattern(), false));
@@ -602,9 +602,9 @@ TEST_F(FamilyTwoChannels, UserDefinedPatternSetters) {
         EXPECT_EQ(requests[0].Find(User1, 2)->words, Quad(SamplePattern().secondWord));
         EXPECT_EQ(requests[0].Find(UserB1, 2)->Value(), 0x22);
         // Every field reaches the active copy.
-        EXPECT_EQ(v.active.userPattern[2].secondWord, SamplePattern().secondWord);
-        EXPECT_EQ(v.active.userPattern[2].secondByte, 0x22);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->activeConfig.userPattern[2].secondWord, SamplePattern().secondWord);
+        EXPECT_EQ(v.self->activeConfig.userPattern[2].secondByte, 0x22);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
     }
 }
 
@@ -663,8 +663,8 @@ TEST_F(FamilyThreeChannels, UserPatternFieldsAndTheGeneratorRewrite) {
             {0x22C, 0x1122}, {0x22D, 0x3344}, {0x22E, 0x5566}, {0x22F, 0x7788}, {0x230, 0x0102},
             {0x233, 0x0708}, {0x24C, 0x9A},   {0x24D, 0xBC}};
         for (const auto& e : expected) EXPECT_EQ(Sim().Word(ChannelAddress(e.first, 3)), e.second) << e.first;
-        EXPECT_EQ(s.View().active.userPattern[3].secondByte, 0xBC);
-        EXPECT_NE(s.View().active.txPattern[3], USERDEFINED);
+        EXPECT_EQ(s.View().self->activeConfig.userPattern[3].secondByte, 0xBC);
+        EXPECT_NE(s.View().self->activeConfig.txPattern[3], USERDEFINED);
     }
 }
 

@@ -75,14 +75,14 @@ TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
          kStatusNotSupported},
         {"amplitude in seven-tap mode",
          [](IBert& b, ModelView m) {
-             m.active.tapsMode = _7TAPS;
+             m.self->activeConfig.tapsMode = _7TAPS;
              return b.SetAmplitude(0, 300, true);
          },
          kStatusFailed, kStatusNotSupported},
         {"amplitude without a valid calibration",
          [](IBert& b, ModelView m) {
-             m.calibrationLoaded = true;
-             m.calibrationValid = false;
+             m.self->calibrationLoaded = true;
+             m.self->calibrationValid = false;
              return b.SetAmplitude(0, 300, true);
          },
          kStatusFailed, kStatusInvalidCalibration},
@@ -94,7 +94,7 @@ TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
             SCOPED_TRACE(::testing::Message() << zttest::ModelOf(id).name << ": " << c.name);
             Subject s = Ready(id);
             EXPECT_FALSE(c.call(*s.object, s.View()));
-            EXPECT_EQ(s.View().errorStatus, id == kMaple ? c.maple : c.alder);
+            EXPECT_EQ(s.View().self->errorStatus, id == kMaple ? c.maple : c.alder);
         }
     }
 }
@@ -157,12 +157,12 @@ TEST_F(FamilyTwoChannels, CtleByModel) {
         const bool offered = model.id != ModelId::BirchE && model.id != ModelId::Cedar;
         EXPECT_EQ(s->SetCTLE(2, 0x12345, false), offered);
         if (!offered) {
-            EXPECT_EQ(v.errorStatus, kStatusNotSupported);
+            EXPECT_EQ(v.self->errorStatus, kStatusNotSupported);
             EXPECT_TRUE(Requests().empty());
             continue;
         }
         EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 2)), 0x2345);
-        EXPECT_EQ(v.active.ctle[2], 0x12345);
+        EXPECT_EQ(v.self->activeConfig.ctle[2], 0x12345);
         // AlderXF strobes, pauses 2 s and re-applies on every call.
         const bool alder = model.id == ModelId::AlderXF;
         EXPECT_EQ(Sim().CountWrites(0x1500), alder ? 1 : 0);
@@ -176,8 +176,8 @@ TEST_F(FamilyTwoChannels, CtleByModel) {
     EXPECT_EQ(Sim().CountWrites(0x1500), 0);
     NoReplyAt(0x1500);
     EXPECT_FALSE(s->SetCTLE(1, 7, false));
-    EXPECT_EQ(s.View().pending.ctle[1], 7);
-    EXPECT_EQ(s.View().active.ctle[1], 0);
+    EXPECT_EQ(s.View().self->pendingConfig.ctle[1], 7);
+    EXPECT_EQ(s.View().self->activeConfig.ctle[1], 0);
 }
 
 } // namespace family_two

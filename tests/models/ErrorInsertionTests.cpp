@@ -421,7 +421,7 @@ TEST_F(FamilyTwoChannels, ErrorInsertionWordsByModel) {
         SCOPED_TRACE(FamilyTwo(row.id).name);
         Subject s = Ready(row.id);
         ModelView v = s.View();
-        v.pending.eyeMode = NRZ;
+        v.self->pendingConfig.eyeMode = NRZ;
         ErrorStruct setting;
         setting.mode = 3;
         setting.index = 200;
@@ -431,25 +431,25 @@ TEST_F(FamilyTwoChannels, ErrorInsertionWordsByModel) {
         ASSERT_EQ(requests.size(), 2u); // the stop, then the setting
         EXPECT_EQ(zttest::BlockWords(requests[0], 5), (zttest::RegisterWords{{InsRun, 0}}));
         EXPECT_EQ(zttest::BlockWords(requests[1], 5), (zttest::RegisterWords{{InsControl, row.control}, {InsRun, row.run}}));
-        EXPECT_TRUE(v.active.errorInsertionOn[5]);
-        EXPECT_FALSE(v.pending.errorInsertionOn[5]);
-        EXPECT_EQ(v.active.errorInsertionIndex[5], 200);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_TRUE(v.self->activeConfig.errorInsertionOn[5]);
+        EXPECT_FALSE(v.self->pendingConfig.errorInsertionOn[5]);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionIndex[5], 200);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
 
         // A mode whose bit the signalling's word lacks: refused before any traffic.
         Sim().ClearLog();
         setting.mode = 2;
         EXPECT_FALSE(s->SetErrorInsertion(5, setting, false));
         EXPECT_TRUE(Requests().empty());
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
         // A failed stop: the pending setting is kept, nothing else is sent.
-        v.pending.eyeMode = PAM4;
+        v.self->pendingConfig.eyeMode = PAM4;
         NoReplyAt(ztsim::ChannelRegisterAddress(InsRun, 5));
         Sim().ClearLog();
         EXPECT_FALSE(s->SetErrorInsertion(5, setting, false));
         EXPECT_EQ(Requests().size(), 1u);
-        EXPECT_EQ(v.pending.errorInsertionMode[5], 2);
-        EXPECT_TRUE(v.active.errorInsertionOn[5]);
+        EXPECT_EQ(v.self->pendingConfig.errorInsertionMode[5], 2);
+        EXPECT_TRUE(v.self->activeConfig.errorInsertionOn[5]);
     }
 }
 
@@ -492,16 +492,16 @@ TEST_F(FamilyTwoChannels, ErrorRateStartsTheSettingOrRefusesWithoutTraffic) {
         SCOPED_TRACE(FamilyTwo(id).name);
         Subject s = Ready(id);
         ModelView v = s.View();
-        v.active.lineRate = 26.5625;
-        v.active.eyeMode = PAM4;
-        v.pending.eyeMode = PAM4;
+        v.self->activeConfig.lineRate = 26.5625;
+        v.self->activeConfig.eyeMode = PAM4;
+        v.self->pendingConfig.eyeMode = PAM4;
         double obtained = -1.0;
         ASSERT_TRUE(s->SetErrorRate(0, 100.0, obtained, false));
         EXPECT_NEAR(obtained, 99.859, 5e-4);
         // BirchE's index limit of 127 does not bound the search; the limit is 255.
-        EXPECT_EQ(v.active.errorInsertionIndex[0], 132);
-        EXPECT_EQ(v.active.errorInsertionLimit[0], 255);
-        EXPECT_EQ(v.active.errorInsertionMode[0], 3);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionIndex[0], 132);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionLimit[0], 255);
+        EXPECT_EQ(v.self->activeConfig.errorInsertionMode[0], 3);
         for (double refused : {1000.5, std::numeric_limits<double>::quiet_NaN(), 0.0, -3.0}) {
             Sim().ClearLog();
             obtained = -1.0;
@@ -559,16 +559,16 @@ TEST_F(FamilyThreeChannels, ErrorInsertionWordsAndIndexLimit) {
         ASSERT_TRUE(s->SetErrorInsertion(2, e, true));
         EXPECT_EQ(Sim().Word(ChannelAddress(0x22A, 2)), 7 * 256 + 3);
         EXPECT_EQ(Sim().Word(ChannelAddress(0x22B, 2)), 0x8009);
-        EXPECT_TRUE(s.View().active.errorInsertionOn[2]);
-        EXPECT_FALSE(s.View().pending.errorInsertionOn[2]);
+        EXPECT_TRUE(s.View().self->activeConfig.errorInsertionOn[2]);
+        EXPECT_FALSE(s.View().self->pendingConfig.errorInsertionOn[2]);
         // A failed stop: false, no insertion words, the pending values stored.
         Sim().ClearLog();
         NoReplyAt(ChannelAddress(0x22B, 2), ztsim::BlockDirection::Write);
         e.index = 8;
         EXPECT_FALSE(s->SetErrorInsertion(2, e, true));
         EXPECT_EQ(Sim().CountWrites(ChannelAddress(0x22A, 2)), 0);
-        EXPECT_EQ(s.View().pending.errorInsertionIndex[2], 8);
-        EXPECT_EQ(s.View().active.errorInsertionIndex[2], 7);
+        EXPECT_EQ(s.View().self->pendingConfig.errorInsertionIndex[2], 8);
+        EXPECT_EQ(s.View().self->activeConfig.errorInsertionIndex[2], 7);
     }
 }
 
@@ -596,9 +596,9 @@ TEST_F(FamilyThreeChannels, ErrorRateThroughTheModel) {
                               Case{416.0, true}}) {
             SCOPED_TRACE(::testing::Message() << zttest::ModelOf(id).name << " " << c.rate);
             Subject s = Ready(id);
-            s.View().active.lineRate = 53.125;
-            s.View().active.eyeMode = PAM4;
-            s.View().pending.eyeMode = PAM4;
+            s.View().self->activeConfig.lineRate = 53.125;
+            s.View().self->activeConfig.eyeMode = PAM4;
+            s.View().self->pendingConfig.eyeMode = PAM4;
             double obtained = -1.0;
             EXPECT_EQ(s->SetErrorRate(0, c.rate, obtained, true), c.accepted);
             EXPECT_EQ(obtained > 0.0, c.accepted);

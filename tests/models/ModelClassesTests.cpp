@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ModelClassConstants, ::testing::ValuesIn(AllFif
 TEST(ModelClassFlags, SpruceFXAnswersElnWithoutItsFlagByte) {
     auto spruce = ModelNamed("SpruceFX").make(nullptr);
     EXPECT_TRUE(spruce->GetELNStatus());
-    EXPECT_FALSE(ModelView(*spruce, ModelId::SpruceFX).eln);
+    EXPECT_FALSE(ModelView(*spruce, ModelId::SpruceFX).self->elnVariant);
 }
 
 // The family-three classes' copy of a host array.

@@ -77,13 +77,13 @@ protected:
     std::unique_ptr<IBert> Make(uint32_t firmware = 0x000104) {
         Sim().SetProfile(ProfileOf(M(), firmware));
         auto object = M().make(Connection());
-        View(*object).errorStatus = kEarlier;
+        View(*object).self->errorStatus = kEarlier;
         Sim().ClearLog();
         pacing_.Clear();
         return object;
     }
     ModelView View(IBert& object) const { return ModelView(object, M().id); }
-    int32_t Status(IBert& object) const { return View(object).errorStatus; }
+    int32_t Status(IBert& object) const { return View(object).self->errorStatus; }
     void SetReadyScript(std::vector<int> script, int readyAfter = -1) {
         ztsim::Profile profile = Sim().GetProfile();
         profile.readyScript = std::move(script);
@@ -133,7 +133,7 @@ TEST_P(AllModelQueries, FirmwareVersionAnswers) {
         SCOPED_TRACE(::testing::Message() << "fw " << std::hex << firmware);
         auto object = Make(firmware);
         ASSERT_EQ(object->GetBoardInformation().firmwareVersion, firmware);
-        View(*object).errorStatus = kEarlier;
+        View(*object).self->errorStatus = kEarlier;
         Sim().ClearLog();
         EXPECT_EQ(object->UseCheckSum(), row->checksum[v] == '1');
         EXPECT_EQ(object->UseRequestAck(), row->requestAck[v] == '1');
@@ -167,7 +167,7 @@ TEST_P(AllModelQueries, ReadinessIsTheReadyByteEqualToOne) {
     for (bool expected : {true, false, false, false, true}) {
         EXPECT_EQ(object->GetNimbusState(), queries && expected);
         EXPECT_EQ(Status(*object), queries ? StatusKeptBy(F()) : kStatusNotSupported);
-        View(*object).errorStatus = kEarlier;
+        View(*object).self->errorStatus = kEarlier;
     }
     EXPECT_EQ(Sim().ReadinessReads() - before, queries ? 5 : 0);
 }
@@ -201,14 +201,14 @@ TEST_F(ModelQueries, ReadinessWaits) {
         Sim().SetProfile(BoardProfile(model.board, model.channels));
         auto object = model.make(Connection());
         ModelView view(*object, model.id);
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         SetReadyScript({}, row.readyAfter);
         const int before = Sim().ReadinessReads();
         pacing_.Clear();
         EXPECT_EQ(WaitForReadiness(*object, row.wait), row.ready) << row.name;
         EXPECT_EQ(Sim().ReadinessReads() - before, row.reads) << row.name;
         EXPECT_EQ(pacing_.Pauses(), row.pauses) << row.name;
-        EXPECT_EQ(view.errorStatus, kEarlier) << row.name;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << row.name;
     }
 }
 
@@ -256,14 +256,14 @@ TEST_P(AllModelQueries, WriteAddressSendsOnePlainWriteBlock) {
     EXPECT_EQ(Status(*object), StatusKeptBy(F()));
 
     // No words to write: false, status 1, nothing sent.
-    View(*object).errorStatus = kEarlier;
+    View(*object).self->errorStatus = kEarlier;
     Sim().ClearLog();
     EXPECT_FALSE(object->WriteAddress(0x1520, nullptr, 2));
     EXPECT_EQ(Status(*object), kStatusFailed);
     EXPECT_TRUE(Sim().Log().empty());
 
     // A failed send answers false; the status is as after a sent one.
-    View(*object).errorStatus = kEarlier;
+    View(*object).self->errorStatus = kEarlier;
     const int rule = NoReplyAt(0x1516, ztsim::BlockDirection::Write);
     unsigned short word = 1;
     EXPECT_FALSE(object->WriteAddress(0x1516, &word, 1));
@@ -280,7 +280,7 @@ TEST_P(AllModelQueries, GetInfoFillsTheCallersRecordOnly) {
     EXPECT_EQ(info.firmwareVersion, 0x000123u);
     EXPECT_EQ(Status(*object), StatusKeptBy(F()));
     // The object's own cache stays unread: its answers still see no firmware.
-    EXPECT_EQ(View(*object).board.firmwareVersion, 0u);
+    EXPECT_EQ(View(*object).self->boardInformation.firmwareVersion, 0u);
     NoReplyAt(ztsim::kAnyBlockAddress);
     EXPECT_FALSE(static_cast<TableModel&>(*object).GetInfo(info));
 }
@@ -299,14 +299,14 @@ TEST_P(AllModelQueries, EnableStatusIsBitZeroOfTheLowByte) {
     };
     const std::pair<uint16_t, bool> reads[] = {{0x0001, true}, {0x0003, true}, {0x0100, false}, {0xFFFE, false}};
     auto object = Make();
-    const ConfigurationSettings pending = View(*object).pending;
-    const ConfigurationSettings active = View(*object).active;
+    const ConfigurationSettings pending = View(*object).self->pendingConfig;
+    const ConfigurationSettings active = View(*object).self->activeConfig;
     const int channel = 3;
     for (const Side& side : sides) {
         for (const auto& read : reads) {
             SCOPED_TRACE(::testing::Message() << side.name << " " << std::hex << read.first);
             Sim().SetWord(ztsim::ChannelRegisterAddress(side.reg, channel), read.first);
-            View(*object).errorStatus = kEarlier;
+            View(*object).self->errorStatus = kEarlier;
             Sim().ClearLog();
             bool enabled = !read.second;
             ASSERT_TRUE(side.status(*object, channel, &enabled));
@@ -327,8 +327,8 @@ TEST_P(AllModelQueries, EnableStatusIsBitZeroOfTheLowByte) {
         EXPECT_TRUE(enabled) << side.name;
     }
     // Neither read touches the configuration records.
-    EXPECT_EQ(std::memcmp(&pending, &View(*object).pending, sizeof pending), 0);
-    EXPECT_EQ(std::memcmp(&active, &View(*object).active, sizeof active), 0);
+    EXPECT_EQ(std::memcmp(&pending, &View(*object).self->pendingConfig, sizeof pending), 0);
+    EXPECT_EQ(std::memcmp(&active, &View(*object).self->activeConfig, sizeof active), 0);
 }
 
 TEST_P(AllModelQueries, HistogramIsTheChannelsBigEndianCounts) {
@@ -380,7 +380,7 @@ TEST_P(AllModelQueries, HistogramIsTheChannelsBigEndianCounts) {
 TEST_P(FamilyOneQueries, CdrLockReadsOneByteAndLeavesTheStatus) {
     auto object = Make();
     Sim().WithMemory([](ztsim::SimMemory& memory) { memory.SetByte(0x14062, 0xA5); });
-    View(*object).errorStatus = kStatusOutOfRange;
+    View(*object).self->errorStatus = kStatusOutOfRange;
     int lock = -1;
     ASSERT_TRUE(object->GetCDRLock(2, lock, true));
     EXPECT_EQ(lock, 0xA5);
@@ -397,7 +397,7 @@ TEST_P(FamilyOneQueries, CdrLockReadsOneByteAndLeavesTheStatus) {
 TEST_P(OneModelsQueries, CdrLockRefusals) {
     auto object = Make();
     ModelView view = View(*object);
-    view.errorStatus = kStatusClockFailed;
+    view.self->errorStatus = kStatusClockFailed;
     int lock = 7;
     // Channels outside the 16 a record holds are never read.
     EXPECT_FALSE(object->GetCDRLock(-1, lock, false));
@@ -409,7 +409,7 @@ TEST_P(OneModelsQueries, CdrLockRefusals) {
     const int rule = NoReplyAt(0x14060, ztsim::BlockDirection::Read);
     EXPECT_FALSE(object->GetCDRLock(0, lock, false));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_EQ(view.errorStatus, kStatusClockFailed);
+    EXPECT_EQ(view.self->errorStatus, kStatusClockFailed);
 }
 
 // ---- The newer models' CDR lock forms -------------------------------------------------------------
@@ -451,7 +451,7 @@ TEST_P(CdrLockFormQueries, OneFormAnswersTheOtherIsRefused) {
         }
     }
     // The other form is not this model's: the instrument's default refusal.
-    View(*object).errorStatus = kEarlier;
+    View(*object).self->errorStatus = kEarlier;
     int lock = 77;
     bool locked = true;
     if (row->flagForm) {
@@ -515,12 +515,12 @@ TEST_P(FamilyThreeQueries, ReadsReportTheirOwnOutcome) {
 TEST_P(NewerModelQueries, MonitorClockChannelIsOneConfigurationWrite) {
     auto object = Make();
     ModelView view = View(*object);
-    const ConfigurationSettings pending = view.pending;
-    const ConfigurationSettings active = view.active;
+    const ConfigurationSettings pending = view.self->pendingConfig;
+    const ConfigurationSettings active = view.self->activeConfig;
     if (M().id == ModelId::Cedar) {
         EXPECT_FALSE(object->SetMonitorClockChannel(3, true));
         EXPECT_TRUE(Sim().Log().empty());
-        EXPECT_EQ(view.errorStatus, kEarlier);
+        EXPECT_EQ(view.self->errorStatus, kEarlier);
         return;
     }
     for (int channel : {3, 70000}) {
@@ -532,9 +532,9 @@ TEST_P(NewerModelQueries, MonitorClockChannelIsOneConfigurationWrite) {
         EXPECT_EQ(Sim().Word(Reg::kMonitorClockChannel), channel & 0xFFFF);
     }
     EXPECT_EQ(Sim().Word(Reg::kMonitorClockChannel), 4464);
-    EXPECT_EQ(std::memcmp(&pending, &view.pending, sizeof pending), 0);
-    EXPECT_EQ(std::memcmp(&active, &view.active, sizeof active), 0);
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(std::memcmp(&pending, &view.self->pendingConfig, sizeof pending), 0);
+    EXPECT_EQ(std::memcmp(&active, &view.self->activeConfig, sizeof active), 0);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
     // A failed send answers false and keeps the earlier status; the fault hits only the second
     // request that carries the register.
     ztsim::FaultRule second;
@@ -545,7 +545,7 @@ TEST_P(NewerModelQueries, MonitorClockChannelIsOneConfigurationWrite) {
     EXPECT_FALSE(object->SetMonitorClockChannel(6, false));
     EXPECT_TRUE(object->SetMonitorClockChannel(7, false));
     EXPECT_EQ(Sim().FaultFired(rule), 1);
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
 }
 
 // ---- Settings accepted and ignored -----------------------------------------------------------------
@@ -555,18 +555,18 @@ TEST_P(NewerModelQueries, MonitorClockChannelIsOneConfigurationWrite) {
 TEST_P(NewerModelQueries, AcceptedAndIgnoredSettings) {
     auto object = Make();
     ModelView view = View(*object);
-    const ConfigurationSettings pending = view.pending;
+    const ConfigurationSettings pending = view.self->pendingConfig;
     for (int option = 0; option < 4; ++option) {
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_TRUE(object->SetAFETrim(static_cast<IBERT_AFETRIM_OPT>(option), true)) << option;
-        EXPECT_EQ(view.errorStatus, StatusKeptBy(F())) << option;
+        EXPECT_EQ(view.self->errorStatus, StatusKeptBy(F())) << option;
     }
-    view.errorStatus = kEarlier;
+    view.self->errorStatus = kEarlier;
     EXPECT_TRUE(object->SetRateDeviation(-5, 70000, true));
     EXPECT_TRUE(object->SetRateDeviation(5, -7, true));
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
     EXPECT_TRUE(Sim().Log().empty());
-    EXPECT_EQ(std::memcmp(&pending, &view.pending, sizeof pending), 0);
+    EXPECT_EQ(std::memcmp(&pending, &view.self->pendingConfig, sizeof pending), 0);
 }
 
 // ---- The BER firmware hand-shake: MapleELN's alone -----------------------------------------------------------------
@@ -597,21 +597,21 @@ TEST_P(MapleELNQueries, BerHandshake) {
     for (const auto& request : Sim().Log()) {
         EXPECT_EQ(request.mode, 0x10);
     }
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
 
     // Refusals before any traffic: a channel outside the records (4), no flags (1).
     Sim().ClearLog();
     for (int channel : {-1, 16}) {
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_FALSE(object->RXautodetect(channel, false)) << channel;
-        EXPECT_EQ(view.errorStatus, kStatusOutOfRange) << channel;
+        EXPECT_EQ(view.self->errorStatus, kStatusOutOfRange) << channel;
     }
     EXPECT_FALSE(object->ReadyStartBer(nullptr));
-    EXPECT_EQ(view.errorStatus, kStatusFailed);
+    EXPECT_EQ(view.self->errorStatus, kStatusFailed);
     EXPECT_TRUE(Sim().Log().empty());
 
     // Failed reads leave the outputs as they were and the status alone.
-    view.errorStatus = kEarlier;
+    view.self->errorStatus = kEarlier;
     NoReplyAt(Reg::kBerChannelMask, ztsim::BlockDirection::Read);
     NoReplyAt(Reg::kBerReady, ztsim::BlockDirection::Read);
     mask = 0x1234;
@@ -620,7 +620,7 @@ TEST_P(MapleELNQueries, BerHandshake) {
     EXPECT_FALSE(object->ReadyStartBer(untouched));
     EXPECT_EQ(mask, 0x1234);
     EXPECT_EQ(std::vector<bool>(untouched, untouched + 8), std::vector<bool>(8, true));
-    EXPECT_EQ(view.errorStatus, kEarlier);
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
 }
 
 TEST_P(ModelsWithoutHandshake, AnswerFalseAndSendNothing) {

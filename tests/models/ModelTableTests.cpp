@@ -181,7 +181,7 @@ TEST_P(ModelTable, EachOperationGivesWhatTheHostSees) {
         const bool exception = Listed(row.exceptions, model.name);
         EXPECT_FALSE(offered && exception);
         if (row.prepare) row.prepare(instance_);
-        ModelView(*Record().device, model.id).errorStatus = kLeftAlone;
+        ModelView(*Record().device, model.id).self->errorStatus = kLeftAlone;
         Sim().ClearLog();
         const Otherwise& otherwise = exception ? row.exceptionAnswer : row.otherwise;
         EXPECT_EQ(row.call(instance_), offered ? row.offered.status : otherwise.status);

@@ -51,13 +51,13 @@ protected:
         zttest::ControlledMaker(ModelId::Cedar)(Connection(), subject);
         unsigned long copy[kFWOptionWordCount] = {};
         EXPECT_TRUE(subject->ReadFWOptions(copy, false));
-        ModelView(*subject.device, ModelId::Cedar).errorStatus = kEarlier;
+        ModelView(*subject.device, ModelId::Cedar).self->errorStatus = kEarlier;
         Sim().ClearLog();
         pacing_.Clear();
         return subject;
     }
 
-    int32_t Status(IBert& object, ModelId id = ModelId::Cedar) { return ModelView(object, id).errorStatus; }
+    int32_t Status(IBert& object, ModelId id = ModelId::Cedar) { return ModelView(object, id).self->errorStatus; }
 
     // The block addresses of each read request, in order.
     std::vector<std::vector<int>> ReadRequests() {
@@ -172,14 +172,14 @@ TEST_P(VgaGainRead, SwitchesTheReadOutOnPausesAndReads) {
                 rule.onBlockDirection = ztsim::BlockDirection::Write;
                 writeRule = Sim().AddFault(rule);
             }
-            view.errorStatus = kEarlier;
+            view.self->errorStatus = kEarlier;
             Sim().ClearLog();
             pacing_.Clear();
             int gain = -7;
             EXPECT_EQ(object->GetVGAgain(3, gain, true), !row.gainReadFails);
             // A failed gain read leaves the output as passed.
             EXPECT_EQ(gain, row.gainReadFails ? -7 : v.gain);
-            EXPECT_EQ(view.errorStatus, kEarlier);
+            EXPECT_EQ(view.self->errorStatus, kEarlier);
             EXPECT_EQ(pacing_.Pauses(), std::vector<std::chrono::microseconds>{kHundredMs});
             const auto requests = Requests();
             ASSERT_EQ(requests.size(), row.controlReadFails ? 2u : 3u);
@@ -204,13 +204,13 @@ TEST_P(VgaGainRead, RefusesChannelsOutsideTheRecords) {
     const zttest::Model& model = *GetParam();
     Restart(BoardProfile(model.board, model.channels));
     auto object = model.make(Connection());
-    ModelView(*object, model.id).errorStatus = kEarlier;
+    ModelView(*object, model.id).self->errorStatus = kEarlier;
     Sim().ClearLog();
     int gain = 5;
     EXPECT_FALSE(object->GetVGAgain(16, gain, false));
     EXPECT_FALSE(object->GetVGAgain(-1, gain, false));
     EXPECT_EQ(gain, 5);
-    EXPECT_EQ(ModelView(*object, model.id).errorStatus, kEarlier);
+    EXPECT_EQ(ModelView(*object, model.id).self->errorStatus, kEarlier);
     EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(pacing_.Pauses().empty());
 }
@@ -424,7 +424,7 @@ TEST_F(ModuleSideband, WordSettingsAndReadings) {
 TEST_F(ModuleSideband, HazelELDaughterCardType) {
     Sim().SetProfile(BoardProfile(8123, 16));
     auto hazel = zttest::FamilyTwo(ModelId::HazelEL).make(Connection());
-    ModelView(*hazel, ModelId::HazelEL).errorStatus = kEarlier;
+    ModelView(*hazel, ModelId::HazelEL).self->errorStatus = kEarlier;
     for (int type : {1, 0, 0x10001}) {
         Sim().ClearLog();
         ASSERT_TRUE(hazel->SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(type), type == 0)) << type;

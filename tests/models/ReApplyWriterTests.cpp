@@ -826,16 +826,16 @@ TEST_P(FamilyTwoReApplyTapsCarried, MapleELNCarriesTheTapsAcrossAModeChangeOnce)
         }
     });
     ModelView view(*r.handle, ModelId::MapleELN);
-    view.tapsModeChanged = true;
+    view.self->tapsModeChanged = true;
     r.handle->ReApplyConfiguration(0xFFFF);
-    EXPECT_FALSE(view.tapsModeChanged);
+    EXPECT_FALSE(view.self->tapsModeChanged);
     EXPECT_EQ(r.handle.active->advancedAmplitude[5].mainTap, 777);
     EXPECT_EQ(r.handle.active->advancedAmplitude[5].preEmphasis, -11);
     EXPECT_EQ(Writes().back().Find(Main, 5)->Value(), 777);
     EXPECT_EQ(Writes().back().Find(Post, 5)->Value(), 0xFFEA);
 
     // Into seven taps: the three taps go the other way.
-    view.tapsModeChanged = true;
+    view.self->tapsModeChanged = true;
     r.handle.active->tapsMode = _7TAPS;
     r.handle.active->advancedAmplitude[5].mainTap = 555;
     Sim().ClearLog();
@@ -849,7 +849,7 @@ TEST_P(FamilyTwoReApplyTapsCarried, MapleELNCarriesTheTapsAcrossAModeChangeOnce)
 
     // The others never carry the taps across.
     Recorded b = Make(ModelId::BirchE, [](Settings& a, Settings&) { a.advancedAmplitude[0].taps[1] = 777; });
-    ModelView(*b.handle, ModelId::BirchE).tapsModeChanged = true;
+    ModelView(*b.handle, ModelId::BirchE).self->tapsModeChanged = true;
     b.handle->ReApplyConfiguration(0xFFFF);
     EXPECT_EQ(b.handle.active->advancedAmplitude[0].mainTap, 600);
 }
@@ -1012,7 +1012,7 @@ TEST_P(FamilyTwoReApplyOwnClosing, ClosesWithItsOwnCallsAndAnswersTrue) {
     auto object = model.make(Connection());
     unsigned long words[65] = {};
     ASSERT_TRUE(object->ReadFWOptions(words, false));
-    ModelView(*object, model.id).active.txEnable[0] = true;
+    ModelView(*object, model.id).self->activeConfig.txEnable[0] = true;
     Sim().ClearLog();
     EXPECT_TRUE(object->ReApplyConfiguration(0xFFFF));
     // Cedar and AlderXF close without the transmitter enables: the register keeps the

@@ -1515,17 +1515,17 @@ TEST_F(FamilyThreeExports, InitialiseReadBackResetAndAmplitude) {
         // AlderXEN's reset leaves seven taps, where no amplitude is taken (status 8).
         if (id == kAlder) {
             EXPECT_NE(ztbertmgr_setAmplitude(instance_, 1, 300, true), BERTMGR_SUCCESS);
-            EXPECT_EQ(m.errorStatus, kStatusNotSupported);
+            EXPECT_EQ(m.self->errorStatus, kStatusNotSupported);
         }
-        m.active.tapsMode = _3TAPS;
-        m.calibrationLoaded = true;
-        m.calibrationValid = true;
-        m.calibrationCoefficients[1][1][4] = 200.0;
-        m.calibrationCoefficients[1][1][5] = 450.0;
+        m.self->activeConfig.tapsMode = _3TAPS;
+        m.self->calibrationLoaded = true;
+        m.self->calibrationValid = true;
+        m.self->calibrationCoefficients[1][1][4] = 200.0;
+        m.self->calibrationCoefficients[1][1][5] = 450.0;
         EXPECT_EQ(ztbertmgr_setAmplitude(instance_, 1, 450, true), BERTMGR_SUCCESS);
-        EXPECT_EQ(m.active.amplitude[1], 450);
+        EXPECT_EQ(m.self->activeConfig.amplitude[1], 450);
         EXPECT_NE(ztbertmgr_setAmplitude(instance_, 1, 451, true), BERTMGR_SUCCESS);
-        EXPECT_EQ(m.active.amplitude[1], 450);
+        EXPECT_EQ(m.self->activeConfig.amplitude[1], 450);
         ASSERT_EQ(ztbertmgr_closeConnection(instance_), BERTMGR_SUCCESS);
     }
 }

@@ -175,14 +175,14 @@ TEST_F(SetterHelpers, ReApplyRouteOfEachModel) {
     alderEN.committed = &committed;
     ModelView en(alderEN, ModelId::AlderEN);
     EXPECT_TRUE(ReApplyNow(en));
-    en.active.shallowLoopback = true;
+    en.self->activeConfig.shallowLoopback = true;
     EXPECT_TRUE(ReApplyNow(en));
     EXPECT_TRUE(ReApplyNow(en, 0xFFFF));
     EXPECT_EQ(alderEN.masks, (std::vector<unsigned short>{0xFFFF, 0xFFFE, 0xFFFF}));
 
     // The loopback means nothing to the other models' route.
     ModelView b = View();
-    b.active.shallowLoopback = true;
+    b.self->activeConfig.shallowLoopback = true;
     EXPECT_TRUE(ReApplyNow(b));
     EXPECT_EQ(model_->masks, (std::vector<unsigned short>{0xFFFF}));
 
@@ -209,9 +209,9 @@ TEST_F(SetterHelpers, CapabilityWordsAreFetchedOnceAndTestedBitByBit) {
                         {31, 62, false}, {65, 0, false}, {-1, 0, false}, {64, 0, false}};
     Sim().ClearLog();
     for (const Row& row : rows) {
-        m.errorStatus = kStatusFailed;
+        m.self->errorStatus = kStatusFailed;
         EXPECT_EQ(RequireOption(m, row.word, row.bit), row.present) << row.word << "/" << row.bit;
-        EXPECT_EQ(m.errorStatus, row.present ? kStatusFailed : kStatusNotSupported) << row.word << "/" << row.bit;
+        EXPECT_EQ(m.self->errorStatus, row.present ? kStatusFailed : kStatusNotSupported) << row.word << "/" << row.bit;
     }
     int capabilityReads = 0;
     for (const auto& access : Accesses()) {
@@ -230,11 +230,11 @@ TEST_F(SetterHelpers, UnreadableCapabilityWordsRefuseWithStatus8AndAreRetried) {
     rule.onBlockAddress = 0x1200;
     const int id = Sim().AddFault(rule);
     EXPECT_FALSE(RequireOption(m, 26, 0));
-    EXPECT_EQ(m.errorStatus, kStatusNotSupported);
+    EXPECT_EQ(m.self->errorStatus, kStatusNotSupported);
     EXPECT_EQ(Sim().FaultFired(id), 1);
-    m.errorStatus = kStatusFailed;
+    m.self->errorStatus = kStatusFailed;
     EXPECT_TRUE(RequireOption(m, 26, 0));
-    EXPECT_EQ(m.errorStatus, kStatusFailed);
+    EXPECT_EQ(m.self->errorStatus, kStatusFailed);
 }
 
 // ---- The same steps on every model ------------------------------------------------------------
@@ -258,7 +258,7 @@ protected:
     std::unique_ptr<IBert> Make(const ztsim::Profile& profile) {
         Sim().SetProfile(profile);
         auto object = M().make(Connection());
-        ModelView(*object, M().id).errorStatus = kEarlier;
+        ModelView(*object, M().id).self->errorStatus = kEarlier;
         Sim().ClearLog();
         return object;
     }
@@ -284,14 +284,14 @@ TEST_P(EveryModelsSetterSteps, ChannelGuardBoundIsTheRecordsNotTheChannelCount) 
     auto object = Make(ProfileOf());
     ModelView view(*object, M().id);
     for (int channel : {0, M().channels - 1, std::min(M().channels, 15), 12, 15}) {
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_TRUE(GuardChannel(view, channel)) << channel;
-        EXPECT_EQ(view.errorStatus, kEarlier) << channel;
+        EXPECT_EQ(view.self->errorStatus, kEarlier) << channel;
     }
     for (int channel : {-1, 16, 1 << 20}) {
-        view.errorStatus = kEarlier;
+        view.self->errorStatus = kEarlier;
         EXPECT_FALSE(GuardChannel(view, channel)) << channel;
-        EXPECT_EQ(view.errorStatus, kStatusOutOfRange) << channel;
+        EXPECT_EQ(view.self->errorStatus, kStatusOutOfRange) << channel;
     }
     EXPECT_TRUE(Sim().Log().empty());
 }
@@ -311,16 +311,16 @@ TEST_P(EveryModelsSetterSteps, CapabilityWordsBeforeAndAfterTheyAreRead) {
     if (M().id == ModelId::MapleEN) refusal = kStatusFailed;
     EXPECT_EQ(RequireOption(view, 3, 4), readsOnFirstUse);
     EXPECT_EQ(Sim().Log().empty(), !readsOnFirstUse);
-    EXPECT_EQ(view.errorStatus, readsOnFirstUse ? kEarlier : refusal);
+    EXPECT_EQ(view.self->errorStatus, readsOnFirstUse ? kEarlier : refusal);
     unsigned long words[kFWOptionWordCount] = {};
     ASSERT_TRUE(object->ReadFWOptions(words, true));
-    view.errorStatus = kEarlier;
+    view.self->errorStatus = kEarlier;
     Sim().ClearLog();
     EXPECT_TRUE(RequireOption(view, 3, 4));
-    EXPECT_EQ(view.errorStatus, kEarlier);
-    view.errorStatus = kEarlier;
+    EXPECT_EQ(view.self->errorStatus, kEarlier);
+    view.self->errorStatus = kEarlier;
     EXPECT_FALSE(RequireOption(view, 3, 40));
-    EXPECT_EQ(view.errorStatus, refusal);
+    EXPECT_EQ(view.self->errorStatus, refusal);
     EXPECT_TRUE(Sim().Log().empty());
 }
 

@@ -648,8 +648,8 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
         SCOPED_TRACE(row.name);
         Subject s = Ready(row.id);
         ModelView v = s.View();
-        v.active.ctle[4] = 0x1234;
-        v.active.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
+        v.self->activeConfig.ctle[4] = 0x1234;
+        v.self->activeConfig.dspMode[4] = static_cast<IBERT_DSPMODE>(0);
         ztsim::Profile p = Sim().GetProfile();
         p.readyAfterReads = row.readyAfter;
         Sim().SetProfile(p);
@@ -682,9 +682,9 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
         if (row.readyAfter < 0 && !row.reApplied) {
             EXPECT_EQ(polls, 25);
         }
-        EXPECT_EQ(v.active.dspMode[4], row.result || row.reApplied ? 7 : 0);
-        EXPECT_EQ(v.pending.dspMode[4], 7);
-        EXPECT_EQ(v.errorStatus, kEarlier);
+        EXPECT_EQ(v.self->activeConfig.dspMode[4], row.result || row.reApplied ? 7 : 0);
+        EXPECT_EQ(v.self->pendingConfig.dspMode[4], 7);
+        EXPECT_EQ(v.self->errorStatus, kEarlier);
         // The CTLE rewritten is the active one.
         if (std::find(row.steps.begin(), row.steps.end(), "ctle") != row.steps.end()) {
             EXPECT_EQ(Sim().Word(ztsim::ChannelRegisterAddress(Ctle, 4)), 0x1234);
@@ -728,7 +728,7 @@ TEST_F(FamilyThreeChannels, DspModePlans) {
         EXPECT_EQ(writes[0].Find(0x21B, 1)->Value(), 1);
         EXPECT_EQ(writes[1].blocks.size(), c.strobeBlocks[0]);
         EXPECT_TRUE(writes[2].Has(0x1400));  // the re-application's clock group
-        EXPECT_EQ(s.View().active.dspMode[1], 1);
+        EXPECT_EQ(s.View().self->activeConfig.dspMode[1], 1);
     }
 }
 

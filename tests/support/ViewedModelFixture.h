@@ -29,7 +29,7 @@ protected:
         ViewedModel made{model.make(Connection()), model.id};
         unsigned long words[65] = {};
         EXPECT_TRUE(made->ReadFWOptions(words, false));
-        made.View().errorStatus = earlier;
+        made.View().self->errorStatus = earlier;
         Sim().ClearLog();
         pacing_.Clear();
         return made;
