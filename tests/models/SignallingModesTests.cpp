@@ -7,6 +7,7 @@
 #include "link/RegisterMap.h"
 #include "models/operations/SignallingModes.h"
 #include "sim/SimFamilyThree.h"
+#include "tests/models/ChannelFixtures.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
@@ -651,25 +652,9 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
     }
 }
 
-class FamilyThreeChannels : public ViewedModelTest {
-protected:
-    using Subject = ViewedModel;
-    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
-    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
-    Subject Ready(ModelId id) {
-        const Model& kind = ModelOf(id);
-        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
-        p.capabilityWords[13] = 0x3;
-        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
-        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().ClearFaults();
-        return MakeReady(kind, p, kStatusClockFailed);
-    }
-};
-
-constexpr ModelId kMaple = ModelId::MapleEN;
-constexpr ModelId kAlder = ModelId::AlderXEN;
+using zttest::family_three_channels::FamilyThreeChannels;
+using zttest::family_three_channels::kAlder;
+using zttest::family_three_channels::kMaple;
 
 TEST_F(FamilyThreeChannels, DspModePlans) {
     struct Case {
