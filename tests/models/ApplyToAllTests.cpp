@@ -7,6 +7,7 @@
 #include "models/classes/TableModel.h"
 #include "sim/SimCalibrationStore.h"
 #include "sim/SimFamilyThree.h"
+#include "tests/models/ChannelFixtures.h"
 #include "tests/support/ApplyToAllRecording.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/FamilyTwoModels.h"
@@ -598,26 +599,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using Pauses = std::vector<microseconds>;
 
-constexpr ModelId kMaple = ModelId::MapleEN;
-constexpr ModelId kAlder = ModelId::AlderXEN;
-constexpr int32_t kEarlier = kStatusClockFailed;
-
-class FamilyThreeChannels : public zttest::ViewedModelTest {
-protected:
-    using Subject = zttest::ViewedModel;
-    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
-    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
-    Subject Ready(ModelId id) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyThree(id);
-        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
-        p.capabilityWords[13] = 0x3;
-        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
-        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().ClearFaults();
-        return MakeReady(kind, p, kEarlier);
-    }
-};
+using namespace zttest::family_three_channels;
 
 // ---- Apply to all ------------------------------------------------------------------------------------
 

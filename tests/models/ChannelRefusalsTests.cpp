@@ -4,6 +4,7 @@
 #include "models/ModelView.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimInstrument.h"
+#include "tests/models/ChannelFixtures.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelFixture.h"
 #include "tests/support/ModelList.h"
@@ -30,26 +31,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using Pauses = std::vector<microseconds>;
 
-constexpr ModelId kMaple = ModelId::MapleEN;
-constexpr ModelId kAlder = ModelId::AlderXEN;
-constexpr int32_t kEarlier = kStatusClockFailed;
-
-class FamilyThreeChannels : public zttest::ViewedModelTest {
-protected:
-    using Subject = zttest::ViewedModel;
-    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
-    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
-    Subject Ready(ModelId id) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyThree(id);
-        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
-        p.capabilityWords[13] = 0x3;
-        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
-        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().ClearFaults();
-        return MakeReady(kind, p, kEarlier);
-    }
-};
+using namespace zttest::family_three_channels;
 
 TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
     struct Case {
@@ -116,38 +98,7 @@ using zttest::FamilyTwoModels;
 using std::chrono::microseconds;
 using Pauses = std::vector<microseconds>;
 
-// A status no family-two setter writes: finding it after a call shows the call left it alone.
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-constexpr int kNoInvertChannel = 1;
-
-constexpr uint64_t Bits(std::initializer_list<int> bits) {
-    uint64_t word = 0;
-    for (int b : bits) word |= uint64_t{1} << b;
-    return word;
-}
-
-enum Register : int {
-    TxEnableReg = 0x205, TxPat = 0x206, RxPat = 0x209, TxInv = 0x20A, RxInv = 0x20B, Ctle = 0x21A, Dsp = 0x21B,
-    InsControl = 0x22A, InsRun = 0x22B, User0 = 0x22C, User1 = 0x230, User2 = 0x234, User3 = 0x238, UserB0 = 0x24C,
-    UserB1 = 0x24D,
-};
-
-class FamilyTwoChannels : public zttest::ViewedModelTest {
-protected:
-    using Subject = zttest::ViewedModel;
-    // A model that has read its capability words (every pattern bit, no inversion on channel 1,
-    // the given insertion and DSP words) with an empty log and an earlier status.
-    Subject Ready(ModelId id, uint64_t dspWord = ~uint64_t{0}) {
-        const FamilyOneModel& model = FamilyTwo(id);
-        ztsim::Profile p = BoardProfile(model.board, model.channels);
-        p.capabilityWords[13] = dspWord;
-        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~Bits({kNoInvertChannel});
-        p.capabilityWords[37] = Bits({0, 3});
-        p.capabilityWords[38] = Bits({0, 2, 3, 5});
-        return MakeReady(model, p, kEarlier);
-    }
-};
+using namespace zttest::family_two_channels;
 
 TEST_F(FamilyTwoChannels, CtleByModel) {
     for (const FamilyOneModel& model : FamilyTwoModels()) {

@@ -749,43 +749,7 @@ TEST_F(FamilyTwoModeExports, ARefusalReportsTheStatusLeftBefore) {
 
 namespace two_synthesizer_models {
 
-constexpr uint16_t kOtherBits = 0x0900;
-
-const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_SOURCES, 1},
-                                {FWOPT_FEC_AVAILABLE, 1},
-                                {FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
-                                {FWOPT_SHALLOW_LOOPBACK, 1}});
-
-// Strobe and re-application whatever the apply flag says (W), or only with it (A).
-
-class FamilyThreeModes : public ModeSetterTest {
-protected:
-    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
-    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
-                  int readyAfterReads = 0) {
-        Subject s = Make(model, words, readyAfterReads);
-        s.active->lineRate = s.pending->lineRate = 26.5625;
-        s.active->eyeMode = s.pending->eyeMode = PAM4;
-        SetModeRegister(kOtherBits);
-        *s.errorStatus = kEarlier;
-        return s;
-    }
-    // The addresses of each request that writes a common configuration register.
-    Blocks ConfigurationWrites() {
-        Blocks writes;
-        for (const auto& request : Requests()) {
-            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
-                writes.push_back(BlockAddresses(request));
-            }
-        }
-        return writes;
-    }
-};
+using namespace zttest::family_three_mode_setters;
 
 // ---- Clock mode and clock source ----------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "models/operations/ErrorRatePlan.h"
 #include "sim/SimFamilyThree.h"
 #include "sim/SimInstrument.h"
+#include "tests/models/ChannelFixtures.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
@@ -41,84 +42,7 @@ using ZT::BertAcquisitionManager::ConfigurationSettings;
 using ZT::BertAcquisitionManager::ErrorStruct;
 using ZT::BertAcquisitionManager::PatternConfig;
 
-template <typename Model>
-struct Exposed : Model {
-    using Model::Model;
-    ConfigurationSettings& Pending() { return this->pendingConfig; }
-    ConfigurationSettings& Active() { return this->activeConfig; }
-};
-
-// A model object with its two configuration copies in reach.
-struct Subject {
-    std::unique_ptr<IBert> object;
-    ConfigurationSettings* pending = nullptr;
-    ConfigurationSettings* active = nullptr;
-    IBert* operator->() const { return object.get(); }
-};
-
-template <typename Model>
-Subject Make(ztconnection* connection) {
-    auto made = std::make_unique<Exposed<Model>>(connection);
-    Subject s;
-    s.pending = &made->Pending();
-    s.active = &made->Active();
-    s.object = std::move(made);
-    return s;
-}
-
-struct ModelEntry {
-    const char* name;
-    bool dCodes;
-    Subject (*make)(ztconnection*);
-};
-// In ModelId order.
-const ModelEntry kModels[] = {
-    {"AlderB", false, &Make<AlderB>}, {"AlderD", true, &Make<AlderD>},  {"AlderE", false, &Make<AlderE>},
-    {"AlderEN", false, &Make<AlderEN>}, {"BirchB", false, &Make<BirchB>}, {"MapleD", true, &Make<MapleD>},
-    {"MapleE", false, &Make<MapleE>},
-};
-const ModelEntry& Entry(ModelId id) { return kModels[static_cast<int>(id)]; }
-
-constexpr uint64_t Bits(std::initializer_list<int> bits) {
-    uint64_t word = 0;
-    for (int b : bits) word |= uint64_t{1} << b;
-    return word;
-}
-
-constexpr int kNoInvertChannel = 1;
-constexpr uint64_t kNrzInsertionModes = Bits({0, 1, 3});
-constexpr uint64_t kPam4InsertionModes = Bits({0, 2, 3, 5, 9});
-
-std::vector<int> Registers(const ztsim::RegisterRequest& request) {
-    std::vector<int> out;
-    for (const auto& b : request.blocks) out.push_back(b.registerNumber);
-    return out;
-}
-
-class PatternInsertionTest : public zttest::ModelTest {
-protected:
-    static ztsim::Profile Capabilities() {
-        ztsim::Profile p = BoardProfile(8120, 8);
-        // Every bit, also those of no pattern type: the model's own limits must refuse those.
-        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~Bits({kNoInvertChannel});
-        p.capabilityWords[37] = kNrzInsertionModes;
-        p.capabilityWords[38] = kPam4InsertionModes;
-        return p;
-    }
-    ztsim::Profile InitialProfile() const override { return Capabilities(); }
-
-    // A model that has read its capability words, with an empty log.
-    Subject Ready(ModelId id) {
-        Subject s = Entry(id).make(Connection());
-        unsigned long words[65] = {};
-        EXPECT_TRUE(s->ReadFWOptions(words, false));
-        Sim().ClearLog();
-        return s;
-    }
-
-    void FailNextRequest() { Sim().AddFault({ztsim::Fault::NoReply, 0, 0, 1}); }
-};
+using namespace zttest::family_one_channels;
 
 // ---- Error insertion ----------------------------------------------------------------------------
 
@@ -371,38 +295,7 @@ using zttest::FamilyTwoModels;
 using std::chrono::microseconds;
 using Pauses = std::vector<microseconds>;
 
-// A status no family-two setter writes: finding it after a call shows the call left it alone.
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-constexpr int kNoInvertChannel = 1;
-
-constexpr uint64_t Bits(std::initializer_list<int> bits) {
-    uint64_t word = 0;
-    for (int b : bits) word |= uint64_t{1} << b;
-    return word;
-}
-
-enum Register : int {
-    TxEnableReg = 0x205, TxPat = 0x206, RxPat = 0x209, TxInv = 0x20A, RxInv = 0x20B, Ctle = 0x21A, Dsp = 0x21B,
-    InsControl = 0x22A, InsRun = 0x22B, User0 = 0x22C, User1 = 0x230, User2 = 0x234, User3 = 0x238, UserB0 = 0x24C,
-    UserB1 = 0x24D,
-};
-
-class FamilyTwoChannels : public zttest::ViewedModelTest {
-protected:
-    using Subject = zttest::ViewedModel;
-    // A model that has read its capability words (every pattern bit, no inversion on channel 1,
-    // the given insertion and DSP words) with an empty log and an earlier status.
-    Subject Ready(ModelId id, uint64_t dspWord = ~uint64_t{0}) {
-        const FamilyOneModel& model = FamilyTwo(id);
-        ztsim::Profile p = BoardProfile(model.board, model.channels);
-        p.capabilityWords[13] = dspWord;
-        p.capabilityWords[20] = p.capabilityWords[21] = ~uint64_t{0};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~Bits({kNoInvertChannel});
-        p.capabilityWords[37] = Bits({0, 3});
-        p.capabilityWords[38] = Bits({0, 2, 3, 5});
-        return MakeReady(model, p, kEarlier);
-    }
-};
+using namespace zttest::family_two_channels;
 
 // ---- Error insertion and error rate ----------------------------------------------------------
 
@@ -523,28 +416,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using Pauses = std::vector<microseconds>;
 
-constexpr ModelId kMaple = ModelId::MapleEN;
-constexpr ModelId kAlder = ModelId::AlderXEN;
-constexpr int32_t kEarlier = kStatusClockFailed;
-
-int ChannelAddress(int reg, int c) { return static_cast<int>(ztsim::ChannelRegisterAddress(reg, c)); }
-
-class FamilyThreeChannels : public zttest::ViewedModelTest {
-protected:
-    using Subject = zttest::ViewedModel;
-    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
-    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
-    Subject Ready(ModelId id) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyThree(id);
-        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
-        p.capabilityWords[13] = 0x3;
-        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
-        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().ClearFaults();
-        return MakeReady(kind, p, kEarlier);
-    }
-};
+using namespace zttest::family_three_channels;
 
 // ---- Error insertion and rate ------------------------------------------------------------------------
 

@@ -662,33 +662,10 @@ using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
 
-// A status none of these setters writes: an answer that keeps it left the status alone.
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-constexpr uint16_t kOtherBits = 0x0900;
+using namespace zttest::family_three_mode_setters;
 
-const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_SOURCES, 1},
-                                {FWOPT_FEC_AVAILABLE, 1},
-                                {FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
-                                {FWOPT_SHALLOW_LOOPBACK, 1}});
-
-class FamilyThreeFec : public ModeSetterTest {
-protected:
-    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
-    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
-                  int readyAfterReads = 0) {
-        Subject s = Make(model, words, readyAfterReads);
-        s.active->lineRate = s.pending->lineRate = 26.5625;
-        s.active->eyeMode = s.pending->eyeMode = PAM4;
-        SetModeRegister(kOtherBits);
-        *s.errorStatus = kEarlier;
-        return s;
-    }
-};
+// The modes fixture under this topic's own name.
+class FamilyThreeFec : public FamilyThreeModes {};
 
 TEST_F(FamilyThreeFec, SwitchingFecOffOnAnInstrumentThatNeverReportsReadyWaitsTwice) {
     Pauses longWait{2s};
@@ -736,19 +713,7 @@ using namespace zttest;
 using namespace ZT::BertAcquisitionManager;
 using namespace std::chrono_literals;
 
-// A status none of these setters writes: an answer that keeps it left the status alone.
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-constexpr uint16_t kOtherBits = 0x0900;
-
-const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_SOURCES, 1},
-                                {FWOPT_FEC_AVAILABLE, 1},
-                                {FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
-                                {FWOPT_SHALLOW_LOOPBACK, 1}});
+using namespace zttest::family_three_mode_setters;
 
 // Strobe and re-application whatever the apply flag says (W), or only with it (A).
 enum Policy { W, A };
@@ -772,36 +737,6 @@ const std::vector<ModeChange>& ModeChanges() {
     };
     return changes;
 }
-
-class FamilyThreeModes : public ModeSetterTest {
-protected:
-    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
-    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
-                  int readyAfterReads = 0) {
-        Subject s = Make(model, words, readyAfterReads);
-        s.active->lineRate = s.pending->lineRate = 26.5625;
-        s.active->eyeMode = s.pending->eyeMode = PAM4;
-        SetModeRegister(kOtherBits);
-        *s.errorStatus = kEarlier;
-        return s;
-    }
-    // The addresses of each request that writes a common configuration register.
-    Blocks ConfigurationWrites() {
-        Blocks writes;
-        for (const auto& request : Requests()) {
-            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
-                writes.push_back(BlockAddresses(request));
-            }
-        }
-        return writes;
-    }
-    bool Silent() {
-        for (const auto& request : Requests()) {
-            if (request.write || !request.blocks.empty()) return false;
-        }
-        return true;
-    }
-};
 
 // ---- One table: operation x model x apply -----------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "link/RegisterMap.h"
 #include "models/operations/SignallingModes.h"
 #include "sim/SimFamilyThree.h"
+#include "tests/models/ChannelFixtures.h"
 #include "tests/models/ModeSetterFixture.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelList.h"
@@ -467,48 +468,7 @@ TEST_F(FamilyTwoModes, AFailedWriteStillWaitsButIsNotReApplied) {
 
 namespace two_synthesizer_models {
 
-constexpr int32_t kEarlier = kStatusInvalidCalibration;
-constexpr uint16_t kOtherBits = 0x0900;
-
-const auto kEverything = Words({{FWOPT_EYE_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_MODES, 0xFFFF},
-                                {FWOPT_CLOCK_SOURCES, 1},
-                                {FWOPT_FEC_AVAILABLE, 1},
-                                {FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
-                                {FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
-                                {FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
-                                {FWOPT_SHALLOW_LOOPBACK, 1}});
-
-class FamilyThreeModes : public ModeSetterTest {
-protected:
-    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
-    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
-                  int readyAfterReads = 0) {
-        Subject s = Make(model, words, readyAfterReads);
-        s.active->lineRate = s.pending->lineRate = 26.5625;
-        s.active->eyeMode = s.pending->eyeMode = PAM4;
-        SetModeRegister(kOtherBits);
-        *s.errorStatus = kEarlier;
-        return s;
-    }
-    // The addresses of each request that writes a common configuration register.
-    Blocks ConfigurationWrites() {
-        Blocks writes;
-        for (const auto& request : Requests()) {
-            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
-                writes.push_back(BlockAddresses(request));
-            }
-        }
-        return writes;
-    }
-    bool Silent() {
-        for (const auto& request : Requests()) {
-            if (request.write || !request.blocks.empty()) return false;
-        }
-        return true;
-    }
-};
+using namespace zttest::family_three_mode_setters;
 
 // ---- Refusals before any traffic ----------------------------------------------------------------
 
@@ -692,25 +652,9 @@ TEST_F(FamilyTwoChannels, DspModePlansByModel) {
     }
 }
 
-class FamilyThreeChannels : public ViewedModelTest {
-protected:
-    using Subject = ViewedModel;
-    // A model that has read its capability words: patterns 0-19 but not 5, no inversion on
-    // channel 1, insertion modes 0, 2, 3 and 5, DSP modes 0 and 1.
-    Subject Ready(ModelId id) {
-        const Model& kind = ModelOf(id);
-        ztsim::Profile p = ztsim::FamilyThreeProfile(kind.board);
-        p.capabilityWords[13] = 0x3;
-        p.capabilityWords[20] = p.capabilityWords[21] = 0xFFFFF & ~uint64_t{1u << 5};
-        p.capabilityWords[22] = p.capabilityWords[25] = ~uint64_t{2};
-        p.capabilityWords[37] = p.capabilityWords[38] = 0x2D;
-        Sim().ClearFaults();
-        return MakeReady(kind, p, kStatusClockFailed);
-    }
-};
-
-constexpr ModelId kMaple = ModelId::MapleEN;
-constexpr ModelId kAlder = ModelId::AlderXEN;
+using zttest::family_three_channels::FamilyThreeChannels;
+using zttest::family_three_channels::kAlder;
+using zttest::family_three_channels::kMaple;
 
 TEST_F(FamilyThreeChannels, DspModePlans) {
     struct Case {
