@@ -7,6 +7,7 @@
 #include "api/ModelTable.h"
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
+#include "link/RegisterMap.h"
 #include "models/ReadinessWait.h"
 #include "modules/ITransceiverFactory.h"
 
@@ -25,7 +26,6 @@ const ztbertmgr_api_version api_version{1, 7, 6};
 
 // Boards that must report ready before they are handed out get 25 polls, five seconds apart.
 constexpr ReadinessWait kConnectWait = ShortWait(5000);
-constexpr int kDaughterCardStride = 0x250;
 constexpr int kAlderXFWordsPerChannel = 27;
 
 // Deletes every module object once: the current one may also be in the list.
@@ -114,7 +114,7 @@ bool AttachDaughterCardModules(ztbertmgr& instance) {
         if (row != bases.end()) {
             for (size_t key = 0; key < row->second.size(); ++key) {
                 module->SetAddress(static_cast<FORMFACTOROPERATION>(key), row->second[key]);
-                row->second[key] = static_cast<COMMON_ADDR>(row->second[key] + kDaughterCardStride);
+                row->second[key] = static_cast<COMMON_ADDR>(row->second[key] + Reg::kModulePortStride);
             }
         }
         instance.transceivers.push_back(module);

@@ -5,6 +5,7 @@
 
 #include "api/CallFrame.h"
 #include "api/ValueLoads.h"
+#include "link/RegisterMap.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,12 +20,6 @@ using ZT::api::Require;
 using ZT::api::Text;
 
 namespace {
-
-// The two words of a KP1 setting and where each goes.
-constexpr int kTxKP1FirstAddress = 0x150E;
-constexpr int kTxKP1SecondAddress = 0x1510;
-constexpr int kRxKP1FirstAddress = 0x1516;
-constexpr int kRxKP1SecondAddress = 0x1518;
 
 // The public value records have the instrument's layouts; they still cross field by field.
 static_assert(sizeof(PatternConfig) == sizeof(zb::PatternConfig), "pattern record layout");
@@ -320,12 +315,12 @@ BERTMGR_STATUS ztbertmgr_writeAddress(ztbertmgr* instance, int address, ushort* 
 
 BERTMGR_STATUS ztbertmgr_setTXKP1(ztbertmgr* instance, ushort* words) {
     return CallDevice(instance, ZT_FRAME(), Require(words),
-                      [&](zb::IBert& d) { return WriteWordPair(d, kTxKP1FirstAddress, kTxKP1SecondAddress, words); });
+                      [&](zb::IBert& d) { return WriteWordPair(d, zb::Reg::kTxKp1Word0, zb::Reg::kTxKp1Word1, words); });
 }
 
 BERTMGR_STATUS ztbertmgr_setRXKP1(ztbertmgr* instance, ushort* words) {
     return CallDevice(instance, ZT_FRAME(), Require(words),
-                      [&](zb::IBert& d) { return WriteWordPair(d, kRxKP1FirstAddress, kRxKP1SecondAddress, words); });
+                      [&](zb::IBert& d) { return WriteWordPair(d, zb::Reg::kRxKp1Word0, zb::Reg::kRxKp1Word1, words); });
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "clock/SI5346Command.h"
 
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <array>
 #include <vector>
@@ -42,10 +43,10 @@ bool SendSi5346Program(ztconnection* connection, const std::uint16_t* addresses,
         addressBlock[2 * i + 1] = static_cast<unsigned char>(addresses[i]);
         valueBlock[i] = static_cast<unsigned char>(values[i]);
     }
-    if (!WriteBlock(connection, kSi5346AddressBlock, addressBlock)) {
+    if (!WriteBlock(connection, Reg::kSi5346AddressBlock, addressBlock)) {
         return false; // the values would land without their addresses
     }
-    return WriteBlock(connection, kSi5346ValueBlock, valueBlock);
+    return WriteBlock(connection, Reg::kSi5346ValueBlock, valueBlock);
 }
 
 bool CommonBlock::SetSilab(double frequency) {

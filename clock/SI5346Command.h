@@ -9,11 +9,6 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// Where the instrument takes a Si5346 program: the register addresses as big-endian words at one
-// address, then the values as bytes at the other, each in one block of one request.
-constexpr int kSi5346AddressBlock = 0x200;
-constexpr int kSi5346ValueBlock = 0xCAA;
-
 // Longest program whose address block still fits one request frame (1024 bytes, 11 of them
 // taken by the frame and its one block header).
 constexpr int kSi5346MaxSentEntries = (1024 - 11) / 2;

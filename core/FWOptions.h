@@ -40,8 +40,7 @@ enum FWOPT_WORD : int32_t {
 constexpr uint64_t kFecFormatSymbolErrors = 1;
 constexpr uint64_t kFecFormatExtended = 2;
 
-// Where the capability block lives and how long it is.
-constexpr int kCapabilityBlockAddress = 0x1200;
+// How long the capability block (at Reg::kCapabilityBlock) is.
 constexpr int kCapabilityBlockSize = 190;
 
 } // namespace BertAcquisitionManager

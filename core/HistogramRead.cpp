@@ -2,6 +2,7 @@
 
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <algorithm>
 
@@ -10,7 +11,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-constexpr int kHistogramBase = 0x140D0;
 constexpr int kBinBytes = 4;
 constexpr int kChannelAreaBytes = kBinBytes * kHistogramRecordBins;
 
@@ -26,7 +26,7 @@ bool ReadHistogramBlocks(ztconnection* connection, const std::vector<HistogramBl
     CommonBlock block(connection);
     int total = 0;
     for (const HistogramBlock& part : layout) {
-        const int address = kHistogramBase + kChannelAreaBytes * (channel + part.channelOffset);
+        const int address = Reg::kHistogramBase + kChannelAreaBytes * (channel + part.channelOffset);
         if (!block.AddReadBlock(address, kBinBytes * part.bins, channel)) {
             return false;
         }

@@ -2,8 +2,9 @@
 #define ZT_CORE_HISTOGRAMREAD_H
 
 // Reading one channel's receiver histogram: the instrument keeps 160 four-byte bins per channel,
-// most significant byte first, channel c's at 0x140D0 + 640 * c. An instrument with more bins per
-// channel keeps the further ones in the area of a later channel; the layout names each block.
+// most significant byte first, channel 0's at Reg::kHistogramBase and each next channel's 640
+// bytes further up. An instrument with more bins per channel keeps the further ones in the area
+// of a later channel; the layout names each block.
 
 #include <cstdint>
 #include <vector>

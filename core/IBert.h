@@ -37,6 +37,15 @@ enum ErrorStatusValue : int32_t {
     kStatusNotSupported = 8,
     kStatusClockFailed = 9,
 };
+// The call frame hands these on as they are: each must stay the exported code of the same name.
+static_assert(static_cast<int32_t>(kStatusFailed) == static_cast<int32_t>(BERTMGR_FAILED), "failed");
+static_assert(static_cast<int32_t>(kStatusOutOfRange) == static_cast<int32_t>(BERTMGR_OUT_OF_RANGE), "out of range");
+static_assert(static_cast<int32_t>(kStatusInvalidCalibration) == static_cast<int32_t>(BERTMGR_INVALID_CALIBRATION),
+              "invalid calibration");
+static_assert(static_cast<int32_t>(kStatusNotEnabled) == static_cast<int32_t>(BERTMGR_NOT_ENABLED), "not enabled");
+static_assert(static_cast<int32_t>(kStatusNotSupported) == static_cast<int32_t>(BERTMGR_NOT_SUPPORTED),
+              "not supported");
+static_assert(static_cast<int32_t>(kStatusClockFailed) == static_cast<int32_t>(BERTMGR_CLOCK_FAILED), "clock failed");
 
 // The instrument object: everything the library knows about one connected instrument, and
 // every instrument operation as a virtual member. The base class is the generic instrument:

@@ -2,6 +2,7 @@
 #include "core/CalibrationMath.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <cmath>
 
@@ -13,7 +14,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-constexpr int kCalibrationDateAddress = 0xD0;
 constexpr int kCalibrationDateSize = 10;
 constexpr unsigned kNoDateRecord = 0xFFFF;
 // The generic instrument reads the level table's first column in mode 1.
@@ -77,7 +77,7 @@ bool IBert::LoadCalibrationDate() {
     CommonBlock block(connection);
     unsigned char record[kCalibrationDateSize];
     int length = 0;
-    if (!block.AddReadBlock(kCalibrationDateAddress, kCalibrationDateSize, 0) || !block.GetResponse(record, length)) {
+    if (!block.AddReadBlock(Reg::kCalibrationDate, kCalibrationDateSize, 0) || !block.GetResponse(record, length)) {
         return false; // nothing to decode: date and version stay as they were
     }
     const unsigned version = record[8] | (record[9] << 8);

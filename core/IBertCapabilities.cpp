@@ -1,6 +1,7 @@
 #include "core/CapabilityBlock.h"
 #include "core/FWOptions.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ bool IBert::ReadFWOptions(unsigned long* words, bool force) {
         CommonBlock block(connection);
         unsigned char reply[kCapabilityBlockSize];
         int length = 0;
-        if (!block.AddReadBlock(kCapabilityBlockAddress, kCapabilityBlockSize, 0) || !block.GetResponse(reply, length)) {
+        if (!block.AddReadBlock(Reg::kCapabilityBlock, kCapabilityBlockSize, 0) || !block.GetResponse(reply, length)) {
             // Nothing is decoded from a failed read, and the cache no longer vouches for its words.
             fwOptionsValid = false;
             return false;

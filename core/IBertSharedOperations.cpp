@@ -5,6 +5,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-constexpr int kFecLinkMaskAddress = 0x13006;
-constexpr int kHistogramMaskAddress = 0xB0;
 constexpr unsigned short kNoPatternCode = 0xFFFF;
 
 // Lanes per FEC link by mode; 0 for modes without links. Modes 20 to 22 depend on the eye mode.
@@ -124,7 +123,7 @@ bool IBert::ConfigureFECLinks(unsigned short mask, bool skipApply, bool) {
                                     ? mask
                                     : GetFECModeLinksSettings(activeConfig.fecMode, activeConfig.eyeMode).laneMask;
     CommonBlock block(connection);
-    bool result = block.AddWriteWord(kFecLinkMaskAddress, word) && block.Send();
+    bool result = block.AddWriteWord(Reg::kFecLinkMask, word) && block.Send();
     if (!skipApply) {
         ConfigCommonBlock strobe(connection);
         if (result) {
@@ -159,7 +158,7 @@ bool IBert::CaptureHistogramSnapshot(unsigned short requested, unsigned short& c
         }
     }
     CommonBlock block(connection);
-    return block.AddWriteWord(kHistogramMaskAddress, captured) && block.Send();
+    return block.AddWriteWord(Reg::kHistogramMask, captured) && block.Send();
 }
 
 unsigned short IBert::GetPatternData(IBERT_PATTERNTYPE pattern, bool generator) {

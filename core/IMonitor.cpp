@@ -2,6 +2,7 @@
 
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <cmath>
 #include <vector>
@@ -11,11 +12,8 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-constexpr int kLosAddress = IMonitor::kBase + 0x08;
-constexpr int kPinSetBase = 0x18000;
-constexpr int kSecondPinSetOffset = 0x250;
-constexpr int kPinRegisters[] = {0x0, 0x2, 0x4, 0x6, 0x8, 0xC, 0xE, 0x10, 0x12, 0x14, 0x1A, 0x1C, 0x1E, 0x20};
 constexpr int kPinCount = 14;
+static_assert(sizeof(Reg::kMonitorPinOffsets) / sizeof(Reg::kMonitorPinOffsets[0]) == kPinCount, "pin words");
 constexpr int kPinBlockBytes = 160;
 constexpr int kPinBlockWords = 80;
 constexpr int kFlag4000Bytes = 17;
@@ -31,13 +29,13 @@ struct FlagBlock {
 };
 
 constexpr FlagBlock kFlagBlocks[] = {
-    {0x1, IMonitor::kBase + 0x08, Shape::LossOfSignal}, {0x2, IMonitor::kBase + 0x10, Shape::Bytes},
-    {0x4, IMonitor::kBase + 0x20, Shape::Bytes},        {0x8, IMonitor::kBase + 0x30, Shape::Bytes},
-    {0x10, IMonitor::kBase + 0x40, Shape::Bytes},       {0x20, IMonitor::kBase + 0x50, Shape::Words},
-    {0x40, IMonitor::kBase + 0x70, Shape::Words},       {0x80, IMonitor::kBase + 0x90, Shape::Words},
-    {0x100, IMonitor::kBase + 0xB0, Shape::Words},      {0x200, 0x168D0, Shape::WordMatrix},
-    {0x800, 0x16AF0, Shape::FixedWords},                {0x1000, 0x16B54, Shape::ModulePins},
-    {0x2000, 0x16E32, Shape::ModulePins},               {0x4000, 0x16C9F, Shape::Words},
+    {0x1, Reg::kLossOfSignal, Shape::LossOfSignal},     {0x2, Reg::kMonitorBlock0x2, Shape::Bytes},
+    {0x4, Reg::kMonitorBlock0x4, Shape::Bytes},         {0x8, Reg::kMonitorBlock0x8, Shape::Bytes},
+    {0x10, Reg::kFecLinkLock, Shape::Bytes},            {0x20, Reg::kMonitorBlock0x20, Shape::Words},
+    {0x40, Reg::kMonitorBlock0x40, Shape::Words},       {0x80, Reg::kMonitorBlock0x80, Shape::Words},
+    {0x100, Reg::kCurrent, Shape::Words},               {0x200, Reg::kMonitorBlock0x200, Shape::WordMatrix},
+    {0x800, Reg::kMonitorBlock0x800, Shape::FixedWords}, {0x1000, Reg::kModulePins1, Shape::ModulePins},
+    {0x2000, Reg::kModulePins2, Shape::ModulePins},     {0x4000, Reg::kMonitorBlock0x4000, Shape::Words},
 };
 
 const FlagBlock* FindFlag(int flag) {
@@ -50,7 +48,7 @@ const FlagBlock* FindFlag(int flag) {
 }
 
 int PinSetBase(int flag) {
-    return kPinSetBase + (flag == 0x2000 ? kSecondPinSetOffset : 0);
+    return Reg::kQsfpDdPins + (flag == 0x2000 ? Reg::kModulePortStride : 0);
 }
 
 // The received-power word of flag 0x40 as a decibel figure (instruments of the ELN variant).
@@ -93,7 +91,7 @@ bool IMonitor::EnableMonitor(int mask) {
     CommonBlock block(connection);
     // The register takes its low byte first: write the word byte-swapped.
     const unsigned short swapped = static_cast<unsigned short>(((mask & 0xFF) << 8) | ((mask >> 8) & 0xFF));
-    return block.AddWriteWord(kBase, swapped) && block.Send();
+    return block.AddWriteWord(Reg::kMonitorEnable, swapped) && block.Send();
 }
 
 bool IMonitor::EnableFlag(MonitorFlags flag, bool on) {
@@ -101,14 +99,14 @@ bool IMonitor::EnableFlag(MonitorFlags flag, bool on) {
     CommonBlock block(connection);
     unsigned char reply[2];
     int length = 0;
-    if (!block.AddReadBlock(kBase, 2, 0) || !block.GetResponse(reply, length)) {
+    if (!block.AddReadBlock(Reg::kMonitorEnable, 2, 0) || !block.GetResponse(reply, length)) {
         return false;
     }
     const unsigned current = reply[0] | (reply[1] << 8);
     const unsigned mask = (on ? (current | flag) : (current & ~static_cast<unsigned>(flag))) & 0xFFFF;
     block.ClearBlocks();
     const unsigned short swapped = static_cast<unsigned short>(((mask & 0xFF) << 8) | (mask >> 8));
-    return block.AddWriteWord(kBase, swapped) && block.Send();
+    return block.AddWriteWord(Reg::kMonitorEnable, swapped) && block.Send();
 }
 
 bool IMonitor::ReadLOS(unsigned short& los) {
@@ -116,7 +114,7 @@ bool IMonitor::ReadLOS(unsigned short& los) {
     CommonBlock block(connection);
     unsigned char reply[3];
     int length = 0;
-    if (!block.AddReadBlock(kLosAddress, 3, 0) || !block.GetResponse(reply, length)) {
+    if (!block.AddReadBlock(Reg::kLossOfSignal, 3, 0) || !block.GetResponse(reply, length)) {
         return false;
     }
     los = static_cast<unsigned short>((reply[0] & 1) | ((reply[1] & 1) << 1) | ((reply[2] & 1) << 2));
@@ -151,7 +149,7 @@ void QueueFlag(CommonBlock& block, const FlagBlock& flag, int channels, int word
         break;
     case Shape::ModulePins:
         block.AddReadBlock(flag.address, kPinBlockBytes, 0);
-        for (int offset : kPinRegisters) {
+        for (int offset : Reg::kMonitorPinOffsets) {
             block.AddReadBlock(PinSetBase(flag.flag) + offset, 2, 0);
         }
         break;

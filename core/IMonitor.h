@@ -33,8 +33,6 @@ int getFlagAddress(MonitorFlags flag);
 // is one exchange (EnableFlag: two); nothing is cached.
 class IMonitor {
 public:
-    static constexpr int kBase = 0x14000; // the enable mask, little-endian
-
     IMonitor(ztconnection* connection, bool elnStatus, bool nrzMode);
 
     bool EnableMonitor(int mask);

@@ -3,6 +3,7 @@
 
 #include "BertAcquisitionManagerLib.h"
 #include "link/BoardInfo.h"
+#include "link/RegisterMap.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -79,7 +80,7 @@ protected:
     // The configuration header of a write in mode 0x10: register high byte, chip, register low byte.
     static void ConfigurationHeader(int registerNumber, int chip, unsigned char (&header)[3]);
     // Per-channel register N of channel c.
-    static int ChannelAddress(int registerNumber, int channel) { return 0x2000 + 2 * registerNumber + 0x1000 * channel; }
+    static int ChannelAddress(int registerNumber, int channel) { return Reg::ChannelAddress(registerNumber, channel); }
 
     ztconnection* connection;
     std::vector<Block_Info> blocks;

@@ -1,6 +1,7 @@
 #include "link/CommonBlock.h"
 
 #include "link/Bytes.h"
+#include "link/RegisterMap.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -13,8 +14,12 @@ struct InfoBlock {
     int length;
 };
 constexpr InfoBlock kInfoBlocks[] = {
-    {0x1424, 2}, {0x0000, 2}, {0x0002, 2}, {0x0004, 2}, {0x0006, 2},  {0x0051, 4},  {0x0055, 4},  {0x0059, 4},
-    {0x006D, 4}, {0x0071, 4}, {0x0075, 4}, {0x005D, 6}, {0x0063, 10}, {0x18028, 2}, {0x142C, 2}, {0x0008, 1},
+    {Reg::kInfoSelector, 2},        {Reg::kBoardId, 2},          {Reg::kBoardRevision, 2},
+    {Reg::kBoardVersion, 2},        {Reg::kBoardInfoWord, 2},    {Reg::kBoardInfoLongA, 4},
+    {Reg::kBoardInfoLongA + 4, 4},  {Reg::kBoardInfoLongA + 8, 4}, {Reg::kBoardInfoLongB, 4},
+    {Reg::kBoardInfoLongB + 4, 4},  {Reg::kBoardInfoLongB + 8, 4}, {Reg::kHardwareAddress, 6},
+    {Reg::kBoardIdent, 10},         {Reg::kAdapterType, 2},      {Reg::kDaughterCardType, 2},
+    {Reg::kBoardVersionLow, 1},
 };
 enum InfoOffset {
     kSelector = 0, kBoardId = 2, kRevision = 4, kVersion = 6, kInfoWord = 8, kInfoLongA = 10, kInfoLongB = 22,
@@ -38,7 +43,7 @@ bool CommonBlock::AddReadBlock(int address, int length, int) {
 
 bool CommonBlock::AddChipResetBlock() {
     unsigned short one = 1;
-    return AddWriteBlock(CommonAddress::kApply, &one, 1, 0);
+    return AddWriteBlock(Reg::kApplyStrobe, &one, 1, 0);
 }
 
 bool CommonBlock::AddWriteByte(int address, unsigned char value) {
@@ -47,18 +52,18 @@ bool CommonBlock::AddWriteByte(int address, unsigned char value) {
 
 bool CommonBlock::ConfigureBER(unsigned short mask) {
     ClearBlocks();
-    return AddWriteBlock(CommonAddress::kBerChannelMask, &mask, 1, 0) && Send();
+    return AddWriteBlock(Reg::kBerChannelMask, &mask, 1, 0) && Send();
 }
 
 bool CommonBlock::StartBER(bool start) {
     ClearBlocks();
-    return AddWriteByte(CommonAddress::kBerStart, start ? 1 : 0) && Send();
+    return AddWriteByte(Reg::kBerStart, start ? 1 : 0) && Send();
 }
 
 int CommonBlock::ReadBERPacket(unsigned char* packet, int& sequence) {
     ClearBlocks();
     int length = 0;
-    if (!AddReadBlock(CommonAddress::kBerPacket, kBerPacketSize, 0) || !GetResponse(packet, length, sequence)) {
+    if (!AddReadBlock(Reg::kBerPacket, kBerPacketSize, 0) || !GetResponse(packet, length, sequence)) {
         return 0;
     }
     return kBerPacketSize;
@@ -115,11 +120,11 @@ bool CommonBlock::SendRegisterTables(const std::vector<int>& registers, const st
 }
 
 bool CommonBlock::SetTI(std::vector<int> registers, std::vector<int> values, double) {
-    return SendRegisterTables(registers, values, CommonAddress::kLmxRegisters, CommonAddress::kLmxValues);
+    return SendRegisterTables(registers, values, Reg::kLmxRegisters, Reg::kLmxValues);
 }
 
 bool CommonBlock::SetTI3(std::vector<int> registers, std::vector<int> values, double) {
-    return SendRegisterTables(registers, values, CommonAddress::kLmx3Registers, CommonAddress::kLmx3Values);
+    return SendRegisterTables(registers, values, Reg::kLmx3Registers, Reg::kLmx3Values);
 }
 
 } // namespace BertAcquisitionManager

@@ -6,21 +6,6 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// Fixed addresses of the instrument's common space used by the ready-made exchanges.
-namespace CommonAddress {
-constexpr int kApply = 0x1500;           // the apply (chip reset) register
-constexpr int kBerChannelMask = 0x13000; // bit n for channel n
-constexpr int kBerStart = 0x13004;       // 1 starts BER counting, 0 stops it
-constexpr int kBerPacket = 0x13A00;      // 1024-byte measurement packet
-constexpr int kInfoSelector = 0x1424;    // 1: the second set of identification words
-constexpr int kAdapterType = 0x18028;
-constexpr int kDaughterCardType = 0x142C;
-constexpr int kLmxRegisters = 0x1092;    // LMX2582 register numbers and values
-constexpr int kLmxValues = 0x110C;
-constexpr int kLmx3Registers = 0x100;    // the second LMX2582 of two-synthesizer boards
-constexpr int kLmx3Values = 0x180;
-} // namespace CommonAddress
-
 // The board-information read and the Si5346 command take other arguments than the builder's
 // placeholders of the same names, which they deliberately hide.
 #if defined(__clang__)

@@ -7,7 +7,7 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 // The per-channel configuration space: register N of channel c lives at byte address
-// 0x2000 + 2N + 0x1000c. Writes go in configuration mode (0x10) behind the header (N, c);
+// Reg::ChannelAddress(N, c). Writes go in configuration mode (0x10) behind the header (N, c);
 // reads in mode 0x00.
 class ConfigBlock : public BlockBuilder {
 public:

@@ -2,6 +2,7 @@
 
 #include "link/Ethernet.h"
 #include "link/FPGA.h"
+#include "link/RegisterMap.h"
 #include "link/socket.h"
 
 #include <cstring>
@@ -21,8 +22,6 @@ Result Guarded(Result onFailure, Body&& body) noexcept {
     }
 }
 
-constexpr korvex::RegisterInfo kBoardIdRegister = 0x00140000; // register 0x14, device select 0
-
 bool CopyBlocks(int count, const Block_Info* blocks, korvex::BlockInfo* copy) {
     if (count < 0 || count > korvex::kFrameSize || (count > 0 && blocks == nullptr)) {
         return false;
@@ -41,7 +40,8 @@ namespace korvex {
 bool ReadBoardIdReply(ztconnection& connection, unsigned char (&reply)[kBoardIdReplySize], size_t& valueOffset) {
     std::memset(reply, 0, kBoardIdReplySize);
     Connection& link = *connection.connectionObject;
-    const bool ok = link.accessRegister(REG_READ, kBoardIdRegister, reinterpret_cast<unsigned short*>(reply));
+    const bool ok = link.accessRegister(REG_READ, ZT::BertAcquisitionManager::Reg::kBridgeBoardId,
+                                        reinterpret_cast<unsigned short*>(reply));
     // A register bridge hands back the value word itself; the block stream a reply frame with
     // the value in bytes 1 (low) and 2 (high).
     valueOffset = dynamic_cast<FPGAConnection*>(&link) != nullptr ? 0 : 1;

@@ -452,7 +452,11 @@ constexpr bool NamesEveryVariant() {
     }
     return true;
 }
+// GCC's null-pointer sanitizer treats any object's address as possibly null, so the check cannot
+// be evaluated in that build; every other build makes it.
+#ifndef ZT_UNDEFINED_SANITIZER
 static_assert(NamesEveryVariant(), "every model row names a variant of each topic");
+#endif
 
 } // namespace
 

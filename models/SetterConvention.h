@@ -7,7 +7,7 @@
 
 #include "models/ModelView.h"
 #include "models/ReadinessWait.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "core/Pacing.h"
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 #include <algorithm>
 #include <utility>
@@ -247,7 +248,7 @@ bool CmisModule::SetControlPin(HWSIGNALCNTRL pin, bool on) const {
 bool CmisModule::SetExternalAdapterMode(bool on) const {
     // One instrument register, the same for every module.
     CommonBlock block(module_.Connection());
-    return WriteInstrumentWord(block, ModuleAddress::kExternalAdapterMode, on ? 1 : 0);
+    return WriteInstrumentWord(block, Reg::kExternalAdapterMode, on ? 1 : 0);
 }
 
 } // namespace BertAcquisitionManager

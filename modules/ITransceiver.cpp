@@ -2,6 +2,7 @@
 
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -72,7 +73,7 @@ bool ITransceiver::DetectAdapterType(ztconnection* connection, ADAPTERTYPE* type
         return false;
     }
     uint16_t value = 0;
-    if (!ReadInstrumentWord(connection, CommonAddress::kAdapterType, value)) {
+    if (!ReadInstrumentWord(connection, Reg::kAdapterType, value)) {
         return false;
     }
     *type = static_cast<ADAPTERTYPE>(value);
@@ -84,7 +85,7 @@ bool ITransceiver::DetectDaughterCardType(ztconnection* connection, DAUGHTERCARD
         return false;
     }
     uint16_t value = 0;
-    if (!ReadInstrumentWord(connection, CommonAddress::kDaughterCardType, value)) {
+    if (!ReadInstrumentWord(connection, Reg::kDaughterCardType, value)) {
         return false;
     }
     if (value == DAUGHTERCARDTYPE_OSFP || value == DAUGHTERCARDTYPE_QSFP_DD) {
@@ -98,7 +99,7 @@ bool ITransceiver::DetectDaughterCardType(ztconnection* connection, DAUGHTERCARD
 bool ITransceiver::DetectTransceiverType(ztconnection* connection, std::vector<DAUGHTERCARDTYPE>& types,
                                          DAUGHTERCARDTYPE cardType) {
     uint16_t ports = 0;
-    if (!ReadInstrumentWord(connection, ModuleAddress::kModulePortCount, ports)) {
+    if (!ReadInstrumentWord(connection, Reg::kModulePortCount, ports)) {
         return false;
     }
     if (ports > ModuleAddress::kMaxModulePorts) {

@@ -1,12 +1,14 @@
 #ifndef ZT_MODULES_TRANSCEIVERTYPES_H
 #define ZT_MODULES_TRANSCEIVERTYPES_H
 
+#include "link/RegisterMap.h"
+
 #include <cstdint>
 
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// The adapter type word the instrument reports at 0x18028. The factory drives 0, 2, negative
+// The adapter type word the instrument reports at Reg::kAdapterType. The factory drives 0, 2, negative
 // values and anything unnamed below 3 as OSFP, and everything from 4 up as SFP-DD.
 enum ADAPTERTYPE : int32_t {
     ADAPTERTYPE_OSFP = 0,
@@ -63,11 +65,11 @@ enum FORMFACTOROPERATION : int32_t {
 };
 
 // An address of the instrument's common space. Further modules of one daughter-card type lie
-// kModuleAddressStride above the first one's addresses.
+// Reg::kModulePortStride above the first one's addresses.
 enum COMMON_ADDR : int32_t {
-    COMMON_ADDR_QSFP_DD_PINS = 0x18000,
-    COMMON_ADDR_OSFP_PINS = 0x1801A,
-    COMMON_ADDR_MAILBOX = 0x18100,
+    COMMON_ADDR_QSFP_DD_PINS = Reg::kQsfpDdPins,
+    COMMON_ADDR_OSFP_PINS = Reg::kOsfpPins,
+    COMMON_ADDR_MAILBOX = Reg::kModuleMailbox,
 };
 
 // The error statuses a module object leaves for GetErrorStatus.
@@ -77,11 +79,8 @@ constexpr int32_t kNotSupported = 8;
 } // namespace ModuleStatus
 
 namespace ModuleAddress {
-constexpr int32_t kModuleAddressStride = 0x250;
-constexpr int kExternalAdapterMode = 0x1802A;
-constexpr int kModulePortCount = 0x129E;
 // More ports than this is not a believable reading: each port becomes a module object whose
-// registers lie a stride further up, and 16 of them already reach 0x1A600.
+// registers lie a stride further up, and 16 of them already reach far past the module block.
 constexpr int kMaxModulePorts = 16;
 } // namespace ModuleAddress
 

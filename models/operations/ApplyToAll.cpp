@@ -2,7 +2,7 @@
 
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/operations/ChannelPatterns.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/CalibrationMath.h"
 #include "models/ModelView.h"
+#include "link/RegisterMap.h"
 #include "models/OperationGroups.h"
-#include "models/RegisterMap.h"
 
 #include <cstdint>
 #include <vector>

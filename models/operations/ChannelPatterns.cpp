@@ -1,7 +1,7 @@
 #include "models/operations/ChannelPatterns.h"
 
 #include "core/FWOptions.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/ChannelRefusals.h"

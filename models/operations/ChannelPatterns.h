@@ -7,7 +7,7 @@
 
 #include "link/ConfigBlock.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {

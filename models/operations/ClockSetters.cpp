@@ -3,7 +3,7 @@
 #include "core/FWOptions.h"
 #include "core/Pacing.h"
 #include "link/ConfigCommonBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"

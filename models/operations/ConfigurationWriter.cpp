@@ -2,7 +2,7 @@
 
 #include "link/ConfigCommonBlock.h"
 
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/AmplitudeTaps.h"

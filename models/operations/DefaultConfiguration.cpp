@@ -1,7 +1,7 @@
 #include "models/operations/DefaultConfiguration.h"
 
 #include "core/Pacing.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/operations/ChannelPass.h"
 #include "models/operations/ConfigurationWriter.h"

@@ -2,7 +2,7 @@
 
 #include "core/FWOptions.h"
 #include "link/ConfigBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/operations/ChannelRefusals.h"
 #include "models/operations/ErrorRatePlan.h"

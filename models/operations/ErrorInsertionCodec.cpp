@@ -1,6 +1,6 @@
 #include "models/operations/ErrorInsertionCodec.h"
 
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 
 namespace ZT {
 namespace BertAcquisitionManager {

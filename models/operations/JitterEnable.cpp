@@ -1,7 +1,7 @@
 #include "models/operations/JitterEnable.h"
 
 #include "link/ConfigCommonBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/LineRateTables.h"

@@ -2,7 +2,7 @@
 
 #include "core/Pacing.h"
 #include "link/Bytes.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 

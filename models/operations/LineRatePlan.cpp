@@ -4,7 +4,7 @@
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "models/ReadinessWait.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/ClockSetters.h"

@@ -4,7 +4,7 @@
 #include "core/Pacing.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigCommonBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigurationSetting.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 
 #include <cstddef>
@@ -161,7 +161,7 @@ bool SwitchEppsMonitorOn(const ModelView& m) {
 bool WriteCnaLoopback(const ModelView& m, int on) { return WritePlainWord(m, Reg::kCnaLoopback, Low16(on)); }
 
 bool WriteDaughterCardType(const ModelView& m, int type) {
-    return WriteCommonWords(m, {{CommonAddress::kDaughterCardType, Low16(type)}});
+    return WriteCommonWords(m, {{Reg::kDaughterCardType, Low16(type)}});
 }
 
 } // namespace BertAcquisitionManager

@@ -5,7 +5,7 @@
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
 #include "link/ConfigurationSetting.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/ChannelPatterns.h"

@@ -1,7 +1,7 @@
 #include "models/operations/ReApplyWriter.h"
 
 #include "core/Pacing.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/SetterConvention.h"
 #include "models/WireCodec.h"
 #include "models/operations/AmplitudeTaps.h"

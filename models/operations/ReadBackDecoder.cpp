@@ -3,7 +3,7 @@
 #include "link/Bytes.h"
 #include "link/CommonBlock.h"
 #include "link/ConfigBlock.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "models/WireCodec.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelPass.h"

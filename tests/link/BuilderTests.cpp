@@ -4,6 +4,7 @@
 #include "link/ConfigBlock.h"
 #include "link/ConfigCommonBlock.h"
 #include "link/ConfigurationSetting.h"
+#include "link/RegisterMap.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/SimFixture.h"
 
@@ -153,7 +154,7 @@ TEST_F(Builders, RefusalsSendNothing) {
     EXPECT_FALSE(longWrite.Send());
 
     CommonBlock longReply(c); // 1025 reply bytes
-    longReply.AddReadBlock(CommonAddress::kBerPacket, 1024, 0);
+    longReply.AddReadBlock(Reg::kBerPacket, 1024, 0);
     longReply.AddReadBlock(0x8, 1, 0);
     EXPECT_FALSE(longReply.GetResponse(reply, length));
     EXPECT_EQ(length, 1025);
@@ -244,7 +245,7 @@ TEST_F(Builders, ShortReplyFailsAndLeavesNoStaleBytes) {
 TEST_F(Builders, BerPacketReadSucceedsOrReportsZero) {
     std::vector<uint8_t> packet(1024);
     for (size_t i = 0; i < packet.size(); ++i) packet[i] = static_cast<uint8_t>(i * 7);
-    Sim().WriteMemory(CommonAddress::kBerPacket, packet);
+    Sim().WriteMemory(Reg::kBerPacket, packet);
 
     CommonBlock block(Connection());
     unsigned char reply[1024] = {};

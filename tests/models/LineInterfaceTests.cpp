@@ -2,13 +2,14 @@
 // simulator's scripted status byte on the library's monotonic clock, and the line mode; and the
 // generic answers of every model without them.
 
-#include "tests/support/SheetGroups.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
+#include "sim/SimFamilyThree.h"
 #include "sim/SimLinkTraining.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ModelList.h"
 
 #include <array>
 #include <chrono>
@@ -335,34 +336,41 @@ TEST_F(LineInterface, LineModeIsOnePlainWord) {
     EXPECT_EQ(*spruce_.errorStatus, kEarlier);
 }
 
-TEST_F(LineInterface, ModelsWithoutThemAnswerAsTheGenericInstrument) {
-    const std::vector<zttest::FamilyOneModel> models = zttest::AllModels();
-    std::string offered;
-    for (const zttest::FamilyOneModel& model : models) {
-        if (zttest::HasOwn(Traits(model.id), zttest::Group::LineInterface)) {
-            offered += model.name;
-            continue;
-        }
-        Sim().SetProfile(BoardProfile(model.board, model.channels));
-        zttest::ModelHandle handle = model.open(Connection());
-        *handle.errorStatus = kEarlier;
-        Sim().ClearLog();
-        int results[6] = {9, 9, 9, 9, 9, 9};
-        LINK_TRAINING_STATUS status = kUnset;
-        // The generic bodies answer false and leave everything as it was.
-        EXPECT_FALSE(handle->RXPreCoder(1, true, true)) << model.name;
-        EXPECT_FALSE(handle->RXExtendedReach(1, true, true)) << model.name;
-        EXPECT_FALSE(handle->TXPreCoder(1, true, true)) << model.name;
-        EXPECT_FALSE(handle->SetLinkTraining(1, results, status, true)) << model.name;
-        EXPECT_FALSE(handle->SetLineMode(3, true)) << model.name;
-        EXPECT_EQ(status, kUnset) << model.name;
-        EXPECT_EQ(Results(results), std::vector<int>(6, 9)) << model.name;
-        EXPECT_EQ(handle.pending->rxPrecoder[1], 0) << model.name;
-        EXPECT_EQ(*handle.errorStatus, kEarlier) << model.name;
-        EXPECT_TRUE(Sim().Log().empty()) << model.name;
-    }
-    EXPECT_EQ(offered, "SpruceFX");
+// Every model but SpruceFX answers the line-interface operations as the generic instrument does:
+// false, and everything left as it was.
+class ModelsWithoutThem : public zttest::ModelTest, public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(ModelsWithoutThem, AnswerAsTheGenericInstrument) {
+    const zttest::Model& model = *GetParam();
+    Sim().SetProfile(model.family == zttest::Family::Three ? ztsim::FamilyThreeProfile(model.board)
+                                                           : BoardProfile(model.board, model.channels));
+    zttest::ModelHandle handle = model.open(Connection());
+    *handle.errorStatus = kEarlier;
+    Sim().ClearLog();
+    int results[6] = {9, 9, 9, 9, 9, 9};
+    LINK_TRAINING_STATUS status = kUnset;
+    EXPECT_FALSE(handle->RXPreCoder(1, true, true));
+    EXPECT_FALSE(handle->RXExtendedReach(1, true, true));
+    EXPECT_FALSE(handle->TXPreCoder(1, true, true));
+    EXPECT_FALSE(handle->SetLinkTraining(1, results, status, true));
+    EXPECT_FALSE(handle->SetLineMode(3, true));
+    EXPECT_EQ(status, kUnset);
+    EXPECT_EQ(Results(results), std::vector<int>(6, 9));
+    EXPECT_EQ(handle.pending->rxPrecoder[1], 0);
+    EXPECT_EQ(*handle.errorStatus, kEarlier);
+    EXPECT_TRUE(Sim().Log().empty());
 }
+
+std::vector<const zttest::Model*> AllButSpruceFX() {
+    std::vector<const zttest::Model*> models;
+    for (const zttest::Model& model : zttest::Models()) {
+        if (model.id != ModelId::SpruceFX) models.push_back(&model);
+    }
+    return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelsWithoutThem, ::testing::ValuesIn(AllButSpruceFX()),
+                         zttest::RowName<const zttest::Model*>);
 
 class LineInterfaceExports : public zttest::InstanceTest {};
 

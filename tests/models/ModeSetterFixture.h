@@ -5,11 +5,13 @@
 // re-application under the test's control.
 
 #include "core/FWOptions.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "tests/support/FamilyTwoModels.h"
 #include "tests/support/ModelList.h"
 #include "tests/support/ModelFixture.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -117,7 +119,7 @@ constexpr uint64_t kAllBits = ~0ull;
 using Blocks = std::vector<std::vector<int>>;
 
 // Capability words, zero but for the ones named.
-inline std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint64_t>> set) {
+constexpr std::array<uint64_t, 65> Words(std::initializer_list<std::pair<int, uint64_t>> set) {
     std::array<uint64_t, 65> words{};
     for (const auto& entry : set) {
         words[entry.first] = entry.second;
@@ -251,6 +253,55 @@ protected:
         return NoReplyAt(zb::Reg::kClockMode);
     }
 };
+
+// Family three's mode setters: MapleEN and AlderXEN on an instrument that offers every mode.
+namespace family_three_mode_setters {
+
+// A status none of these setters writes: an answer that keeps it left the status alone.
+inline constexpr int32_t kEarlier = zb::kStatusInvalidCalibration;
+inline constexpr uint16_t kOtherBits = 0x0900;
+
+inline constexpr std::array<uint64_t, 65> kEverything = Words({{zb::FWOPT_EYE_MODES, 0xFFFF},
+                                                               {zb::FWOPT_CLOCK_MODES, 0xFFFF},
+                                                               {zb::FWOPT_CLOCK_SOURCES, 1},
+                                                               {zb::FWOPT_FEC_AVAILABLE, 1},
+                                                               {zb::FWOPT_FEC_MODES_NRZ_LOW, kAllBits},
+                                                               {zb::FWOPT_FEC_MODES_PAM4_LOW, kAllBits},
+                                                               {zb::FWOPT_FEC_MODES_NRZ_HIGH, kAllBits},
+                                                               {zb::FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
+                                                               {zb::FWOPT_SHALLOW_LOOPBACK, 1}});
+
+class FamilyThreeModes : public ModeSetterTest {
+protected:
+    // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
+    Subject Start(const ModelCase& model, const std::array<uint64_t, 65>& words = kEverything,
+                  int readyAfterReads = 0) {
+        Subject s = Make(model, words, readyAfterReads);
+        s.active->lineRate = s.pending->lineRate = 26.5625;
+        s.active->eyeMode = s.pending->eyeMode = zb::PAM4;
+        SetModeRegister(kOtherBits);
+        *s.errorStatus = kEarlier;
+        return s;
+    }
+    // The addresses of each request that writes a common configuration register.
+    Blocks ConfigurationWrites() {
+        Blocks writes;
+        for (const auto& request : Requests()) {
+            if (request.write && !request.blocks.empty() && request.blocks[0].registerNumber < 0x10000) {
+                writes.push_back(BlockAddresses(request));
+            }
+        }
+        return writes;
+    }
+    bool Silent() {
+        for (const auto& request : Requests()) {
+            if (request.write || !request.blocks.empty()) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace family_three_mode_setters
 
 } // namespace zttest
 

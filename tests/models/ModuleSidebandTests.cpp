@@ -1,14 +1,15 @@
 // Cedar's own view of its module and board (control pins, CMIS mode, VGA gain, ALB power spots,
-// EPPS, CNA loopback, current and insertion counter) and HazelEL's daughter-card type, on the
-// simulator and through the exported functions; and the generic answers of every model without
-// them.
+// EPPS, CNA loopback, current and insertion counter), MapleE's VGA gain read-out and HazelEL's
+// daughter-card type, on the simulator and through the exported functions; and the generic
+// answers of every model without them.
 
-#include "tests/support/SheetGroups.h"
 #include "link/CommonBlock.h"
 #include "models/ModelView.h"
-#include "models/RegisterMap.h"
+#include "link/RegisterMap.h"
 #include "tests/models/ModeSetterFixture.h"
+#include "sim/SimFamilyThree.h"
 #include "tests/support/InstanceFixture.h"
+#include "tests/support/ModelList.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,11 @@ constexpr auto kFiveSeconds = std::chrono::microseconds(std::chrono::seconds(5))
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 
 constexpr uint32_t kVgaGainWrite = 0x254; // per channel
+
+// Whether the space-separated list `models` names `model`.
+bool Names(const std::string& models, const std::string& model) {
+    return (" " + models + " ").find(" " + model + " ") != std::string::npos;
+}
 
 class ModuleSideband : public zttest::ModelTest {
 protected:
@@ -130,33 +136,88 @@ TEST_F(ModuleSideband, QsfpDdPinsGrowOneRequestAndStopAtAFailure) {
     EXPECT_EQ(Status(*cedar.device), kEarlier);
 }
 
-TEST_F(ModuleSideband, VgaGainReadSwitchesTheReadOutOnFirst) {
-    for (bool controlReadFails : {false, true}) {
-        auto cedar = MakeCedar();
-        Sim().SetWord(Reg::kVgaControl, 0x0104);
-        Sim().SetWord(Reg::kVgaGain + 2 * 3, 0xFFFE);
-        if (controlReadFails) NoReplyAt(Reg::kVgaControl, ztsim::BlockDirection::Read);
-        int gain = -7;
-        ASSERT_TRUE(cedar->GetVGAgain(3, gain, true)) << controlReadFails;
-        EXPECT_EQ(gain, 0xFFFE);
-        EXPECT_EQ(pacing_.Pauses(), std::vector<std::chrono::microseconds>{kHundredMs});
-        const auto requests = Requests();
-        ASSERT_EQ(requests.size(), controlReadFails ? 2u : 3u);
-        if (!controlReadFails) {
-            ASSERT_TRUE(requests[1].write);
-            EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{Reg::kVgaControl});
-            EXPECT_EQ(requests[1].blocks[0].Value(), 0x2104);
+// The models with a VGA gain read-out, MapleE and Cedar.
+class VgaGainRead : public ModuleSideband, public ::testing::WithParamInterface<const zttest::Model*> {};
+
+// The read switches the read-out on when the control word can be read, gives it 100 ms whatever
+// the switch gave, and reads the channel's gain; the status stays as it was.
+TEST_P(VgaGainRead, SwitchesTheReadOutOnPausesAndReads) {
+    const zttest::Model& model = *GetParam();
+    struct Row {
+        const char* name;
+        bool controlReadFails, writeBackFails, gainReadFails;
+    };
+    const Row rows[] = {{"all answered", false, false, false},
+                        {"control read fails", true, false, false},
+                        {"write-back fails", false, true, false},
+                        {"gain read fails", false, false, true}};
+    // The control word as read and as written back, and a gain.
+    const struct {
+        uint16_t control, switched, gain;
+    } values[] = {{0x0102, 0x2102, 0xBEEF}, {0x0104, 0x2104, 0xFFFE}};
+    for (const Row& row : rows) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", control word " << std::hex << v.control);
+            Restart(BoardProfile(model.board, model.channels));
+            auto object = model.make(Connection());
+            ModelView view(*object, model.id);
+            Sim().SetWord(Reg::kVgaControl, v.control);
+            Sim().SetWord(Reg::kVgaGain + 2 * 3, v.gain);
+            const int controlRule = row.controlReadFails ? NoReplyAt(Reg::kVgaControl, ztsim::BlockDirection::Read) : -1;
+            const int gainRule = row.gainReadFails ? NoReplyAt(Reg::kVgaGain + 2 * 3, ztsim::BlockDirection::Read) : -1;
+            int writeRule = -1;
+            if (row.writeBackFails) {
+                ztsim::FaultRule rule;
+                rule.onBlockAddress = Reg::kVgaControl;
+                rule.onBlockDirection = ztsim::BlockDirection::Write;
+                writeRule = Sim().AddFault(rule);
+            }
+            view.self->errorStatus = kEarlier;
+            Sim().ClearLog();
+            pacing_.Clear();
+            int gain = -7;
+            EXPECT_EQ(object->GetVGAgain(3, gain, true), !row.gainReadFails);
+            // A failed gain read leaves the output as passed.
+            EXPECT_EQ(gain, row.gainReadFails ? -7 : v.gain);
+            EXPECT_EQ(view.self->errorStatus, kEarlier);
+            EXPECT_EQ(pacing_.Pauses(), std::vector<std::chrono::microseconds>{kHundredMs});
+            const auto requests = Requests();
+            ASSERT_EQ(requests.size(), row.controlReadFails ? 2u : 3u);
+            EXPECT_FALSE(requests.front().write);
+            EXPECT_EQ(BlockAddresses(requests.front()), std::vector<int>{Reg::kVgaControl});
+            if (!row.controlReadFails) {
+                ASSERT_TRUE(requests[1].write);
+                EXPECT_EQ(BlockAddresses(requests[1]), std::vector<int>{Reg::kVgaControl});
+                EXPECT_EQ(requests[1].blocks[0].Value(), v.switched);
+            }
+            EXPECT_FALSE(requests.back().write);
+            EXPECT_EQ(BlockAddresses(requests.back()), std::vector<int>{0x16BFA});
+            EXPECT_EQ(requests.back().blocks[0].length, 2);
+            for (int rule : {controlRule, gainRule, writeRule}) {
+                EXPECT_EQ(Sim().FaultFired(rule), rule >= 0 ? 1 : 0);
+            }
         }
-        EXPECT_EQ(BlockAddresses(requests.back()), std::vector<int>{0x16BFA});
-        EXPECT_EQ(Status(*cedar.device), kEarlier);
     }
-    // A failed gain read leaves the output as passed.
-    auto cedar = MakeCedar();
-    NoReplyAt(Reg::kVgaGain, ztsim::BlockDirection::Read);
-    int gain = -7;
-    EXPECT_FALSE(cedar->GetVGAgain(0, gain, false));
-    EXPECT_EQ(gain, -7);
 }
+
+TEST_P(VgaGainRead, RefusesChannelsOutsideTheRecords) {
+    const zttest::Model& model = *GetParam();
+    Restart(BoardProfile(model.board, model.channels));
+    auto object = model.make(Connection());
+    ModelView(*object, model.id).self->errorStatus = kEarlier;
+    Sim().ClearLog();
+    int gain = 5;
+    EXPECT_FALSE(object->GetVGAgain(16, gain, false));
+    EXPECT_FALSE(object->GetVGAgain(-1, gain, false));
+    EXPECT_EQ(gain, 5);
+    EXPECT_EQ(ModelView(*object, model.id).self->errorStatus, kEarlier);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_TRUE(pacing_.Pauses().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, VgaGainRead,
+                         ::testing::Values(&zttest::ModelNamed("MapleE"), &zttest::ModelNamed("Cedar")),
+                         zttest::RowName<const zttest::Model*>);
 
 // The VGA gain setter: the capability, the mode change with its wait, re-application and settling
 // pause, and the gain write.
@@ -370,16 +431,19 @@ TEST_F(ModuleSideband, HazelELDaughterCardType) {
         const auto log = Sim().Log();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].mode, 0x10);
-        EXPECT_EQ(Sim().Word(CommonAddress::kDaughterCardType), type & 0xFFFF) << type;
+        EXPECT_EQ(Sim().Word(Reg::kDaughterCardType), type & 0xFFFF) << type;
     }
-    NoReplyAt(CommonAddress::kDaughterCardType);
+    NoReplyAt(Reg::kDaughterCardType);
     EXPECT_FALSE(hazel->SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(1), false));
     EXPECT_EQ(Status(*hazel, ModelId::HazelEL), kEarlier);
 }
 
-// Every model without these operations answers them as the generic instrument does: the same
-// answer and status, outputs untouched, and nothing sent.
-TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
+// Every model answers the operations it has not as the generic instrument does: the same answer
+// and status, outputs untouched, and nothing sent.
+class ModelsWithoutThem : public ModuleSideband, public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(ModelsWithoutThem, AnswerAsTheGenericInstrument) {
+    const zttest::Model& model = *GetParam();
     struct Answer {
         bool result;
         int32_t status;
@@ -390,66 +454,66 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
     };
     struct Row {
         const char* name;
-        zttest::Group offer;
+        const char* models; // the models that have it
         std::function<Answer(IBert&, int32_t&)> call;
     };
     auto answer = [](bool result, int32_t& status, std::vector<int> outputs) {
         return Answer{result, status, std::move(outputs)};
     };
     const Row rows[] = {
-        {"SetCMISMode", zttest::Group::ModuleSideband,
+        {"SetCMISMode", "Cedar",
          [&](IBert& d, int32_t& s) { return answer(d.SetCMISMode(1, true), s, {}); }},
-        {"ReadLPModeandResetL", zttest::Group::ModuleSideband,
+        {"ReadLPModeandResetL", "Cedar",
          [&](IBert& d, int32_t& s) {
              bool lp = true, reset = true;
              const bool r = d.ReadLPModeandResetL(lp, reset, false);
              return answer(r, s, {lp, reset});
          }},
-        {"ReadLPModeandResetandModSelLQDD", zttest::Group::ModuleSideband,
+        {"ReadLPModeandResetandModSelLQDD", "Cedar",
          [&](IBert& d, int32_t& s) {
              bool lp = true, reset = true, sel = true;
              const bool r = d.ReadLPModeandResetandModSelLQDD(lp, reset, sel, false);
              return answer(r, s, {lp, reset, sel});
          }},
-        {"GetInsertionCounter", zttest::Group::ModuleSideband,
+        {"GetInsertionCounter", "Cedar",
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.GetInsertionCounter(v, false);
              return answer(r, s, {v});
          }},
-        {"GetVGAgain", zttest::Group::VgaGain,
+        {"GetVGAgain", "MapleE Cedar",
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.GetVGAgain(1, v, false);
              return answer(r, s, {v});
          }},
-        {"SetVGAgain", zttest::Group::ModuleSideband,
+        {"SetVGAgain", "Cedar",
          [&](IBert& d, int32_t& s) { return answer(d.SetVGAgain(1, 1, 5, 0, true), s, {}); }},
-        {"SetALBPowerSpot", zttest::Group::ModuleSideband,
+        {"SetALBPowerSpot", "Cedar",
          [&](IBert& d, int32_t& s) { return answer(d.SetALBPowerSpot(2, 5, true), s, {}); }},
-        {"ReadALBPowerSpot", zttest::Group::ModuleSideband,
+        {"ReadALBPowerSpot", "Cedar",
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.ReadALBPowerSpot(2, v, false);
              return answer(r, s, {v});
          }},
-        {"ReadEPPS", zttest::Group::ModuleSideband,
+        {"ReadEPPS", "Cedar",
          [&](IBert& d, int32_t& s) {
              int a = 1, b = 2, c = 3, e = 4;
              const bool r = d.ReadEPPS(a, b, c, e, false);
              return answer(r, s, {a, b, c, e});
          }},
-        {"EnableEPPSMonitor", zttest::Group::ModuleSideband,
+        {"EnableEPPSMonitor", "Cedar",
          [&](IBert& d, int32_t& s) { return answer(d.EnableEPPSMonitor(1, false), s, {}); }},
-        {"EnableCNAloopback", zttest::Group::ModuleSideband,
+        {"EnableCNAloopback", "Cedar",
          [&](IBert& d, int32_t& s) { return answer(d.EnableCNAloopback(1, false), s, {}); }},
-        {"ReadCurrent", zttest::Group::ModuleSideband,
+        {"ReadCurrent", "Cedar",
          [&](IBert& d, int32_t& s) {
              int v = -5;
              const bool r = d.ReadCurrent(v, false);
              return answer(r, s, {v});
          }},
-        {"SetDaughterCardType", zttest::Group::DaughterCardType,
+        {"SetDaughterCardType", "HazelEL",
          [&](IBert& d, int32_t& s) {
              return answer(d.SetDaughterCardType(static_cast<IBERT_DAUGHTERCARD_TYPE>(1), false), s, {});
          }},
@@ -464,31 +528,29 @@ TEST_F(ModuleSideband, ModelsWithoutThemAnswerAsTheGenericInstrument) {
         }
         EXPECT_TRUE(Sim().Log().empty());
     }
-    const std::vector<zttest::FamilyOneModel> models = zttest::AllModels();
-    for (const zttest::FamilyOneModel& model : models) {
-        Sim().SetProfile(BoardProfile(model.board, model.channels));
-        zttest::ModelHandle handle = model.open(Connection());
-        for (size_t r = 0; r < std::size(rows); ++r) {
-            const Row& row = rows[r];
-            if (zttest::HasOwn(Traits(model.id), row.offer)) continue;
-            Sim().ClearLog();
-            *handle.errorStatus = kEarlier;
-            EXPECT_TRUE(row.call(*handle, *handle.errorStatus) == generic[r]) << model.name << " " << row.name;
-            EXPECT_TRUE(Sim().Log().empty()) << model.name << " " << row.name;
-        }
+    ztsim::Profile profile =
+        model.family == zttest::Family::Three ? ztsim::FamilyThreeProfile(model.board) : BoardProfile(model.board, model.channels);
+    Sim().SetProfile(profile);
+    zttest::ModelHandle handle = model.open(Connection());
+    int without = 0;
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        if (Names(row.models, model.name)) continue;
+        ++without;
+        Sim().ClearLog();
+        *handle.errorStatus = kEarlier;
+        EXPECT_TRUE(row.call(*handle, *handle.errorStatus) == generic[r]) << row.name;
+        EXPECT_TRUE(Sim().Log().empty()) << row.name;
     }
-    // Each group is offered exactly where the model has it.
-    std::string sideband, vga, cards;
-    for (const zttest::FamilyOneModel& model : models) {
-        const ModelTraits& row = Traits(model.id);
-        if (zttest::HasOwn(row, zttest::Group::ModuleSideband)) sideband += model.name;
-        if (zttest::HasOwn(row, zttest::Group::VgaGain)) vga += std::string(vga.empty() ? "" : " ") + model.name;
-        if (zttest::HasOwn(row, zttest::Group::DaughterCardType)) cards += model.name;
-    }
-    EXPECT_EQ(sideband, "Cedar");
-    EXPECT_EQ(vga, "MapleE Cedar");
-    EXPECT_EQ(cards, "HazelEL");
+    EXPECT_GT(without, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelsWithoutThem, ::testing::ValuesIn([] {
+                             std::vector<const zttest::Model*> models;
+                             for (const zttest::Model& model : zttest::Models()) models.push_back(&model);
+                             return models;
+                         }()),
+                         zttest::RowName<const zttest::Model*>);
 
 // Through the exported functions: the EPPS pair answers the operation's own bool, the others a
 // status.

@@ -1,11 +1,14 @@
-// The noise generator against the simulated instrument, on the AlderEN and on the newer models that
-// share its bodies: the registers each operation writes in which request, the re-application after
-// the noise line rate and eye mode, what the two configuration copies hold after success and
-// failure, the refusals, and where the newer models differ (the status they leave alone, the burst
-// measured against the line rate, the boards whose noise line rate is fixed).
+// The noise generator against the simulated instrument, on every model: which models have one,
+// the registers each operation writes in which request on the AlderEN and on the newer models that
+// share its bodies, the re-application after the noise line rate and eye mode, what the two
+// configuration copies hold after success and failure, the refusals, where the newer models differ
+// (the status they leave alone, the burst measured against the line rate, the boards whose noise
+// line rate is fixed), and family three's channel pairs, generator word and millivolts.
 
 #include "models/classes/AlderEN.h"
+#include "tests/models/FamilyThreeNoiseJitterFixture.h"
 #include "tests/models/ModeSetterFixture.h"
+#include "tests/support/ModelRows.h"
 #include "tests/support/FamilyOneModels.h"
 #include "tests/support/InstanceFixture.h"
 #include "tests/support/ModelFixture.h"
@@ -14,11 +17,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace familyone {
 namespace {
 
 using namespace ZT::BertAcquisitionManager;
@@ -554,26 +559,6 @@ TEST_F(NoiseGenerator, ChannelsOutsideTheRecordsAreRefusedWithoutTraffic) {
 
 // ---- The other models ------------------------------------------------------------------------------
 
-TEST_F(NoiseGenerator, OtherModelsRefuseEveryNoiseOperation) {
-    for (const zttest::FamilyOneModel& model : zttest::FamilyOneModels()) {
-        if (model.id == ModelId::AlderEN) continue;
-        auto object = model.make(Connection());
-        Fresh();
-        double rate = 25.0;
-        double obtained = 0.0;
-        PatternConfig pattern;
-        const bool results[] = {
-            object->SetNoiseLinerate(&rate, true),       object->EnableNoise(0, true, false),
-            object->SetNoiseLevel(0, 1, false),          object->SetNoiseTxPattern(0, pattern, false),
-            object->SetNoiseEyeMode(NRZ, true),          object->SetNoiseStatus(true, false),
-            object->SetNoiseBurstRate(0, 100.0, obtained, false),
-        };
-        for (bool result : results) EXPECT_FALSE(result) << model.name;
-        EXPECT_EQ(object->GetErrorStatus(), 8) << model.name;
-        EXPECT_TRUE(Requests().empty()) << model.name;
-    }
-}
-
 // ---- Through the host's functions ------------------------------------------------------------------
 
 class NoiseExports : public zttest::InstanceTest {};
@@ -606,15 +591,13 @@ TEST_F(NoiseExports, HostCallsReachTheNoiseGenerator) {
 
 // ---- The newer models ------------------------------------------------------------------------------
 
-const ModelId kNewerNoise[] = {ModelId::BirchE, ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
-                               ModelId::AlderXF};
 
 class FamilyTwoNoise : public zttest::ModelTest {
 protected:
     // A model on its board, its re-application recorded, status 4 left by an earlier refusal (the
     // family leaves it alone), the log cleared.
     zttest::Subject Start(ModelId id, bool leaveFour = true) {
-        const zttest::FamilyOneModel& kind = zttest::FamilyTwo(id);
+        const zttest::Model& kind = zttest::ModelOf(id);
         Sim().SetProfile(BoardProfile(kind.board, kind.channels));
         Sim().ClearFaults();
         zttest::Subject subject;
@@ -646,6 +629,10 @@ TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRa
         {"ratio 12 takes 8", ModelId::AlderXF, 12.0, 1000.0, 8, 0xF0F0F0F0F0F0F0F0, 0, 1500.0},
         {"ratio 16384", ModelId::HazelEL, 16384.0, 1000.0, 16384, 0xF000000000000000, 255, 1000.0},
         {"period 16", ModelId::SpruceFX, 16.0, 1000.0, 16, 0xF000F000F000F000, 0, 1000.0},
+        // Family three keeps family two's burst, the status too.
+        {"period 32 on MapleEN", ModelId::MapleEN, 32.0, 1000.0, 32, 0xF0000000F0000000, 0, 1000.0},
+        {"25 at 100 on AlderXEN", ModelId::AlderXEN, 25.0, 100.0, 256, 0xF000000000000000, 3, 97.65625},
+        {"rate 0 on AlderXEN", ModelId::AlderXEN, 25.0, 0.0, 0, 0, 0, 0.0},
         {"rate 0", ModelId::HazelEL, 26.5625, 0.0, 0, 0, 0, 0.0},
         {"negative rate", ModelId::BirchE, 26.5625, -100.0, 0, 0, 0, 0.0},
         {"no period within reach", ModelId::AlderXF, 40.0, 1.0, 0, 0, 0, 0.0},
@@ -691,13 +678,48 @@ TEST_F(FamilyTwoNoise, BurstRateMeasuresAgainstTheLineRateAndKeepsItAsTheNoiseRa
     EXPECT_EQ(s.active->noiseLineRate, 25.0);
 }
 
-TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
+
+class FamilyTwoNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyTwoNoiseRows, StatusOffClearsTheChannelsBelowTheChannelCount) {
+    const ModelId id = GetParam()->id;
+    {
+        SCOPED_TRACE(zttest::ModelOf(id).name);
+        zttest::Subject s = Start(id);
+        const int channels = zttest::ModelOf(id).channels;
+        for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
+        s.active->noiseStatus = true;
+        ASSERT_TRUE(s->SetNoiseStatus(false, true));
+        const auto requests = Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
+        ASSERT_EQ(requests[1].blocks.size(), static_cast<size_t>(channels));
+        for (int c = 0; c < kMaxChannels; ++c) {
+            EXPECT_EQ(s.active->noiseEnable[c], c >= channels) << c;
+            EXPECT_EQ(s.pending->noiseEnable[c], c >= channels) << c;
+            if (c < channels) {
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].registerNumber, NoiseEnable);
+                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].channel, c);
+            }
+        }
+        EXPECT_FALSE(s.active->noiseStatus);
+        // AlderXEN's is family two's with status 1 first.
+        EXPECT_EQ(s->GetErrorStatus(), GetParam()->family == zttest::Family::Three ? 1 : 4);
+    }
+}
+
+// Family three keeps these two operations of family two as they are, its status too.
+class SharedNoiseRows : public FamilyTwoNoise,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(SharedNoiseRows, PatternsByCodeAndRefusedWithoutOne) {
+    const ModelId id = GetParam()->id;
     UserDefinedPatternDefinition burst;
     burst.firstWord = 0xF000000000000000;
     burst.firstByte = 1;
     burst.secondByte = 3;
-    for (ModelId id : kNewerNoise) {
-        SCOPED_TRACE(Traits(id).name);
+    {
         zttest::Subject s = Start(id);
         s.active->noiseTxPattern[1] = PRBS7;
         PatternConfig pattern;
@@ -733,35 +755,11 @@ TEST_F(FamilyTwoNoise, PatternsByCodeAndRefusedWithoutOne) {
     }
 }
 
-TEST_F(FamilyTwoNoise, StatusOffClearsTheChannelsBelowTheChannelCount) {
-    for (ModelId id : kNewerNoise) {
-        SCOPED_TRACE(Traits(id).name);
-        zttest::Subject s = Start(id);
-        const int channels = zttest::FamilyTwo(id).channels;
-        for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = s.pending->noiseEnable[c] = true;
-        s.active->noiseStatus = true;
-        ASSERT_TRUE(s->SetNoiseStatus(false, true));
-        const auto requests = Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].blocks[0].bytes, std::vector<uint8_t>{0});
-        ASSERT_EQ(requests[1].blocks.size(), static_cast<size_t>(channels));
-        for (int c = 0; c < kMaxChannels; ++c) {
-            EXPECT_EQ(s.active->noiseEnable[c], c >= channels) << c;
-            EXPECT_EQ(s.pending->noiseEnable[c], c >= channels) << c;
-            if (c < channels) {
-                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].registerNumber, NoiseEnable);
-                EXPECT_EQ(requests[1].blocks[static_cast<size_t>(c)].channel, c);
-            }
-        }
-        EXPECT_FALSE(s.active->noiseStatus);
-        EXPECT_EQ(s->GetErrorStatus(), 4);
-    }
-}
-
-TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
-    for (ModelId id : kNewerNoise) {
+TEST_P(SharedNoiseRows, EyeModeWritesBitZeroStrobesAndReApplies) {
+    const ModelId id = GetParam()->id;
+    {
         for (bool loopback : {false, true}) {
-            SCOPED_TRACE(std::string(Traits(id).name) + (loopback ? " with shallow loopback" : ""));
+            SCOPED_TRACE(loopback ? "with shallow loopback" : "");
             zttest::Subject s = Start(id);
             Sim().SetWord(NoiseMode, 0x0002);
             s.active->shallowLoopback = loopback;
@@ -777,7 +775,10 @@ TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
             EXPECT_EQ(s.active->noiseEyeMode, NRZ);
         }
     }
-    // A refused re-application: false, the status left alone, the mode pending only.
+}
+
+// A refused re-application: false, the status left alone, the mode pending only.
+TEST_F(FamilyTwoNoise, EyeModeWhoseReApplicationIsRefusedStaysPending) {
     zttest::Subject s = Start(ModelId::BirchE);
     *s.reApplyAnswer = false;
     s.active->noiseEyeMode = PAM4;
@@ -785,6 +786,19 @@ TEST_F(FamilyTwoNoise, EyeModeWritesBitZeroStrobesAndReApplies) {
     EXPECT_EQ(s.pending->noiseEyeMode, NRZ);
     EXPECT_EQ(s.active->noiseEyeMode, PAM4);
 }
+
+const ModelId kStatusOffOfFamilyTwo[] = {ModelId::BirchE,   ModelId::HazelEL, ModelId::MapleELN,
+                                         ModelId::SpruceFX, ModelId::AlderXF, ModelId::AlderXEN};
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyTwoNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kStatusOffOfFamilyTwo)),
+                         zttest::RowName<const zttest::Model*>);
+
+const ModelId kSharedNoise[] = {ModelId::BirchE,  ModelId::HazelEL, ModelId::MapleELN, ModelId::SpruceFX,
+                                ModelId::AlderXF, ModelId::MapleEN, ModelId::AlderXEN};
+
+INSTANTIATE_TEST_SUITE_P(Models, SharedNoiseRows, ::testing::ValuesIn(zttest::RowsOf(kSharedNoise)),
+                         zttest::RowName<const zttest::Model*>);
+
 
 TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
     struct Row {
@@ -797,9 +811,11 @@ TEST_F(FamilyTwoNoise, NoiseLinerateSetsTheRateBitOrIsSilent) {
         {ModelId::AlderXF, 30.0, 0x0F01, false}, {ModelId::AlderXF, 30.5, 0x0F03, false},
         {ModelId::BirchE, 30.5, 0x0F03, false},  {ModelId::HazelEL, 30.0, 0x0F01, false},
         {ModelId::MapleELN, 30.5, 0x0F01, true}, {ModelId::SpruceFX, 30.5, 0x0F01, true},
+        // Family three writes the noise line rate as AlderXF does.
+        {ModelId::MapleEN, 30.5, 0x0F03, false}, {ModelId::AlderXEN, 30.0, 0x0F01, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(Traits(row.model).name) + " at " + std::to_string(row.rate));
+        SCOPED_TRACE(std::string(zttest::ModelOf(row.model).name) + " at " + std::to_string(row.rate));
         zttest::Subject s = Start(row.model);
         Sim().SetWord(NoiseMode, 0x0F01);
         s.active->noiseLineRate = s.pending->noiseLineRate = 12.5;
@@ -842,11 +858,38 @@ TEST_F(FamilyTwoNoise, FailuresLeaveTheStatusAlone) {
     EXPECT_EQ(s->GetErrorStatus(), 4);
 }
 
-TEST_F(FamilyTwoNoise, CedarHasNoNoiseGenerator) {
-    zttest::Subject s = Start(ModelId::Cedar, false);
+} // namespace
+} // namespace familyone
+
+// ---- Every model: which has a noise generator ----------------------------------------------------
+
+namespace everymodel {
+namespace {
+
+using namespace ZT::BertAcquisitionManager;
+using zttest::Subject;
+
+constexpr int kNoiseEnable = 0x41C, kNoiseLevel = 0x421;
+
+class NoiseTable : public zttest::ModelTest {
+protected:
+    Subject Start(const zttest::Model& model) {
+        Sim().SetProfile(BoardProfile(model.board, model.channels));
+        Subject subject;
+        zttest::ControlledMaker(model.id)(Connection(), subject);
+        Sim().ClearLog();
+        pacing_.Clear();
+        return subject;
+    }
+};
+
+class NoNoiseGenerator : public NoiseTable, public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(NoNoiseGenerator, EveryNoiseOperationIsRefused) {
+    Subject s = Start(*GetParam());
     double rate = 25.0;
     double obtained = 0.0;
-    PatternConfig pattern;
+    ZT::BertAcquisitionManager::PatternConfig pattern;
     const bool results[] = {
         s->SetNoiseLinerate(&rate, true),  s->EnableNoise(0, true, false), s->SetNoiseLevel(0, 1, false),
         s->SetNoiseTxPattern(0, pattern, false), s->SetNoiseEyeMode(NRZ, true), s->SetNoiseStatus(true, false),
@@ -857,4 +900,242 @@ TEST_F(FamilyTwoNoise, CedarHasNoNoiseGenerator) {
     EXPECT_TRUE(Sim().Log().empty());
 }
 
+// The models without a noise generator: family one but AlderEN, and Cedar.
+std::vector<const zttest::Model*> ModelsWithoutNoise() {
+    std::vector<const zttest::Model*> models;
+    for (const zttest::Model& model : zttest::Models()) {
+        if ((model.family == zttest::Family::One && model.id != ModelId::AlderEN) || model.id == ModelId::Cedar) {
+            models.push_back(&model);
+        }
+    }
+    return models;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, NoNoiseGenerator, ::testing::ValuesIn(ModelsWithoutNoise()),
+                         zttest::RowName<const zttest::Model*>);
+
+// The noise models that write one channel per enable or level (family three writes the pair).
+struct OneChannelRow {
+    const zttest::Model* model;
+    int channel;
+};
+
+class OneChannelNoise : public NoiseTable, public ::testing::WithParamInterface<OneChannelRow> {};
+
+TEST_P(OneChannelNoise, EnableAndLevelWriteOneWordOfTheirChannel) {
+    const zttest::Model& model = *GetParam().model;
+    const int channel = GetParam().channel;
+    Subject s = Start(model);
+    *s.errorStatus = kStatusOutOfRange;
+    ASSERT_TRUE(s->EnableNoise(channel, true, false));
+    auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].blocks.size(), 1u);
+    EXPECT_EQ(requests[0].blocks[0].registerNumber, kNoiseEnable);
+    EXPECT_EQ(requests[0].blocks[0].channel, channel);
+    EXPECT_EQ(requests[0].blocks[0].words, std::vector<uint16_t>{1});
+    EXPECT_TRUE(s.active->noiseEnable[channel]);
+    EXPECT_TRUE(s.pending->noiseEnable[channel]);
+
+    Sim().ClearLog();
+    ASSERT_TRUE(s->SetNoiseLevel(channel, 300, false));
+    requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].blocks.size(), 1u);
+    EXPECT_EQ(requests[0].blocks[0].registerNumber, kNoiseLevel);
+    EXPECT_EQ(requests[0].blocks[0].channel, channel);
+    EXPECT_EQ(requests[0].blocks[0].words, std::vector<uint16_t>{300});
+    EXPECT_EQ(s.active->noiseLevel[channel], 300);
+    EXPECT_TRUE(s.reApplies->empty());
+    // Family two leaves the status as it was.
+    if (model.family == zttest::Family::Two) {
+        EXPECT_EQ(s->GetErrorStatus(), kStatusOutOfRange);
+    }
+}
+
+std::vector<OneChannelRow> OneChannelRows() {
+    std::vector<OneChannelRow> rows;
+    for (const zttest::Model& model : zttest::Models()) {
+        if (model.id == ModelId::AlderEN || (model.family == zttest::Family::Two && model.id != ModelId::Cedar)) {
+            rows.push_back({&model, model.channels - 1});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, OneChannelNoise, ::testing::ValuesIn(OneChannelRows()),
+                         zttest::RowName<OneChannelRow>);
+
 } // namespace
+} // namespace everymodel
+
+// ---- Family three: channel pairs and millivolts --------------------------------------------------
+
+namespace familythree {
+namespace {
+
+using namespace zttest::familythree;
+using zttest::Subject;
+
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
+             public ::testing::WithParamInterface<const zttest::Model*> {};
+
+TEST_P(FamilyThreeNoiseJitterRows, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
+    const ModelId id = GetParam()->id;
+    struct Row {
+        const char* name;
+        int channel, pair, reg;
+        std::function<bool(IBert&, int)> call;
+    };
+    const Row rows[] = {
+        {"enable 3", 3, 2, NoiseEnable, [](IBert& d, int c) { return d.EnableNoise(c, true, false); }},
+        {"enable 0", 0, 1, NoiseEnable, [](IBert& d, int c) { return d.EnableNoise(c, true, false); }},
+        {"level 3", 3, 2, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
+        {"level 0", 0, 1, NoiseLevel, [](IBert& d, int c) { return d.SetNoiseLevel(c, 1, false); }},
+    };
+    {
+        for (const Row& row : rows) {
+            for (bool firstFails : {false, true}) {
+                SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + row.name + (firstFails ? " failing" : ""));
+                Subject s = Start(id);
+                const int fault = firstFails ? NoReplyAt(ztsim::ChannelRegisterAddress(row.reg, row.channel),
+                                                         ztsim::BlockDirection::Write)
+                                             : -1;
+                EXPECT_EQ(row.call(*s.device, row.channel), !firstFails);
+                if (firstFails) {
+                    EXPECT_EQ(Sim().FaultFired(fault), 1);
+                }
+                EXPECT_EQ(ChannelWrites(), (std::vector<std::vector<int>>{{row.reg, row.channel, 1}, {row.reg, row.pair, 1}}));
+                const bool enable = row.reg == NoiseEnable;
+                for (int c : {row.channel, row.pair}) {
+                    EXPECT_EQ(enable ? s.pending->noiseEnable[c] : s.pending->noiseLevel[c] == 1, true);
+                    EXPECT_EQ(enable ? s.active->noiseEnable[c] : s.active->noiseLevel[c] == 1, !firstFails);
+                }
+                EXPECT_EQ(*s.errorStatus, kStatusFailed);
+            }
+        }
+    }
+}
+
+TEST_P(FamilyThreeNoiseJitterRows, LevelNeedsTheGeneratorWordBeforeItsRange) {
+    const ModelId id = GetParam()->id;
+    struct Row {
+        uint64_t word;
+        int level;
+        bool result;
+        int32_t status;
+    };
+    const Row rows[] = {
+        {1, 1000, true, kStatusFailed},  {1, 0, true, kStatusFailed},          {1, 1001, false, kStatusOutOfRange},
+        {1, -1, false, kStatusOutOfRange}, {0, 5, false, kStatusNotSupported}, {2, 1001, false, kStatusNotSupported},
+    };
+    {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " word " + std::to_string(row.word) + " level " +
+                         std::to_string(row.level));
+            Subject s = Start(id, row.word);
+            EXPECT_EQ(s->SetNoiseLevel(5, row.level, false), row.result);
+            EXPECT_EQ(*s.errorStatus, row.status);
+            EXPECT_EQ(ChannelWrites().size(), row.result ? 2u : 0u);
+        }
+    }
+}
+
+TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInMillivoltsBecomesTheLevelOfThePair) {
+    const ModelId id = GetParam()->id;
+    struct Row {
+        int millivolts;
+        bool result;
+        int32_t status;
+        int level;
+    };
+    const Row rows[] = {
+        {60, true, kStatusFailed, 500}, {110, true, kStatusFailed, 1000}, {11, true, kStatusFailed, 10},
+        {10, false, kStatusOutOfRange, 0}, {111, false, kStatusOutOfRange, 0},
+    };
+    {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + " " + std::to_string(row.millivolts) + " mV");
+            Subject s = Start(id);
+            EXPECT_EQ(s->SetNoiseAmplitude_mV(2, row.millivolts, true), row.result);
+            EXPECT_EQ(*s.errorStatus, row.status);
+            EXPECT_TRUE(s->GetNoiseCalIsValid());
+            std::vector<std::vector<int>> levels;
+            for (const auto& w : ChannelWrites()) levels.push_back(w);
+            if (!row.result) {
+                EXPECT_TRUE(levels.empty());
+                continue;
+            }
+            // Each of the two levels writes both channels of the pair.
+            const std::vector<std::vector<int>> expected{{NoiseLevel, 2, row.level}, {NoiseLevel, 3, row.level},
+                                                         {NoiseLevel, 3, row.level}, {NoiseLevel, 2, row.level}};
+            EXPECT_EQ(levels, expected);
+            EXPECT_EQ(s.active->noiseLevel[2], row.level);
+            EXPECT_EQ(s.active->noiseLevel[3], row.level);
+        }
+    }
+}
+
+TEST_F(FamilyThreeNoiseJitter, AmplitudeInMillivoltsRefusesCalibrationsItCannotConvertWith) {
+    struct Row {
+        const char* name;
+        ModelId model;
+        int channel;
+        double minimum, maximum; // written to the channel (NaN: a damaged value)
+        uint64_t word;
+        int32_t status;
+    };
+    const Row rows[] = {
+        {"NaN minimum", ModelId::MapleEN, 2, kNaN, 110.2, 1, kStatusInvalidCalibration},
+        {"limits truncating equal", ModelId::AlderXEN, 2, 50.2, 50.9, 1, kStatusInvalidCalibration},
+        {"limits equal", ModelId::MapleEN, 2, 60.0, 60.0, 1, kStatusInvalidCalibration},
+        {"minimum above maximum", ModelId::AlderXEN, 2, 90.0, 20.0, 1, kStatusInvalidCalibration},
+        {"limit beyond an int", ModelId::MapleEN, 2, 10.0, 1e12, 1, kStatusInvalidCalibration},
+        {"channel beyond the count", ModelId::AlderXEN, 6, 10.7, 110.2, 1, kStatusInvalidCalibration},
+        {"channel beyond the records", ModelId::MapleEN, 16, 10.7, 110.2, 1, kStatusOutOfRange},
+        {"no noise generator", ModelId::MapleEN, 2, 10.7, 110.2, 0, kStatusNotSupported},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Subject s = Start(row.model, row.word);
+        if (row.channel < zttest::ModelOf(row.model).channels) Store(row.model).WriteNoiseValues(row.channel, row.minimum, row.maximum);
+        EXPECT_FALSE(s->SetNoiseAmplitude_mV(row.channel, 60, true));
+        EXPECT_EQ(*s.errorStatus, row.status);
+        EXPECT_TRUE(ChannelWrites().empty());
+    }
+}
+
+TEST_P(FamilyThreeNoiseJitterRows, NoiseStatusStrobesAndReAppliesOnMapleENOnly) {
+    const ModelId id = GetParam()->id;
+    {
+        for (bool on : {true, false}) {
+            for (bool reApplied : {true, false}) {
+                SCOPED_TRACE(std::string(zttest::ModelOf(id).name) + (on ? " on" : " off") + (reApplied ? "" : ", refused"));
+                Subject s = Start(id);
+                *s.reApplyAnswer = reApplied;
+                for (int c = 0; c < kMaxChannels; ++c) s.active->noiseEnable[c] = true;
+                s.active->noiseStatus = !on;
+                const bool mapleEN = id == ModelId::MapleEN;
+                EXPECT_EQ(s->SetNoiseStatus(on, false), reApplied || !mapleEN);
+                std::vector<std::vector<int>> expected{{NoiseStatus, on ? 1 : 0}};
+                if (mapleEN) expected.push_back({ApplyStrobe, 1});
+                EXPECT_EQ(CommonWrites(), expected);
+                EXPECT_EQ(ChannelWrites().size(), on ? 0u : static_cast<size_t>(zttest::ModelOf(id).channels));
+                EXPECT_EQ(s.reApplies->size(), mapleEN ? 1u : 0u);
+                if (mapleEN) {
+                    EXPECT_EQ(s.reApplies->front().mask, 0xFFFF);
+                }
+                const bool committed = reApplied || !mapleEN;
+                EXPECT_EQ(s.active->noiseStatus, committed ? on : !on);
+                EXPECT_EQ(s.active->noiseEnable[0], on || !committed);
+                EXPECT_EQ(*s.errorStatus, kStatusFailed);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyThreeNoiseJitterRows, ::testing::ValuesIn(zttest::RowsOf(kModels)),
+                         zttest::RowName<const zttest::Model*>);
+
+} // namespace
+} // namespace familythree

@@ -6,6 +6,7 @@
 
 #include "core/FWOptions.h"
 #include "link/CommonBlock.h"
+#include "link/RegisterMap.h"
 #include "models/operations/SynthesizerTransfer.h"
 #include "sim/SimBoards.h"
 #include "sim/SimLmx2582.h"
@@ -25,9 +26,9 @@ using Config = ZT::BertAcquisitionManager::ConfigurationSettings;
 
 constexpr int32_t kEarlier = kStatusInvalidCalibration;
 constexpr int64_t kNoFault = -1;
-constexpr int kLmxValues = CommonAddress::kLmxValues;
-constexpr int kLmxRegisters = CommonAddress::kLmxRegisters;
-constexpr int kCleanClockValues = CommonAddress::kLmx3Values;
+constexpr int kLmxValues = Reg::kLmxValues;
+constexpr int kLmxRegisters = Reg::kLmxRegisters;
+constexpr int kCleanClockValues = Reg::kLmx3Values;
 constexpr int kSi5346Values = static_cast<int>(ztsim::SimSi5346::kValueBlock);
 constexpr double kFrom = 53.125; // the active line rate before a change
 constexpr double kTo = 26.5625;  // the line rate asked for

@@ -5,6 +5,7 @@
 
 #include "tests/support/ModelList.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace zttest {
@@ -20,12 +21,12 @@ inline const std::vector<FamilyOneModel>& FamilyOneModels() {
     return ModelsOf(Family::One);
 }
 
-// The entry of `id` in a list of models (the list's first when it lacks one).
+// The entry of `id` in a list of models; a model of another family is a mistake in the test.
 inline const FamilyOneModel& ModelIn(const std::vector<FamilyOneModel>& models, ZT::BertAcquisitionManager::ModelId id) {
     for (const FamilyOneModel& model : models) {
         if (model.id == id) return model;
     }
-    return models.front();
+    throw std::invalid_argument("model not in this family's list");
 }
 
 inline const FamilyOneModel& FamilyOne(ZT::BertAcquisitionManager::ModelId id) {
