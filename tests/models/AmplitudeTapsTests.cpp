@@ -456,7 +456,6 @@ using namespace ZT::BertAcquisitionManager;
 using ZT::BertAcquisitionManager::AdvancedAmplitude;
 using zttest::FamilyOneModel;
 using zttest::FamilyTwo;
-using zttest::FamilyTwoModels;
 using zttest::Mode;
 using zttest::Record;
 using zttest::Six;
@@ -1172,10 +1171,7 @@ TEST_F(FamilyTwoAmplitudeExports, InitialisationLoadsTheStoreAndTheLoadsReachThe
 namespace family_three {
 
 using namespace ZT::BertAcquisitionManager;
-using ZT::BertAcquisitionManager::ErrorStruct;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
-using Pauses = std::vector<microseconds>;
 
 using namespace zttest::family_three_channels;
 

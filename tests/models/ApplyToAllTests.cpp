@@ -594,10 +594,7 @@ TEST_F(FamilyTwoApplyToAllExports, RealSettersReachEveryChannel) {
 namespace family_three {
 
 using namespace ZT::BertAcquisitionManager;
-using ZT::BertAcquisitionManager::ErrorStruct;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
-using Pauses = std::vector<microseconds>;
 
 using namespace zttest::family_three_channels;
 

@@ -910,9 +910,6 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
-
 TEST_P(FamilyThreeNoiseJitterRows, JitterCalibrationLoadsInThreeExchangesOnce) {
     const ModelId id = GetParam()->id;
     {

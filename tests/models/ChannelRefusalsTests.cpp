@@ -26,10 +26,7 @@ namespace {
 namespace family_three {
 
 using namespace ZT::BertAcquisitionManager;
-using ZT::BertAcquisitionManager::ErrorStruct;
 using namespace std::chrono_literals;
-using std::chrono::microseconds;
-using Pauses = std::vector<microseconds>;
 
 using namespace zttest::family_three_channels;
 
@@ -87,16 +84,8 @@ TEST_F(FamilyThreeChannels, RefusalStatusesPerModel) {
 namespace family_two {
 
 using namespace ZT::BertAcquisitionManager;
-using ZT::BertAcquisitionManager::ConfigurationSettings;
-using ZT::BertAcquisitionManager::ErrorStruct;
-using ZT::BertAcquisitionManager::PatternConfig;
-using ZT::BertAcquisitionManager::UserDefinedDoublePatternDefinition;
-using ZT::BertAcquisitionManager::UserDefinedPatternDefinition;
 using zttest::FamilyOneModel;
-using zttest::FamilyTwo;
 using zttest::FamilyTwoModels;
-using std::chrono::microseconds;
-using Pauses = std::vector<microseconds>;
 
 using namespace zttest::family_two_channels;
 

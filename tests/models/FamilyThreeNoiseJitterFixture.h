@@ -103,6 +103,9 @@ protected:
     }
 };
 
+// The fixture over a table of family-three models.
+class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter, public ::testing::WithParamInterface<const zttest::Model*> {};
+
 } // namespace zttest::familythree
 
 #endif

@@ -786,14 +786,7 @@ TEST_F(FamilyThreeModes, FecRefusalsSendNothingAndReportEachModelsStatus) {
             return s->SetFECMode(static_cast<IBERT_FECMODE>(mode), static_cast<IBERT_FECPATTERN>(0), true);
         };
     };
-    const struct Row {
-        const char* name;
-        std::array<uint64_t, 65> words;
-        IBERT_EYEMODE_POPLAR activeEye;
-        std::function<bool(Subject&)> call;
-        bool result[2];
-        int32_t status[2]; // MapleEN, AlderXEN
-    } rows[] = {
+    const Refusal rows[] = {
         {"FEC mode -2", kEverything, PAM4, fec(-2), {false, false}, {kStatusFailed, kStatusNotSupported}},
         {"FEC mode INT_MIN", kEverything, PAM4, fec(INT_MIN), {false, false}, {kStatusFailed, kStatusNotSupported}},
         {"FEC mode 12", kEverything, PAM4, fec(12), {false, false}, {kStatusFailed, kStatusNotSupported}},
@@ -804,21 +797,7 @@ TEST_F(FamilyThreeModes, FecRefusalsSendNothingAndReportEachModelsStatus) {
         // Neither can carry out a FEC mode in NRZ: both refuse it as not supported.
         {"FEC mode in NRZ", kEverything, NRZ, fec(3), {false, false}, {kStatusNotSupported, kStatusNotSupported}},
     };
-    const auto& models = FamilyThreeCases();
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(models[m].name) + ": " + row.name);
-            Subject s = Start(models[m], row.words);
-            s.active->eyeMode = s.pending->eyeMode = row.activeEye;
-            const zb::ConfigurationSettings before = *s.active;
-            EXPECT_EQ(row.call(s), row.result[m]);
-            EXPECT_EQ(*s.errorStatus, row.status[m]);
-            EXPECT_TRUE(Silent());
-            EXPECT_TRUE(pacing_.Pauses().empty());
-            EXPECT_TRUE(s.reApplies->empty());
-            EXPECT_EQ(std::memcmp(&before, s.active, sizeof before), 0);
-        }
-    }
+    ExpectRefusals(rows);
 }
 
 } // namespace family_three_modes

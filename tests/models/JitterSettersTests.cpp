@@ -326,9 +326,6 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
-
 TEST_P(FamilyThreeNoiseJitterRows, AmplitudeInUnitIntervalsMakesBothWrites) {
     const ModelId id = GetParam()->id;
     {

@@ -11,7 +11,9 @@
 #include "tests/support/ModelFixture.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -271,6 +273,17 @@ inline constexpr std::array<uint64_t, 65> kEverything = Words({{zb::FWOPT_EYE_MO
                                                                {zb::FWOPT_FEC_MODES_PAM4_HIGH, kAllBits},
                                                                {zb::FWOPT_SHALLOW_LOOPBACK, 1}});
 
+// A call each model must refuse before any traffic, on an instrument offering `words` with
+// `activeEye` active: its answer and status on MapleEN and AlderXEN.
+struct Refusal {
+    const char* name;
+    std::array<uint64_t, 65> words;
+    zb::IBERT_EYEMODE_POPLAR activeEye;
+    std::function<bool(Subject&)> call;
+    bool result[2];
+    int32_t status[2]; // MapleEN, AlderXEN
+};
+
 class FamilyThreeModes : public ModeSetterTest {
 protected:
     // A model on an instrument with every capability, in PAM4 at 26.5625 GBd, status kEarlier.
@@ -298,6 +311,26 @@ protected:
             if (request.write || !request.blocks.empty()) return false;
         }
         return true;
+    }
+    // Every refusal on every model: its answer and status, and nothing sent, paused, re-applied
+    // or changed in the active copy.
+    template <size_t N>
+    void ExpectRefusals(const Refusal (&rows)[N]) {
+        const auto& models = FamilyThreeCases();
+        for (size_t m = 0; m < models.size(); ++m) {
+            for (const Refusal& row : rows) {
+                SCOPED_TRACE(std::string(models[m].name) + ": " + row.name);
+                Subject s = Start(models[m], row.words);
+                s.active->eyeMode = s.pending->eyeMode = row.activeEye;
+                const zb::ConfigurationSettings before = *s.active;
+                EXPECT_EQ(row.call(s), row.result[m]);
+                EXPECT_EQ(*s.errorStatus, row.status[m]);
+                EXPECT_TRUE(Silent());
+                EXPECT_TRUE(pacing_.Pauses().empty());
+                EXPECT_TRUE(s.reApplies->empty());
+                EXPECT_EQ(std::memcmp(&before, s.active, sizeof before), 0);
+            }
+        }
     }
 };
 

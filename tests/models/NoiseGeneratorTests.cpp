@@ -977,9 +977,6 @@ namespace {
 using namespace zttest::familythree;
 using zttest::Subject;
 
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
-
 TEST_P(FamilyThreeNoiseJitterRows, EnableAndLevelWriteTheChannelAndItsPairEvenWhenTheFirstFails) {
     const ModelId id = GetParam()->id;
     struct Row {

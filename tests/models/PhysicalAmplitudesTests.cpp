@@ -69,9 +69,6 @@ TEST_F(FamilyThreeNoiseJitter, DigitsFromPicosecondsByBandSlotAndLimits) {
     EXPECT_EQ(TableModel::ReturnAmplitudeDigits(1, 2, 3, 4, 2.0), 8 + 8 + 6 + 4);
 }
 
-class FamilyThreeNoiseJitterRows : public FamilyThreeNoiseJitter,
-             public ::testing::WithParamInterface<const zttest::Model*> {};
-
 TEST_P(FamilyThreeNoiseJitterRows, PicosecondSettersWriteTheDigitsThenKeepThePicoseconds) {
     const ModelId id = GetParam()->id;
     {

@@ -476,14 +476,7 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
     const auto eye = [](int32_t mode) {
         return [mode](Subject& s) { return s->SetEyeMode(static_cast<IBERT_EYEMODE_POPLAR>(mode), true); };
     };
-    const struct Row {
-        const char* name;
-        std::array<uint64_t, 65> words;
-        IBERT_EYEMODE_POPLAR activeEye;
-        std::function<bool(Subject&)> call;
-        bool result[2];
-        int32_t status[2]; // MapleEN, AlderXEN
-    } rows[] = {
+    const Refusal rows[] = {
         {"eye mode 4", kEverything, PAM4, eye(4), {false, false}, {kEarlier, kStatusNotSupported}},
         {"eye mode -1", kEverything, PAM4, eye(-1), {false, false}, {kEarlier, kStatusNotSupported}},
         {"eye mode INT_MIN", kEverything, PAM4, eye(INT_MIN), {false, false}, {kEarlier, kStatusNotSupported}},
@@ -512,21 +505,7 @@ TEST_F(FamilyThreeModes, RefusalsSendNothingAndReportEachModelsStatus) {
          [](Subject& s) { return s->SetShallowLoopback(true, true); }, {false, false},
          {kStatusFailed, kStatusFailed}},
     };
-    const auto& models = FamilyThreeCases();
-    for (size_t m = 0; m < models.size(); ++m) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(models[m].name) + ": " + row.name);
-            Subject s = Start(models[m], row.words);
-            s.active->eyeMode = s.pending->eyeMode = row.activeEye;
-            const zb::ConfigurationSettings before = *s.active;
-            EXPECT_EQ(row.call(s), row.result[m]);
-            EXPECT_EQ(*s.errorStatus, row.status[m]);
-            EXPECT_TRUE(Silent());
-            EXPECT_TRUE(pacing_.Pauses().empty());
-            EXPECT_TRUE(s.reApplies->empty());
-            EXPECT_EQ(std::memcmp(&before, s.active, sizeof before), 0);
-        }
-    }
+    ExpectRefusals(rows);
 }
 
 // ---- Monitor-clock channel -----------------------------------------------------------------------
