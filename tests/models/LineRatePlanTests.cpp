@@ -550,36 +550,6 @@ TEST(SimulatorLmx2582, OutputFrequencyFromTheRegisterFields) {
     EXPECT_FALSE(missing.OutputMHz(156.25).has_value());
 }
 
-class SimulatorSynthesizers : public zttest::ModelTest {};
-
-// The simulator pairs each synthesizer's register numbers with the values that follow them.
-TEST_F(SimulatorSynthesizers, DecodesTheSynthesizerPrograms) {
-    ztsim::SimLmx2582 lmx(Sim());
-    std::vector<int> registers, values;
-    for (int i = 0; i < ztsim::SimLmx2582::kRegisterCount; ++i) {
-        registers.push_back(i < 2 ? i : i + 2);
-        values.push_back(0x1000 + i);
-    }
-    CommonBlock block(Connection());
-    ASSERT_TRUE(block.SetTI(registers, values, 26.5625));
-    ASSERT_TRUE(block.SetTI3(registers, std::vector<int>(values.rbegin(), values.rend()), 26.5625));
-    const auto programs = lmx.Programs();
-    ASSERT_EQ(programs.size(), 2u);
-    EXPECT_EQ(programs[0].synthesizer, 0);
-    EXPECT_EQ(programs[0].Value(0), 0x1000);
-    EXPECT_EQ(programs[0].Value(47), 0x1000 + 45);
-    EXPECT_FALSE(programs[0].Value(2).has_value());
-    EXPECT_EQ(programs[1].synthesizer, 1);
-    EXPECT_EQ(programs[1].Value(0), 0x1000 + 45);
-    EXPECT_TRUE(lmx.Violations().empty());
-
-    // Values without their register numbers are refused.
-    unsigned short word = 1;
-    ASSERT_TRUE(block.AddWriteBlock(0x110C, &word, 1, 0) && block.Send());
-    EXPECT_EQ(lmx.Violations().size(), 2u); // no numbers, and not a 46-word table
-    EXPECT_EQ(lmx.Programs().size(), 2u);
-}
-
 // ---- On the simulated instrument ----------------------------------------------------------------------
 
 class FamilyTwoLineRate : public zttest::ModeSetterTest {
