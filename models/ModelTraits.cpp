@@ -11,6 +11,7 @@
 #include "models/operations/DefaultConfiguration.h"
 #include "models/operations/DspModePlan.h"
 #include "models/operations/FecModeSelection.h"
+#include "models/operations/LineRateTables.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/NoiseGenerator.h"
 #include "models/operations/PatternInsertionTable.h"
@@ -70,6 +71,7 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.listedFrequencies = &kNoListedFrequencies;
     row.readiness = &kGenericReadiness;
     row.monitorClock = &kGenericMonitorClock;
+    row.clockOut = &kGenericClockOut;
     row.vgaGain = &kGenericVgaGain;
     row.moduleSideband = &kGenericModuleSideband;
     row.daughterCard = &kGenericDaughterCard;
@@ -90,6 +92,8 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.reApply = ReApplyRoute::Virtual;
     row.rules = kFamilyOneRules;
     row.shortWait = kNoWait;
+    row.lineRate = &kELineRate;
+    row.clockOut = &kBandsClockOut;
     row.receiverQueries = &kCoreReceiverQueries;
     row.patternInsertion = &kStandardPatternInsertion;
     row.dspMode = &kFamilyOneDspMode;
@@ -110,6 +114,7 @@ constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
     row.lowCalibrationMode = 0;
     row.highCalibrationMode = 2;
     row.patterns = &kFamilyOneDPatternCodes;
+    row.lineRate = &kDRateLineRate;
     row.defaultPam4Availability = 2;
     row.patternInsertion = &kShortRatePatternInsertion;
     row.signalling = &kTrimmingSignalling;
@@ -185,6 +190,7 @@ constexpr ModelTraits AlderBRow() {
     row.defaults = &kSi5346Defaults;
     row.applyToAll = &kCtleApplyToAll;
     row.readBack = &kCdrAfterStatusReadBack;
+    row.lineRate = &kAlderBLineRate;
     return row;
 }
 
@@ -224,6 +230,7 @@ constexpr ModelTraits AlderENRow() {
     row.apply = &kFamilyOneNoiseApply;
     row.applyToAll = &kNoiseApplyToAll;
     row.readBack = &kNoiseReadBack;
+    row.lineRate = &kNoiseStrobedELineRate;
     return row;
 }
 
@@ -238,6 +245,7 @@ constexpr ModelTraits BirchBRow() {
     row.fec = &kPatternWritingFec;
     row.applyToAll = &kSettledChannelsApplyToAll;
     row.readBack = &kCdrSourceReadBack;
+    row.lineRate = &kBirchBLineRate;
     return row;
 }
 
@@ -281,6 +289,7 @@ constexpr ModelTraits BirchERow() {
     row.reApplyWrites = &kNoiseThenEnablesReApply;
     row.fec = &kNoiseStrobedFec;
     row.readBack = &kJitterRegistersReadBack;
+    row.lineRate = &kBirchELineRate;
     return row;
 }
 
@@ -301,6 +310,7 @@ constexpr ModelTraits CedarRow() {
     row.apply = &kLineRateSynthesizerApply;
     row.applyToAll = &kVgaApplyToAll;
     row.readBack = &kTapsFlagReadBack;
+    row.lineRate = &kCedarLineRate;
     return row;
 }
 
@@ -319,6 +329,7 @@ constexpr ModelTraits HazelELRow() {
     row.fec = &kAnyEyeFec;
     row.applyToAll = &kForcedStrobedApplyToAll;
     row.readBack = &kSixteenChannelReadBack;
+    row.lineRate = &kHazelELLineRate;
     return row;
 }
 
@@ -340,6 +351,8 @@ constexpr ModelTraits MapleELNRow() {
     row.fec = &kPausedWithApplyFec;
     row.defaults = &kLmxDefaults;
     row.applyToAll = &kForcedCtleApplyToAll;
+    row.lineRate = &kMapleELNLineRate;
+    row.clockOut = &kQueryClockOut;
     return row;
 }
 
@@ -362,6 +375,8 @@ constexpr ModelTraits SpruceFXRow() {
     row.defaults = &kSixteenChannelDefaults;
     row.applyToAll = &kEnableLoopApplyToAll;
     row.readBack = &kTwoHalvesReadBack;
+    row.lineRate = &kSpruceFXLineRate;
+    row.clockOut = &kQueryClockOut;
     return row;
 }
 
@@ -383,6 +398,8 @@ constexpr ModelTraits AlderXFRow() {
     row.defaults = &kTwentyOneTapDefaults;
     row.applyToAll = &kDoublePatternApplyToAll;
     row.readBack = &kDoublePatternReadBack;
+    row.lineRate = &kAlderXFLineRate;
+    row.clockOut = &kQueryClockOut;
     return row;
 }
 
@@ -400,6 +417,8 @@ constexpr ModelTraits MapleENRow() {
     row.refusals = &kPlainFailureRefusals;
     row.defaults = &kFamilyThreeDefaults;
     row.applyToAll = &kForcedSettledApplyToAll;
+    row.lineRate = &kMapleENLineRate;
+    row.clockOut = &kBandsClockOut;
     return row;
 }
 
@@ -417,6 +436,8 @@ constexpr ModelTraits AlderXENRow() {
     row.listedFrequencies = &kListedPmAndFmFrequencies;
     row.defaults = &kMonitorClockDefaults;
     row.readBack = &kFamilyThreeFlagReadBack;
+    row.lineRate = &kAlderXENLineRate;
+    row.clockOut = &kQueryClockOut;
     return row;
 }
 
@@ -431,16 +452,16 @@ static_assert(ModelIndexed<kTraits>::checked);
 // Every row names a variant of every topic and group but the default plan, which a model may lack.
 constexpr bool NamesEveryVariant() {
     for (const ModelTraits& row : kTraits) {
-        if (row.receiverQueries == nullptr || row.patternInsertion == nullptr || row.dspMode == nullptr ||
-            row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
-            row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
+        if (row.lineRate == nullptr || row.receiverQueries == nullptr || row.patternInsertion == nullptr ||
+            row.dspMode == nullptr || row.signalling == nullptr || row.store == nullptr || row.taps == nullptr ||
+            row.noise == nullptr || row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
             row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
             row.readBack == nullptr || row.patterns == nullptr) {
             return false;
         }
-        if (row.readiness == nullptr || row.monitorClock == nullptr || row.vgaGain == nullptr ||
-            row.moduleSideband == nullptr || row.daughterCard == nullptr || row.lineInterface == nullptr ||
-            row.cdrClock == nullptr || row.ctle == nullptr || row.shallowLoopback == nullptr ||
+        if (row.readiness == nullptr || row.monitorClock == nullptr || row.clockOut == nullptr ||
+            row.vgaGain == nullptr || row.moduleSideband == nullptr || row.daughterCard == nullptr ||
+            row.lineInterface == nullptr || row.cdrClock == nullptr || row.ctle == nullptr || row.shallowLoopback == nullptr ||
             row.noiseGenerator == nullptr || row.defaultConfiguration == nullptr || row.configurationFile == nullptr ||
             row.berHandshake == nullptr || row.jitter == nullptr) {
             return false;

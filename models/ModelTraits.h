@@ -57,6 +57,7 @@ struct FirmwareAbove {
 };
 
 // The topic variants a row names; each is defined in its topic's own file.
+struct LineRateRow;
 struct ReceiverQueryRow;
 struct PatternInsertionRow;
 struct DspModeRow;
@@ -75,6 +76,7 @@ struct ReadBackRow;
 struct PatternCodeOperations;
 struct ReadinessOperations;
 struct MonitorClockOperations;
+struct ClockOutOperations;
 struct VgaGainOperations;
 struct ModuleSidebandOperations;
 struct DaughterCardOperations;
@@ -116,6 +118,7 @@ struct ModelTraits {
     int32_t capabilityRefusal = 8;
 
     // The variant of each topic the model uses.
+    const LineRateRow* lineRate = nullptr;
     const ReceiverQueryRow* receiverQueries = nullptr;
     const PatternInsertionRow* patternInsertion = nullptr;
     const DspModeRow* dspMode = nullptr;
@@ -137,6 +140,7 @@ struct ModelTraits {
     // not part of this build.
     const ReadinessOperations* readiness = nullptr;
     const MonitorClockOperations* monitorClock = nullptr;
+    const ClockOutOperations* clockOut = nullptr;
     const VgaGainOperations* vgaGain = nullptr;
     const ModuleSidebandOperations* moduleSideband = nullptr;
     const DaughterCardOperations* daughterCard = nullptr;

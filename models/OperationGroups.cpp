@@ -4,6 +4,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ClockSetters.h"
 #include "models/operations/DefaultConfiguration.h"
+#include "models/operations/LineRatePlan.h"
 #include "models/operations/LineInterface.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/ModuleSideband.h"
@@ -39,6 +40,19 @@ const MonitorClockOperations kOwnMonitorClock{
     [](const ModelView& m, int channel, bool) { return WriteMonitorClockChannel(m, channel); }};
 const MonitorClockOperations kGenericMonitorClock{
     [](const ModelView& m, int channel, bool apply) { return m.self->IBert::SetMonitorClockChannel(channel, apply); }};
+
+namespace {
+bool GenericClockOutOfBands(const ModelView& m, double& frequency) {
+    return m.self->IBert::GetClockOut(frequency, false);
+}
+bool GenericClockOut(const ModelView& m, double& frequency, bool synthesizer) {
+    return m.self->IBert::GetClockOut(frequency, synthesizer);
+}
+} // namespace
+
+const ClockOutOperations kBandsClockOut{GetClockOutBody, GenericClockOut};
+const ClockOutOperations kQueryClockOut{GenericClockOutOfBands, GetClockOutQueryBody};
+const ClockOutOperations kGenericClockOut{GenericClockOutOfBands, GenericClockOut};
 
 const VgaGainOperations kOwnVgaGain{
     [](const ModelView& m, int channel, int& gain, bool) { return ReadVgaGain(m, channel, gain); }};

@@ -31,6 +31,13 @@ struct MonitorClockOperations {
     GroupOperation<int, bool> setMonitorClockChannel;
 };
 
+// The two clock-output queries: family one's own frequency of its line-rate bands, and the
+// instrument query with its synthesizer flag.
+struct ClockOutOperations {
+    GroupOperation<double&> getClockOutOfBands;
+    GroupOperation<double&, bool> getClockOut;
+};
+
 struct VgaGainOperations {
     GroupOperation<int, int&, bool> getVgaGain;
 };
@@ -134,6 +141,8 @@ struct SideTableOperations {
 extern const PatternCodeOperations kCorePatternCodes, kFamilyOneDPatternCodes;
 extern const ReadinessOperations kOwnReadiness, kGenericReadiness;
 extern const MonitorClockOperations kOwnMonitorClock, kGenericMonitorClock;
+// The bands' own query, the instrument query, or neither.
+extern const ClockOutOperations kBandsClockOut, kQueryClockOut, kGenericClockOut;
 extern const VgaGainOperations kOwnVgaGain, kGenericVgaGain;
 extern const ModuleSidebandOperations kOwnModuleSideband, kGenericModuleSideband;
 extern const DaughterCardOperations kOwnDaughterCard, kGenericDaughterCard;

@@ -19,6 +19,7 @@
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/PhysicalAmplitudes.h"
+#include "models/operations/ReApplyWriter.h"
 #include "models/operations/ReadBackDecoder.h"
 #include "models/operations/SignallingModes.h"
 
@@ -43,7 +44,7 @@ public:
         return WriteWords(View(), address, words, count);
     }
     bool GetNimbusState() override { return Row().readiness->getNimbusState(View()); }
-    bool GetELNStatus() override { return Row().elnAlways || IBert::GetELNStatus(); }
+    bool GetELNStatus() override { return GetELNStatusBody(View()); }
     bool SetMonitorClockChannel(int channel, bool apply) override {
         return Row().monitorClock->setMonitorClockChannel(View(), channel, apply);
     }
@@ -121,8 +122,10 @@ public:
 
     // ---- Line rate, clocking and re-apply
     // The line-rate bands' frequency of the pending rate (family one's own query).
-    bool GetClockOut(double& frequency);
-    bool GetClockOut(double& frequency, bool synthesizer) override;
+    bool GetClockOut(double& frequency) { return Row().clockOut->getClockOutOfBands(View(), frequency); }
+    bool GetClockOut(double& frequency, bool synthesizer) override {
+        return Row().clockOut->getClockOut(View(), frequency, synthesizer);
+    }
     bool SetLinerate(double* rate, bool apply) override { return SetLinerateBody(View(), rate, apply); }
     // Takes an external reference of `frequency` MHz for the line rate `rate`; a model without an
     // LMX2582 reference answers as the hosts' free function does.
@@ -134,7 +137,7 @@ public:
     }
     bool SetClockMode(IBERT_CLOCKMODE mode, bool) override { return SetClockModeBody(View(), mode); }
     bool SetDivider(int divider, bool apply) override { return SetDividerBody(View(), divider, apply); }
-    bool ReApplyConfiguration(unsigned short mask) override;
+    bool ReApplyConfiguration(unsigned short mask) override { return ReApplyConfigurationBody(View(), mask); }
     bool SetCDRChannelSource(int channel) override { return Row().cdrClock->setCdrChannelSource(View(), channel); }
     bool SetCDRdivider(int divider) override { return Row().cdrClock->setCdrDivider(View(), divider); }
 
@@ -164,7 +167,9 @@ public:
     bool SetRxPattern(int channel, PatternConfig pattern, bool) override {
         return SetPatternBody(View(), ChannelSide::Checker, channel, pattern);
     }
-    bool SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) override;
+    bool SetUserDefinedPattern(int channel, UserDefinedPatternDefinition pattern, bool apply) override {
+        return SetUserDefinedPatternBody(View(), channel, pattern, apply);
+    }
     bool TxEnable(int channel, bool enable) override {
         return EnableBody(View(), ChannelSide::Generator, channel, enable);
     }

@@ -178,7 +178,10 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
     return true;
 }
 
-bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern) {
+bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern, bool apply) {
+    if (PatternInsertion(m.traits.id).store == UserPatternStore::DoubleLength) {
+        return m.self->IBert::SetUserDefinedPattern(channel, pattern, apply);
+    }
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;

@@ -18,7 +18,9 @@ enum class ChannelSide {
 };
 
 bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const PatternConfig& pattern);
-bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern);
+// The single-length user pattern; a model that stores double-length ones keeps the instrument's
+// own form.
+bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern, bool apply);
 // A double-length pattern, loaded and selected as the generator's pattern in one request.
 bool SetUserDefinedDoublePatternBody(const ModelView& m, int channel,
                                      const UserDefinedDoublePatternDefinition& pattern);

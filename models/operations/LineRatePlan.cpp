@@ -101,15 +101,15 @@ bool PlanRate(const ModelView& m, const LineRateRow& row, double rate, RatePlan&
     }
     const LineRateSteps& steps = row.steps;
     if ((steps.lmx || steps.si5346 == Si5346Step::TableFrequency) &&
-        !PlanOutput(row.model, ClockUse::LineRate, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, plan.output)) {
+        !PlanOutput(row, ClockUse::LineRate, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, plan.output)) {
         return false;
     }
     double clockOut = 0.0;
-    if (steps.si5346 == Si5346Step::TableFrequency && !ClockOutFor(row.model, rate, clockOut)) {
+    if (steps.si5346 == Si5346Step::TableFrequency && !ClockOutFor(m.traits, rate, clockOut)) {
         return false;
     }
     if (steps.codeWrite != CodeWrite::None) {
-        plan.code = RateBandCodeFor(row.model, rate);
+        plan.code = RateBandCodeFor(row, rate);
         if (plan.code == kNoCode) {
             return false;
         }
@@ -170,7 +170,7 @@ unsigned short WholeMegahertz(double frequency) {
 
 bool GetClockOutBody(const ModelView& m, double& frequency) {
     m.Report(kStatusFailed);
-    if (!ClockOutFor(m.traits.id, m.self->pendingConfig.lineRate, frequency)) {
+    if (!ClockOutFor(m.traits, m.self->pendingConfig.lineRate, frequency)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
@@ -207,7 +207,7 @@ bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesize
 
 bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
     m.Report(kStatusFailed);
-    const LineRateRow* row = LineRateRowFor(m.traits.id);
+    const LineRateRow* row = m.traits.lineRate;
     if (rate == nullptr) {
         m.self->errorStatus = kStatusFailed;
         return false;
@@ -309,7 +309,7 @@ bool SetTIBody(const ModelView& m, bool timesTen) {
 }
 
 bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
-    const LineRateRow* row = LineRateRowFor(m.traits.id);
+    const LineRateRow* row = m.traits.lineRate;
     if (row == nullptr || row->input == InputFrequencyKind::None) {
         return false;
     }
@@ -328,7 +328,7 @@ bool SetInputFrequencyBody(const ModelView& m, double frequency, double rate) {
 
     PlannedOutput output;
     if (!std::isfinite(frequency) || frequency <= 0.0 ||
-        !PlanOutput(row->model, ClockUse::InputFrequency, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
+        !PlanOutput(*row, ClockUse::InputFrequency, rate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
     }

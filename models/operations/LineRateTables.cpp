@@ -278,140 +278,141 @@ LineRateSteps LmxSteps(ReferenceRule reference, TimesTen timesTen, int32_t pause
 
 StrobePlan Triple(Settle settle) { return {StrobePattern::Triple, When::Always, false, settle}; }
 
-std::vector<LineRateRow> BuildRows() {
-    std::vector<LineRateRow> rows;
-
-    auto familyOne = [&rows](ModelId model, const std::vector<RateBand>& bands) -> LineRateRow& {
-        rows.emplace_back(model);
-        rows.back().lineRateTable = {bands, kNoRest};
-        return rows.back();
-    };
-    {
-        LineRateRow& row = familyOne(ModelId::AlderB, kAlderBBands);
-        row.codes = {CodeBands::LineRateTable, {}, CodeFallback::Fixed, 0, {}};
-        row.steps.codeWrite = CodeWrite::Plain;
-    }
-    familyOne(ModelId::AlderD, kDBands).steps.dRateRule = true;
-    familyOne(ModelId::AlderE, kEBands);
-    familyOne(ModelId::AlderEN, kEBands).steps.strobes.noiseStrobe = true;
-    {
-        LineRateRow& row = familyOne(ModelId::BirchB, kBirchBBands);
-        row.codes = {CodeBands::Own, kBirchBCodeBands, CodeFallback::Fixed, 43, {}};
-        row.steps.codeWrite = CodeWrite::Plain;
-    }
-    familyOne(ModelId::MapleD, kDBands).steps.dRateRule = true;
-    familyOne(ModelId::MapleE, kEBands);
-
-    {
-        LineRateRow row(ModelId::BirchE);
-        row.lineRateTable = {kBirchEBands, kRestAtThreshold};
-        row.codes = {CodeBands::LineRateTable, {}, CodeFallback::NearestKey, kNoCode, kBirchEGapEnds};
-        row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Always, 1000);
-        row.steps.si5346 = Si5346Step::LineRateItself;
-        row.steps.strobes = Triple({2000, kLongWaitCalls, 0});
-        row.clockOut = ClockOutForm::None;
-        rows.push_back(row);
-    }
-    {
-        LineRateRow row(ModelId::Cedar);
-        row.codes = {CodeBands::Own, kCedarCodeBands, CodeFallback::NearestKey, kNoCode, kCedarGapEnds};
-        row.steps = FamilyTwoSteps();
-        row.steps.si5346 = Si5346Step::LineRateItself;
-        row.steps.strobes = {StrobePattern::Single, When::Always, false, {3000, kLongWaitCalls, 2000}};
-        row.steps.closingPauseMs = 3000;
-        row.clockOut = ClockOutForm::None;
-        rows.push_back(row);
-    }
-    {
-        LineRateRow row(ModelId::HazelEL);
-        row.lineRateTable = {kHazelELBands, kNoRest};
-        row.codes = {CodeBands::Own, {}, CodeFallback::NearestKey, kNoCode, kHazelELKeys};
-        row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::WithPendingJitter, 1000);
-        row.steps.strobes = Triple({2000, kNoPolls, 0});
-        row.clockOut = ClockOutForm::None;
-        rows.push_back(row);
-    }
-    {
-        LineRateRow row(ModelId::MapleELN);
-        row.lineRateTable = kMapleSetting;
-        row.clockOutTable = kMapleQuery;
-        row.dividerTable = kMapleDivider;
-        row.inputTable = kMapleQuery;
-        row.codes = {CodeBands::Own, kMapleCodeOverrides, CodeFallback::NearestKey, kNoCode, kMapleKeys};
-        row.steps = LmxSteps(ReferenceRule::ActiveSourceInternal, TimesTen::Never, 3000);
-        row.steps.referenceFlag = true;
-        row.steps.secondSynthesizer = true;
-        row.steps.strobes = Triple({4000, kNoPolls, 0});
-        row.clockOut = ClockOutForm::Query;
-        row.input = InputFrequencyKind::Synthesizer;
-        row.inputStrobes = Triple({4000, kNoPolls, 0});
-        rows.push_back(row);
-    }
-    {
-        LineRateRow row(ModelId::SpruceFX);
-        row.lineRateTable = kSpruceSetting;
-        row.clockOutTable = kMapleQuery;
-        row.codes = {CodeBands::Own, {}, CodeFallback::NearestKey, kNoCode, kSpruceKeys};
-        row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::WithPendingJitter, 1000);
-        row.steps.strobes = Triple({2000, kNoPolls, 0});
-        row.clockOut = ClockOutForm::Query;
-        row.input = InputFrequencyKind::FrequencyWord;
-        row.inputStrobes = {StrobePattern::Single, When::Always, false, {2000, kNoPolls, 0}};
-        rows.push_back(row);
-    }
-    {
-        LineRateRow row(ModelId::AlderXF);
-        row.lineRateTable = kAlderXFSetting;
-        row.inputTable = kAlderXFInput;
-        // Its jitter enables retune from BirchE's bands.
-        row.jitterTable = {kBirchEBands, kRestAtThreshold};
-        row.codes = {CodeBands::Own, kAlderXFCodeBands, CodeFallback::None, kNoCode, {}};
-        row.steps = LmxSteps(ReferenceRule::PendingSourceInternal, TimesTen::Never, 1000);
-        row.steps.clearsJitter = true;
-        row.steps.strobes = {StrobePattern::Single, When::WithApply, false, {2000, kNoPolls, 0}};
-        row.steps.reApply = When::WithApply;
-        row.clockOut = ClockOutForm::Query;
-        row.input = InputFrequencyKind::Synthesizer;
-        row.inputStrobes = {StrobePattern::Single, When::Always, false, kNoSettle};
-        rows.push_back(row);
-    }
-    // MapleEN and AlderXEN: the LMX2582 from the table, the Si5346 for the clock output of the
-    // E bands (a rate outside them is refused before anything is stored or sent), the jitter off,
-    // the code as a configuration register and the three strobes; the channels are re-applied
-    // with apply.
-    auto familyThree = [&rows](ModelId model, std::vector<RateBand> lmxBands) -> LineRateRow& {
-        LineRateRow row(model);
-        row.lineRateTable = {std::move(lmxBands), kRestAtThreshold};
-        row.clockOutTable = {kEBands, kNoRest};
-        row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Never, 1000);
-        row.steps.si5346 = Si5346Step::TableFrequency;
-        row.steps.jitterSourcesOff = true;
-        row.steps.reApply = When::WithApply;
-        rows.push_back(row);
-        return rows.back();
-    };
-    {
-        // The LMX2582 at ten times the table; the last strobe decides before the long poll.
-        LineRateRow& row = familyThree(ModelId::MapleEN, WithMapleEN56(kBirchEBands));
-        row.steps.timesTen = TimesTen::Always;
-        row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kNoPolls, 0},
-                             {0, kLongWaitCalls, 0}};
-    }
-    {
-        // The LMX2582 at the table itself; the long poll comes before the last strobe.
-        LineRateRow& row = familyThree(ModelId::AlderXEN, kBirchEBands);
-        row.clockOut = ClockOutForm::Query;
-        row.steps.jitterOffPauseMs = 1000;
-        row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kLongWaitCalls, 0}};
-    }
-    return rows;
+// Family one: its bands and nothing else; the models differ only in a column.
+LineRateRow FamilyOne(const std::vector<RateBand>& bands) {
+    LineRateRow row;
+    row.lineRateTable = {bands, kNoRest};
+    return row;
 }
 
-const std::vector<LineRateRow>& Rows() {
-    static const std::vector<LineRateRow> rows = BuildRows();
-    return rows;
+LineRateRow AlderBLineRate() {
+    LineRateRow row = FamilyOne(kAlderBBands);
+    row.codes = {CodeBands::LineRateTable, {}, CodeFallback::Fixed, 0, {}};
+    row.steps.codeWrite = CodeWrite::Plain;
+    return row;
 }
 
+LineRateRow DRateLineRate() {
+    LineRateRow row = FamilyOne(kDBands);
+    row.steps.dRateRule = true;
+    return row;
+}
+
+LineRateRow NoiseStrobedELineRate() {
+    LineRateRow row = FamilyOne(kEBands);
+    row.steps.strobes.noiseStrobe = true;
+    return row;
+}
+
+LineRateRow BirchBLineRate() {
+    LineRateRow row = FamilyOne(kBirchBBands);
+    row.codes = {CodeBands::Own, kBirchBCodeBands, CodeFallback::Fixed, 43, {}};
+    row.steps.codeWrite = CodeWrite::Plain;
+    return row;
+}
+
+LineRateRow BirchELineRate() {
+    LineRateRow row;
+    row.lineRateTable = {kBirchEBands, kRestAtThreshold};
+    row.codes = {CodeBands::LineRateTable, {}, CodeFallback::NearestKey, kNoCode, kBirchEGapEnds};
+    row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Always, 1000);
+    row.steps.si5346 = Si5346Step::LineRateItself;
+    row.steps.strobes = Triple({2000, kLongWaitCalls, 0});
+    return row;
+}
+
+LineRateRow CedarLineRate() {
+    LineRateRow row;
+    row.codes = {CodeBands::Own, kCedarCodeBands, CodeFallback::NearestKey, kNoCode, kCedarGapEnds};
+    row.steps = FamilyTwoSteps();
+    row.steps.si5346 = Si5346Step::LineRateItself;
+    row.steps.strobes = {StrobePattern::Single, When::Always, false, {3000, kLongWaitCalls, 2000}};
+    row.steps.closingPauseMs = 3000;
+    return row;
+}
+
+LineRateRow HazelELLineRate() {
+    LineRateRow row;
+    row.lineRateTable = {kHazelELBands, kNoRest};
+    row.codes = {CodeBands::Own, {}, CodeFallback::NearestKey, kNoCode, kHazelELKeys};
+    row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::WithPendingJitter, 1000);
+    row.steps.strobes = Triple({2000, kNoPolls, 0});
+    return row;
+}
+
+LineRateRow MapleELNLineRate() {
+    LineRateRow row;
+    row.lineRateTable = kMapleSetting;
+    row.clockOutTable = kMapleQuery;
+    row.dividerTable = kMapleDivider;
+    row.inputTable = kMapleQuery;
+    row.codes = {CodeBands::Own, kMapleCodeOverrides, CodeFallback::NearestKey, kNoCode, kMapleKeys};
+    row.steps = LmxSteps(ReferenceRule::ActiveSourceInternal, TimesTen::Never, 3000);
+    row.steps.referenceFlag = true;
+    row.steps.secondSynthesizer = true;
+    row.steps.strobes = Triple({4000, kNoPolls, 0});
+    row.input = InputFrequencyKind::Synthesizer;
+    row.inputStrobes = Triple({4000, kNoPolls, 0});
+    return row;
+}
+
+LineRateRow SpruceFXLineRate() {
+    LineRateRow row;
+    row.lineRateTable = kSpruceSetting;
+    row.clockOutTable = kMapleQuery;
+    row.codes = {CodeBands::Own, {}, CodeFallback::NearestKey, kNoCode, kSpruceKeys};
+    row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::WithPendingJitter, 1000);
+    row.steps.strobes = Triple({2000, kNoPolls, 0});
+    row.input = InputFrequencyKind::FrequencyWord;
+    row.inputStrobes = {StrobePattern::Single, When::Always, false, {2000, kNoPolls, 0}};
+    return row;
+}
+
+LineRateRow AlderXFLineRate() {
+    LineRateRow row;
+    row.lineRateTable = kAlderXFSetting;
+    row.inputTable = kAlderXFInput;
+    // Its jitter enables retune from BirchE's bands.
+    row.jitterTable = {kBirchEBands, kRestAtThreshold};
+    row.codes = {CodeBands::Own, kAlderXFCodeBands, CodeFallback::None, kNoCode, {}};
+    row.steps = LmxSteps(ReferenceRule::PendingSourceInternal, TimesTen::Never, 1000);
+    row.steps.clearsJitter = true;
+    row.steps.strobes = {StrobePattern::Single, When::WithApply, false, {2000, kNoPolls, 0}};
+    row.steps.reApply = When::WithApply;
+    row.input = InputFrequencyKind::Synthesizer;
+    row.inputStrobes = {StrobePattern::Single, When::Always, false, kNoSettle};
+    return row;
+}
+
+// Family three: the LMX2582 from the table, the Si5346 for the clock output of the E bands (a
+// rate outside them is refused before anything is stored or sent), the jitter off, the code as a
+// configuration register and the three strobes; the channels are re-applied with apply.
+LineRateRow FamilyThree(std::vector<RateBand> lmxBands) {
+    LineRateRow row;
+    row.lineRateTable = {std::move(lmxBands), kRestAtThreshold};
+    row.clockOutTable = {kEBands, kNoRest};
+    row.steps = LmxSteps(ReferenceRule::Internal, TimesTen::Never, 1000);
+    row.steps.si5346 = Si5346Step::TableFrequency;
+    row.steps.jitterSourcesOff = true;
+    row.steps.reApply = When::WithApply;
+    return row;
+}
+
+// The LMX2582 at ten times the table; the last strobe decides before the long poll.
+LineRateRow MapleENLineRate() {
+    LineRateRow row = FamilyThree(WithMapleEN56(kBirchEBands));
+    row.steps.timesTen = TimesTen::Always;
+    row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kNoPolls, 0}, {0, kLongWaitCalls, 0}};
+    return row;
+}
+
+// The LMX2582 at the table itself; the long poll comes before the last strobe.
+LineRateRow AlderXENLineRate() {
+    LineRateRow row = FamilyThree(kBirchEBands);
+    row.steps.jitterOffPauseMs = 1000;
+    row.steps.strobes = {StrobePattern::Triple, When::WithApply, false, {2000, kLongWaitCalls, 0}};
+    return row;
+}
 const RateBand* FirstBand(const std::vector<RateBand>& bands, double rate) {
     for (const RateBand& band : bands) {
         if (band.Holds(rate)) {
@@ -457,22 +458,28 @@ int32_t NearestKeyCode(const std::vector<CodeKey>& keys, double rate) {
     return keys.back().code;
 }
 
-const LineRateRow* LineRateRowFor(ModelId model) {
-    for (const LineRateRow& row : Rows()) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+const LineRateRow kELineRate = FamilyOne(kEBands);
+const LineRateRow kDRateLineRate = DRateLineRate();
+const LineRateRow kNoiseStrobedELineRate = NoiseStrobedELineRate();
+const LineRateRow kAlderBLineRate = AlderBLineRate();
+const LineRateRow kBirchBLineRate = BirchBLineRate();
+const LineRateRow kBirchELineRate = BirchELineRate();
+const LineRateRow kCedarLineRate = CedarLineRate();
+const LineRateRow kHazelELLineRate = HazelELLineRate();
+const LineRateRow kMapleELNLineRate = MapleELNLineRate();
+const LineRateRow kSpruceFXLineRate = SpruceFXLineRate();
+const LineRateRow kAlderXFLineRate = AlderXFLineRate();
+const LineRateRow kMapleENLineRate = MapleENLineRate();
+const LineRateRow kAlderXENLineRate = AlderXENLineRate();
 
-bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
+const LineRateRow* LineRateRowFor(ModelId model) { return Traits(model).lineRate; }
+
+bool PlanOutput(const LineRateRow& row, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
                 PlannedOutput& out) {
-    const LineRateRow* row = LineRateRowFor(model);
-    if (row == nullptr || !std::isfinite(rate) || rate <= 0.0) {
+    if (!std::isfinite(rate) || rate <= 0.0) {
         return false;
     }
-    const RateTable& table = TableFor(*row, use);
+    const RateTable& table = TableFor(row, use);
     BandOutput output = kNoOutput;
     if (const RateBand* band = FirstBand(table.bands, rate)) {
         output = band->For(eye);
@@ -492,23 +499,25 @@ bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR e
     return false;
 }
 
-bool ClockOutFor(ModelId model, double rate, double& frequency) {
+bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
+                PlannedOutput& out) {
+    const LineRateRow* row = LineRateRowFor(model);
+    return row != nullptr && PlanOutput(*row, use, rate, eye, threshold, out);
+}
+
+bool ClockOutFor(const ModelTraits& traits, double rate, double& frequency) {
     PlannedOutput out;
-    if (!PlanOutput(model, ClockUse::ClockOut, rate, PAM4, Traits(model).rateThreshold, out)) {
+    if (traits.lineRate == nullptr ||
+        !PlanOutput(*traits.lineRate, ClockUse::ClockOut, rate, PAM4, traits.rateThreshold, out)) {
         return false;
     }
     frequency = out.mhz;
     return true;
 }
 
-int32_t RateBandCodeFor(ModelId model, double rate) {
-    const LineRateRow* row = LineRateRowFor(model);
-    if (row == nullptr) {
-        return kNoCode;
-    }
-    const CodeRule& rule = row->codes;
-    const RateBand* band =
-        FirstBand(rule.source == CodeBands::Own ? rule.bands : row->lineRateTable.bands, rate);
+int32_t RateBandCodeFor(const LineRateRow& row, double rate) {
+    const CodeRule& rule = row.codes;
+    const RateBand* band = FirstBand(rule.source == CodeBands::Own ? rule.bands : row.lineRateTable.bands, rate);
     if (band != nullptr && band->code != kNoCode) {
         return band->code;
     }
@@ -518,6 +527,11 @@ int32_t RateBandCodeFor(ModelId model, double rate) {
     case CodeFallback::NearestKey: return NearestKeyCode(rule.keys, rate);
     }
     return kNoCode;
+}
+
+int32_t RateBandCodeFor(ModelId model, double rate) {
+    const LineRateRow* row = LineRateRowFor(model);
+    return row != nullptr ? RateBandCodeFor(*row, rate) : kNoCode;
 }
 
 } // namespace BertAcquisitionManager

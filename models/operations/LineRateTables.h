@@ -186,13 +186,6 @@ enum class InputFrequencyKind {
     FrequencyWord, // the apply strobe, then the frequency in whole MHz
 };
 
-// Which clock-output query a model answers.
-enum class ClockOutForm {
-    None,  // neither
-    Bands, // its own non-virtual query of the line-rate bands (family one)
-    Query, // the instrument query with its synthesizer flag
-};
-
 // The steps of a model's line-rate change; the defaults are family one's plain sequence.
 struct LineRateSteps {
     bool refusesBeforeStoring = false;         // a refused rate is not stored as pending
@@ -215,10 +208,8 @@ struct LineRateSteps {
     int32_t closingPauseMs = 0;                // after everything that follows the deciding strobe
 };
 
+// A model's line-rate variant: its tables and the shape of its line-rate change.
 struct LineRateRow {
-    explicit LineRateRow(ModelId id) : model(id) {}
-
-    ModelId model;
     RateTable lineRateTable{};
     // A use without a table of its own (no bands, no rest row) takes the line-rate table.
     RateTable clockOutTable{};
@@ -227,12 +218,18 @@ struct LineRateRow {
     RateTable jitterTable{};
     CodeRule codes{CodeBands::LineRateTable, {}, CodeFallback::None, kNoCode, {}};
     LineRateSteps steps{};
-    ClockOutForm clockOut = ClockOutForm::Bands;
     InputFrequencyKind input = InputFrequencyKind::None;
     StrobePlan inputStrobes{StrobePattern::Single, When::Always, false, kNoSettle};
 };
 
-// The model's row; null for a model without one.
+// The variants the model sheet names: family one's by its bands (E, D with the D rate rule, E with
+// the noise strobe) and the boards' own.
+extern const LineRateRow kELineRate, kDRateLineRate, kNoiseStrobedELineRate, kAlderBLineRate, kBirchBLineRate;
+extern const LineRateRow kBirchELineRate, kCedarLineRate, kHazelELLineRate, kMapleELNLineRate, kSpruceFXLineRate,
+    kAlderXFLineRate;
+extern const LineRateRow kMapleENLineRate, kAlderXENLineRate;
+
+// The model's variant, as its row in the model sheet names it.
 const LineRateRow* LineRateRowFor(ModelId model);
 
 // A synthesizer output planned for a rate.
@@ -244,13 +241,17 @@ struct PlannedOutput {
 // Pure: the output the model's table for `use` gives `rate` with eye mode `eye` and rate threshold
 // `threshold` (the split of the rest row). False for a rate that is not a positive finite number,
 // and where the table gives nothing; `out` is then left alone.
+bool PlanOutput(const LineRateRow& row, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
+                PlannedOutput& out);
 bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
                 PlannedOutput& out);
 
 // Pure: the clock-output frequency in MHz of `rate` (the Si5346's on the models that carry one),
 // from the first band that holds it. False when no band does (a NaN rate included); `frequency` is then left alone.
-bool ClockOutFor(ModelId model, double rate, double& frequency);
+// The split of the rest rows is the model's rate threshold.
+bool ClockOutFor(const ModelTraits& traits, double rate, double& frequency);
 // Pure: the rate-band code of `rate` on the model; kNoCode where it has none.
+int32_t RateBandCodeFor(const LineRateRow& row, double rate);
 int32_t RateBandCodeFor(ModelId model, double rate);
 
 } // namespace BertAcquisitionManager

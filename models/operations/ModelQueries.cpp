@@ -12,6 +12,8 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
+bool GetELNStatusBody(const ModelView& m) { return m.traits.elnAlways || m.self->IBert::GetELNStatus(); }
+
 bool ReadBoardInfo(const ModelView& m, BoardInfo& info) {
     m.Report(kStatusFailed);
     CommonBlock block(m.connection);

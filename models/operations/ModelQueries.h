@@ -14,6 +14,8 @@ namespace ZT {
 namespace BertAcquisitionManager {
 
 bool ReadBoardInfo(const ModelView& m, BoardInfo& info);
+// The ELN flag, or true whatever it says on the models that always answer so.
+bool GetELNStatusBody(const ModelView& m);
 // One write block in the model's raw-write framing.
 bool WriteWords(const ModelView& m, int address, unsigned short* words, int count);
 // The CDR lock byte of a channel, as the byte (0-255) or as a flag (1: locked; a byte of any other

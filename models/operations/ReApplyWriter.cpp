@@ -227,6 +227,13 @@ void QueueReApplied(const ModelView& m, const ReApplyRow& row, const ReApplyPass
 
 } // namespace
 
+bool ReApplyConfigurationBody(const ModelView& m, uint16_t mask) {
+    if (m.traits.reApply == ReApplyRoute::Direct) {
+        return m.self->IBert::ReApplyConfiguration(mask);
+    }
+    return ReApplyActiveConfiguration(m, mask, 0);
+}
+
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
     const ReApplyRow* found = RowFor(m.traits.id);
     if (found == nullptr) {

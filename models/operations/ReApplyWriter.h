@@ -19,6 +19,9 @@ namespace BertAcquisitionManager {
 // takes one; the closing pause is the model's, whatever it says. A model without a re-apply of
 // its own refuses with 8.
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t settle);
+// The virtual re-apply: the model's re-apply, or, where the model re-applies by a form of its own,
+// the generic instrument's refusal.
+bool ReApplyConfigurationBody(const ModelView& m, uint16_t mask);
 
 // The re-apply variants a model's row names.
 struct ReApplyRow;
