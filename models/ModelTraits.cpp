@@ -11,6 +11,7 @@
 #include "models/operations/DefaultConfiguration.h"
 #include "models/operations/DspModePlan.h"
 #include "models/operations/FecModeSelection.h"
+#include "models/operations/JitterEnable.h"
 #include "models/operations/LineRateTables.h"
 #include "models/operations/ModelQueries.h"
 #include "models/operations/NoiseGenerator.h"
@@ -84,6 +85,7 @@ constexpr ModelTraits Common(ModelId id, const char* name) {
     row.configurationFile = &kGenericConfigurationFile;
     row.berHandshake = &kGenericBerHandshake;
     row.jitter = &kGenericJitter;
+    row.jitterEnables = &kNoJitterEnables;
     return row;
 }
 
@@ -129,6 +131,7 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.shallowLoopback = &kOwnShallowLoopback;
     row.noiseGenerator = &kOwnNoise;
     row.jitter = &kOwnJitter;
+    row.jitterEnables = &kSinusoidalJitterEnables;
     row.rules = kFamilyTwoRules;
     row.receiverQueries = &kOneBlockReceiverQueries;
     row.patternInsertion = &kByteBoundPatternInsertion;
@@ -153,6 +156,7 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.shallowLoopback = &kOwnShallowLoopback;
     row.noiseGenerator = &kOwnNoise;
     row.jitter = &kOwnJitter;
+    row.jitterEnables = &kFourSourceJitterEnables;
     row.defaultConfiguration = &kOwnDefaultConfiguration;
     row.rules = kFamilyThreeRules;
     row.nimbusFlag = true;
@@ -285,6 +289,7 @@ constexpr ModelTraits BirchERow() {
     row.defaultRateThreshold = 23.0;
     row.rawWrites = RawWriteFraming::Configuration;
     row.nimbusFlag = true;
+    row.jitterEnables = &kMirroredFmJitterEnables;
     row.taps = &kCappedWindowTaps;
     row.reApplyWrites = &kNoiseThenEnablesReApply;
     row.fec = &kNoiseStrobedFec;
@@ -301,6 +306,7 @@ constexpr ModelTraits CedarRow() {
     row.monitorClock = &kGenericMonitorClock;
     row.noiseGenerator = &kGenericNoise;
     row.jitter = &kGenericJitter;
+    row.jitterEnables = &kNoJitterEnables;
     row.vgaGain = &kOwnVgaGain;
     row.moduleSideband = &kOwnModuleSideband;
     row.shortWait = kPacedShortWait;
@@ -387,6 +393,7 @@ constexpr ModelTraits AlderXFRow() {
     row.defaultConfiguration = &kOwnDefaultConfiguration;
     row.ctle = &kOwnCtle;
     row.nimbusFlag = true;
+    row.jitterEnables = &kRetunedJitterEnables;
     row.patternInsertion = &kDoubleLengthPatternInsertion;
     row.dspMode = &kEveryModeDspMode;
     row.signalling = &kTwentyOneTapsSignalling;
@@ -434,6 +441,7 @@ constexpr ModelTraits AlderXENRow() {
     row.taps = &kLimitedCappedWindowTaps;
     row.fec = &kWithApplyFec;
     row.listedFrequencies = &kListedPmAndFmFrequencies;
+    row.jitterEnables = &kReferenceClockJitterEnables;
     row.defaults = &kMonitorClockDefaults;
     row.readBack = &kFamilyThreeFlagReadBack;
     row.lineRate = &kAlderXENLineRate;
@@ -463,7 +471,12 @@ constexpr bool NamesEveryVariant() {
             row.vgaGain == nullptr || row.moduleSideband == nullptr || row.daughterCard == nullptr ||
             row.lineInterface == nullptr || row.cdrClock == nullptr || row.ctle == nullptr || row.shallowLoopback == nullptr ||
             row.noiseGenerator == nullptr || row.defaultConfiguration == nullptr || row.configurationFile == nullptr ||
-            row.berHandshake == nullptr || row.jitter == nullptr) {
+            row.berHandshake == nullptr || row.jitter == nullptr || row.jitterEnables == nullptr) {
+            return false;
+        }
+        // The generic jitter answers read neither enable rows nor a frequency list.
+        if (row.jitter == &kGenericJitter &&
+            (row.jitterEnables != &kNoJitterEnables || row.listedFrequencies != &kNoListedFrequencies)) {
             return false;
         }
         // A model resets to its defaults by its own plan exactly where it names one.

@@ -70,6 +70,7 @@ struct ApplyRow;
 struct FecModeRow;
 struct RefusalStatuses;
 struct ListedFrequencies;
+struct JitterEnables;
 struct DefaultPlan;
 struct ApplyToAllRow;
 struct ReadBackRow;
@@ -153,6 +154,9 @@ struct ModelTraits {
     const ConfigurationFileOperations* configurationFile = nullptr;
     const BerHandshakeOperations* berHandshake = nullptr;
     const JitterOperations* jitter = nullptr;
+
+    // The PM and FM jitter enables the model has (none without jitter injection).
+    const JitterEnables* jitterEnables = nullptr;
 };
 
 const ModelTraits& Traits(ModelId id);

@@ -4,6 +4,7 @@
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ClockSetters.h"
 #include "models/operations/DefaultConfiguration.h"
+#include "models/operations/JitterEnable.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/LineInterface.h"
 #include "models/operations/ModelQueries.h"
@@ -224,21 +225,81 @@ const BerHandshakeOperations kGenericBerHandshake{
     [](const ModelView& m, bool apply) { return m.self->IBert::GetBerFwChannelsFinish(apply); },
 };
 
+namespace {
+
+// The model's enable of `source` in the instrument interface's form; null where it has none.
+const JitterEnableRow* InterfaceEnable(const ModelView& m, JitterSource source) {
+    return JitterEnableRowFor(*m.traits.jitterEnables, source, EnableForm::Virtual);
+}
+
+// A random-jitter enable without a row of its own is its single register.
+bool EnableRandomJitter(const ModelView& m, JitterSource source, JitterSetting setting, int enable) {
+    const JitterEnableRow* row = InterfaceEnable(m, source);
+    return row != nullptr ? EnableJitterBody(m, *row, enable, 0) : SetJitterBody(m, setting, enable != 0);
+}
+
+// A frequency the model does not pick from its calibration list is its single register.
+bool SetJitterFrequency(const ModelView& m, JitterSource source, JitterSetting setting, unsigned long frequency,
+                        bool apply) {
+    if (ListsJitterFrequency(*m.traits.listedFrequencies, source)) {
+        return SetListedJitterFrequencyBody(m, source, frequency, apply);
+    }
+    return SetJitterBody(m, setting, frequency);
+}
+
+// What a model that injects no jitter answers to a setting: refused as an absent operation is,
+// status 8.
+bool RefuseJitter(const ModelView& m) {
+    m.self->errorStatus = kStatusNotSupported;
+    return false;
+}
+
+} // namespace
+
 const JitterOperations kOwnJitter{
     [](const ModelView& m, JitterSetting setting, uint64_t value) { return SetJitterBody(m, setting, value); },
     [](const ModelView& m, int, double frequency, double amplitudeUi, bool) {
         return SetPMAmplitudeUIBody(m, frequency, amplitudeUi);
     },
-};
-// A setting of a model that injects no jitter is refused as an absent operation is: status 8.
-const JitterOperations kGenericJitter{
-    [](const ModelView& m, JitterSetting, uint64_t) {
-        m.self->errorStatus = kStatusNotSupported;
-        return false;
+    [](const ModelView& m, int enable, unsigned short value, bool apply) {
+        const JitterEnableRow* row = InterfaceEnable(m, JitterSource::Pm);
+        return row != nullptr ? EnableJitterBody(m, *row, enable, value)
+                              : m.self->IBert::EnablePM(enable, value, apply);
     },
+    [](const ModelView& m, int enable, unsigned short value, bool apply) {
+        const JitterEnableRow* row = InterfaceEnable(m, JitterSource::Fm);
+        return row != nullptr ? EnableJitterBody(m, *row, enable, value)
+                              : m.self->IBert::EnableFM(enable, value, apply);
+    },
+    [](const ModelView& m, int enable) {
+        return EnableRandomJitter(m, JitterSource::PmRj, JitterSetting::PmRjEnable, enable);
+    },
+    [](const ModelView& m, int enable) {
+        return EnableRandomJitter(m, JitterSource::FmRj, JitterSetting::FmRjEnable, enable);
+    },
+    [](const ModelView& m, unsigned long frequency, bool apply) {
+        return SetJitterFrequency(m, JitterSource::Pm, JitterSetting::PmFrequency, frequency, apply);
+    },
+    [](const ModelView& m, unsigned long frequency, bool apply) {
+        return SetJitterFrequency(m, JitterSource::Fm, JitterSetting::FmFrequency, frequency, apply);
+    },
+};
+// The sheet gives a model without jitter injection no enable rows and no listed frequencies.
+const JitterOperations kGenericJitter{
+    [](const ModelView& m, JitterSetting, uint64_t) { return RefuseJitter(m); },
     [](const ModelView& m, int channel, double frequency, double amplitudeUi, bool apply) {
         return m.self->IBert::SetPMAmplitudeUI(channel, frequency, amplitudeUi, apply);
     },
+    [](const ModelView& m, int enable, unsigned short value, bool apply) {
+        return m.self->IBert::EnablePM(enable, value, apply);
+    },
+    [](const ModelView& m, int enable, unsigned short value, bool apply) {
+        return m.self->IBert::EnableFM(enable, value, apply);
+    },
+    [](const ModelView& m, int) { return RefuseJitter(m); },
+    [](const ModelView& m, int) { return RefuseJitter(m); },
+    [](const ModelView& m, unsigned long, bool) { return RefuseJitter(m); },
+    [](const ModelView& m, unsigned long, bool) { return RefuseJitter(m); },
 };
 
 const PhysicalUnitOperations kOwnPhysicalUnits{

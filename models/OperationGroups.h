@@ -113,10 +113,18 @@ struct BerHandshakeOperations {
 };
 
 // PM and FM jitter injection: the single-register settings (refused where the model injects no
-// jitter) and the amplitude in UI.
+// jitter), the amplitude in UI, the enables and the frequencies. The own table takes an enable
+// from the model's enable rows and a frequency from its calibration list where it has them;
+// otherwise a sinusoidal enable answers as the generic instrument's, the others as one register.
 struct JitterOperations {
     GroupOperation<JitterSetting, uint64_t> setJitter;
     GroupOperation<int, double, double, bool> setPMAmplitudeUI;
+    GroupOperation<int, unsigned short, bool> enablePM;
+    GroupOperation<int, unsigned short, bool> enableFM;
+    GroupOperation<int> enablePMRJ;
+    GroupOperation<int> enableFMRJ;
+    GroupOperation<unsigned long, bool> setPMfrequency;
+    GroupOperation<unsigned long, bool> setFMfrequency;
 };
 
 // Noise in millivolts and jitter in picoseconds through the cached noise and SJ calibration.

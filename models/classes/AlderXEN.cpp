@@ -11,9 +11,9 @@ AlderXEN::~AlderXEN() = default;
 
 bool AlderXEN::SetTI(bool timesTen) { return SetTIBody(View(), timesTen); }
 
-bool AlderXEN::EnablePM(int enable, bool) { return EnableJitter(JitterSource::Pm, enable, 0, EnableForm::TwoArgument); }
+bool AlderXEN::EnablePM(int enable, bool) { return EnableOwnFormJitterBody(View(), JitterSource::Pm, enable); }
 
-bool AlderXEN::EnableFM(int enable, bool) { return EnableJitter(JitterSource::Fm, enable, 0, EnableForm::TwoArgument); }
+bool AlderXEN::EnableFM(int enable, bool) { return EnableOwnFormJitterBody(View(), JitterSource::Fm, enable); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

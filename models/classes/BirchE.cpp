@@ -11,7 +11,7 @@ BirchE::~BirchE() = default;
 
 void BirchE::SetChannels(ADAPTERTYPE adapter) { SetAdapterChannels(View(), adapter); }
 
-bool BirchE::EnableFM(int enable, bool) { return EnableJitter(JitterSource::Fm, enable, 0, EnableForm::TwoArgument); }
+bool BirchE::EnableFM(int enable, bool) { return EnableOwnFormJitterBody(View(), JitterSource::Fm, enable); }
 
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -214,16 +214,16 @@ public:
     }
 
     // ---- PM and FM jitter injection
-    bool EnablePM(int enable, unsigned short value, bool apply) override;
+    bool EnablePM(int enable, unsigned short value, bool apply) override {
+        return Row().jitter->enablePM(View(), enable, value, apply);
+    }
     bool SetPMamplitude(unsigned short amplitude, bool) override {
         return SetJitter(JitterSetting::PmAmplitude, amplitude);
     }
     bool SetPMfrequency(unsigned long frequency, bool apply) override {
-        return SetJitterFrequency(JitterSource::Pm, JitterSetting::PmFrequency, frequency, apply);
+        return Row().jitter->setPMfrequency(View(), frequency, apply);
     }
-    bool EnablePMRJ(int enable, bool) override {
-        return EnableRandomJitter(JitterSource::PmRj, JitterSetting::PmRjEnable, enable);
-    }
+    bool EnablePMRJ(int enable, bool) override { return Row().jitter->enablePMRJ(View(), enable); }
     bool SetPMRJamplitude(unsigned short amplitude, bool) override {
         return SetJitter(JitterSetting::PmRjAmplitude, amplitude);
     }
@@ -235,16 +235,16 @@ public:
     bool SetPMdataPattern(unsigned short pattern, bool) override {
         return SetJitter(JitterSetting::PmDataPattern, pattern);
     }
-    bool EnableFM(int enable, unsigned short value, bool apply) override;
+    bool EnableFM(int enable, unsigned short value, bool apply) override {
+        return Row().jitter->enableFM(View(), enable, value, apply);
+    }
     bool SetFMamplitude(unsigned short amplitude, bool) override {
         return SetJitter(JitterSetting::FmAmplitude, amplitude);
     }
     bool SetFMfrequency(unsigned long frequency, bool apply) override {
-        return SetJitterFrequency(JitterSource::Fm, JitterSetting::FmFrequency, frequency, apply);
+        return Row().jitter->setFMfrequency(View(), frequency, apply);
     }
-    bool EnableFMRJ(int enable, bool) override {
-        return EnableRandomJitter(JitterSource::FmRj, JitterSetting::FmRjEnable, enable);
-    }
+    bool EnableFMRJ(int enable, bool) override { return Row().jitter->enableFMRJ(View(), enable); }
     bool SetFMRJamplitude(unsigned short amplitude, bool) override {
         return SetJitter(JitterSetting::FmRjAmplitude, amplitude);
     }
@@ -381,9 +381,6 @@ public:
     }
 
 protected:
-    // The model's own two-argument enable outside the instrument interface, where its row has one.
-    bool EnableJitter(JitterSource source, int enable, uint16_t value, EnableForm form);
-
     // The connection constructor and the default one (no connection), each setting the row's
     // constants; they differ only in the rate threshold the row gives them.
     TableModel(ztconnection* connection, ModelId model);
@@ -396,10 +393,6 @@ private:
     void SetRowConstants(bool connected);
     // A single-register jitter setting, where the model injects jitter at all.
     bool SetJitter(JitterSetting setting, uint64_t value) { return Row().jitter->setJitter(View(), setting, value); }
-    // A jitter frequency: picked from the model's list where it keeps one, else one register.
-    bool SetJitterFrequency(JitterSource source, JitterSetting setting, unsigned long frequency, bool apply);
-    // A random-jitter enable: the model's enable row where it has one, else one register.
-    bool EnableRandomJitter(JitterSource source, JitterSetting setting, int enable);
 
     const ModelId model_;
 };

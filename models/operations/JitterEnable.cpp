@@ -42,8 +42,8 @@ const SourceRegisters& RegistersOf(JitterSource source) {
     return kPm;
 }
 
-// The rows of the models' enables. A model, source and form without a row has no such enable.
 constexpr ClockWordRule kOnRevision = ClockWordRule::CleanClockOnRevision;
+constexpr ClockWordRule kReferenceClock = ClockWordRule::ReferenceClock;
 constexpr JitterOnRule kThisOrOther = JitterOnRule::ThisOrOther;
 constexpr JitterOnRule kAnyOther = JitterOnRule::ThisOrAnyOther;
 constexpr PmEnableWord kThisFlag = PmEnableWord::ThisFlag;
@@ -54,48 +54,48 @@ constexpr ValueWord kArgument = ValueWord::Argument;
 constexpr ValueWord kFlag = ValueWord::EnableFlag;
 constexpr EnableForm kVirtual = EnableForm::Virtual;
 constexpr EnableForm kOwnForm = EnableForm::TwoArgument;
-const JitterEnableRow kJitterEnables[] = {
-    // model, source, form, clock word, jitter-on word, value word, clock-source mirror, synthesizer,
-    // PM enable word, leading CleanCLK
-    {ModelId::BirchE, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+
+// The sinusoidal enable of the clean-clock boards in the instrument interface's form.
+constexpr JitterEnableRow OnRevisionEnable(JitterSource source) {
+    return {source, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer, kThisFlag, false};
+}
+
+} // namespace
+
+// Each row: source, form, clock word, jitter-on word, value word, clock-source mirror, synthesizer,
+// PM enable word, leading CleanCLK.
+const JitterEnables kNoJitterEnables{};
+const JitterEnables kSinusoidalJitterEnables{{
+    OnRevisionEnable(JitterSource::Pm),
+    OnRevisionEnable(JitterSource::Fm),
+}};
+const JitterEnables kMirroredFmJitterEnables{{
+    OnRevisionEnable(JitterSource::Pm),
+    {JitterSource::Fm, kOwnForm, ClockWordRule::CleanClockAlways, kThisOrOther, kFlag, true, kNoSynthesizer,
      kThisFlag, false},
-    {ModelId::BirchE, JitterSource::Fm, kOwnForm, ClockWordRule::CleanClockAlways, kThisOrOther, kFlag, true,
-     kNoSynthesizer, kThisFlag, false},
-    {ModelId::HazelEL, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+}};
+const JitterEnables kRetunedJitterEnables{{
+    {JitterSource::Pm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false, JitterSynthesizer::TableOutput,
      kThisFlag, false},
-    {ModelId::HazelEL, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
+    {JitterSource::Fm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false, JitterSynthesizer::TableOutput,
      kThisFlag, false},
-    {ModelId::MapleELN, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
-     kThisFlag, false},
-    {ModelId::MapleELN, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
-     kThisFlag, false},
-    {ModelId::SpruceFX, JitterSource::Pm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
-     kThisFlag, false},
-    {ModelId::SpruceFX, JitterSource::Fm, kVirtual, kOnRevision, kThisOrOther, kArgument, false, kNoSynthesizer,
-     kThisFlag, false},
-    {ModelId::AlderXF, JitterSource::Pm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false,
-     JitterSynthesizer::TableOutput, kThisFlag, false},
-    {ModelId::AlderXF, JitterSource::Fm, kVirtual, ClockWordRule::None, kThisOrOther, kArgument, false,
-     JitterSynthesizer::TableOutput, kThisFlag, false},
-    // Family three decides on with all four sources; the PM sinusoidal value word is its flag.
-    {ModelId::MapleEN, JitterSource::Pm, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kEitherFlag,
-     false},
-    {ModelId::MapleEN, JitterSource::PmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer,
-     kEitherFlag, false},
-    {ModelId::MapleEN, JitterSource::Fm, kVirtual, kOnRevision, kAnyOther, kArgument, false, kNoSynthesizer,
-     kThisFlag, false},
-    {ModelId::MapleEN, JitterSource::FmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kThisFlag,
-     false},
-    // AlderXEN's sinusoidal enables exist only in its own form, for its line-rate change.
-    {ModelId::AlderXEN, JitterSource::Pm, kOwnForm, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
-     kLineRateOutput, kEitherFlag, false},
-    {ModelId::AlderXEN, JitterSource::PmRj, kVirtual, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
-     kLineRateOutput, kEitherFlag, false},
-    {ModelId::AlderXEN, JitterSource::Fm, kOwnForm, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
-     kLineRateOutput, kThisFlag, true},
-    {ModelId::AlderXEN, JitterSource::FmRj, kVirtual, ClockWordRule::ReferenceClock, kAnyOther, kFlag, false,
-     kLineRateOutput, kThisFlag, false},
-};
+}};
+// On with any of the four sources; the PM sinusoidal value word is its flag.
+const JitterEnables kFourSourceJitterEnables{{
+    {JitterSource::Pm, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kEitherFlag, false},
+    {JitterSource::PmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kEitherFlag, false},
+    {JitterSource::Fm, kVirtual, kOnRevision, kAnyOther, kArgument, false, kNoSynthesizer, kThisFlag, false},
+    {JitterSource::FmRj, kVirtual, kOnRevision, kAnyOther, kFlag, false, kNoSynthesizer, kThisFlag, false},
+}};
+// The sinusoidal enables exist only in the model's own form, for its line-rate change.
+const JitterEnables kReferenceClockJitterEnables{{
+    {JitterSource::Pm, kOwnForm, kReferenceClock, kAnyOther, kFlag, false, kLineRateOutput, kEitherFlag, false},
+    {JitterSource::PmRj, kVirtual, kReferenceClock, kAnyOther, kFlag, false, kLineRateOutput, kEitherFlag, false},
+    {JitterSource::Fm, kOwnForm, kReferenceClock, kAnyOther, kFlag, false, kLineRateOutput, kThisFlag, true},
+    {JitterSource::FmRj, kVirtual, kReferenceClock, kAnyOther, kFlag, false, kLineRateOutput, kThisFlag, false},
+}};
+
+namespace {
 
 // The sources in the order a line-rate change switches them off.
 constexpr JitterSource kSwitchOffOrder[] = {JitterSource::Pm, JitterSource::PmRj, JitterSource::Fm,
@@ -123,9 +123,9 @@ unsigned short ClockWord(const ModelView& m, const JitterEnableRow& row, bool so
 
 } // namespace
 
-const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, EnableForm form) {
-    for (const JitterEnableRow& row : kJitterEnables) {
-        if (row.model == model && row.source == source && row.form == form) {
+const JitterEnableRow* JitterEnableRowFor(const JitterEnables& enables, JitterSource source, EnableForm form) {
+    for (const JitterEnableRow& row : enables.rows) {
+        if (row.source == source && row.form == form) {
             return &row;
         }
     }
@@ -234,12 +234,17 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     return outcome.accepted;
 }
 
+bool EnableOwnFormJitterBody(const ModelView& m, JitterSource source, int enable) {
+    const JitterEnableRow* row = JitterEnableRowFor(*m.traits.jitterEnables, source, EnableForm::TwoArgument);
+    return row != nullptr && EnableJitterBody(m, *row, enable, 0);
+}
+
 namespace {
 
 // The enable a line-rate change switches a source off by: the model's own form where it has one.
-const JitterEnableRow* SwitchOffRow(ModelId model, JitterSource source) {
-    const JitterEnableRow* row = JitterEnableRowFor(model, source, EnableForm::TwoArgument);
-    return row != nullptr ? row : JitterEnableRowFor(model, source, EnableForm::Virtual);
+const JitterEnableRow* SwitchOffRow(const JitterEnables& enables, JitterSource source) {
+    const JitterEnableRow* row = JitterEnableRowFor(enables, source, EnableForm::TwoArgument);
+    return row != nullptr ? row : JitterEnableRowFor(enables, source, EnableForm::Virtual);
 }
 
 } // namespace
@@ -247,7 +252,7 @@ const JitterEnableRow* SwitchOffRow(ModelId model, JitterSource source) {
 bool SwitchJitterOff(const ModelView& m) {
     bool any = false;
     for (JitterSource source : kSwitchOffOrder) {
-        any = any || SwitchOffRow(m.traits.id, source) != nullptr;
+        any = any || SwitchOffRow(*m.traits.jitterEnables, source) != nullptr;
     }
     if (!any) {
         return true;
@@ -258,7 +263,7 @@ bool SwitchJitterOff(const ModelView& m) {
     m.self->pendingConfig.fmRjEnable = false;
     bool programmed = true;
     for (JitterSource source : kSwitchOffOrder) {
-        const JitterEnableRow* row = SwitchOffRow(m.traits.id, source);
+        const JitterEnableRow* row = SwitchOffRow(*m.traits.jitterEnables, source);
         if (row != nullptr) {
             m.Report(kStatusFailed);
             programmed = RunEnable(m, *row, 0, 0).programmed && programmed;

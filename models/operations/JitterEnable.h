@@ -2,14 +2,15 @@
 #define ZT_MODELS_OPERATIONS_JITTERENABLE_H
 
 // Switching PM or FM jitter injection (sinusoidal or random) on and off: one body for every model,
-// and one table row per model and enable saying what differs (the clock-mode words, the jitter-on
-// word, where the value goes, the registers only some boards have, the synthesizer that follows the
-// injection). A model without a row for an enable answers it as the generic instrument does (the
-// random-jitter enables: as a plain register setter).
+// and one row per enable saying what differs (the clock-mode words, the jitter-on word, where the
+// value goes, the registers only some boards have, the synthesizer that follows the injection).
+// The model sheet names the list of a model's enables. A model without a row for an enable answers
+// it as the generic instrument does (the random-jitter enables: as a plain register setter).
 
 #include "models/ModelView.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ZT {
 namespace BertAcquisitionManager {
@@ -61,7 +62,6 @@ enum class JitterSynthesizer {
 };
 
 struct JitterEnableRow {
-    ModelId model;
     JitterSource source;
     EnableForm form;
     ClockWordRule clock;
@@ -74,8 +74,26 @@ struct JitterEnableRow {
     bool leadingCleanClock;
 };
 
-// The row of a model's enable; null where the model has none.
-const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, EnableForm form);
+// The enables a model has: at most one row per source and form.
+struct JitterEnables {
+    std::vector<JitterEnableRow> rows;
+};
+extern const JitterEnables kNoJitterEnables;
+// PM and FM in the instrument interface's form; CleanCLK on the clean-clock boards.
+extern const JitterEnables kSinusoidalJitterEnables;
+// The same PM enable; FM only in the model's own form, CleanCLK on every board, mirrored to the
+// clock-source register.
+extern const JitterEnables kMirroredFmJitterEnables;
+// PM and FM in the instrument interface's form, no clock word, followed by the jitter synthesizer.
+extern const JitterEnables kRetunedJitterEnables;
+// All four sources in the instrument interface's form, each kept on by any other.
+extern const JitterEnables kFourSourceJitterEnables;
+// REFCLK while on, the line rate's synthesizer following; the sinusoidal enables only in the
+// model's own form.
+extern const JitterEnables kReferenceClockJitterEnables;
+
+// The row of `source`'s enable in `form`; null where the list has none.
+const JitterEnableRow* JitterEnableRowFor(const JitterEnables& enables, JitterSource source, EnableForm form);
 
 // The enable by `row`: pending enable := enable != 0; the clock-mode request; the jitter request
 // with the synthesizer programs around it; true once both went through, and then the active
@@ -84,6 +102,10 @@ const JitterEnableRow* JitterEnableRowFor(ModelId model, JitterSource source, En
 // source cannot be switched on (enable 1) where a synthesizer follows it and the pending line rate
 // gives it no output: status 4, nothing changed or sent.
 bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable, uint16_t value);
+
+// A model's own (enable, apply) form of `source`'s enable, by its row; false, with nothing changed,
+// where the model has none.
+bool EnableOwnFormJitterBody(const ModelView& m, JitterSource source, int enable);
 
 // Every jitter source off (the pending enables first), by the model's own enables (its own-form
 // one where it has one); their requests' answers are not used. False when a synthesizer program

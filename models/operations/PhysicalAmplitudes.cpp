@@ -29,8 +29,7 @@ bool SlotLimit(double value, int32_t& limit) {
     return TruncateToInt32(value, limit) && limit >= 0 && limit <= kLargestLimit;
 }
 
-const ListedFrequencyRow* ListedRow(ModelId model, JitterSource source) {
-    const ListedFrequencies& listed = *Traits(model).listedFrequencies;
+const ListedFrequencyRow* ListedRow(const ListedFrequencies& listed, JitterSource source) {
     const ListedFrequencyRow& row = source == JitterSource::Pm ? listed.pm : listed.fm;
     return (source == JitterSource::Pm || source == JitterSource::Fm) && row.listed ? &row : nullptr;
 }
@@ -129,10 +128,12 @@ bool SetJitterAmplitudePsBody(const ModelView& m, JitterSource source, int picos
     return true;
 }
 
-bool ListsJitterFrequency(ModelId model, JitterSource source) { return ListedRow(model, source) != nullptr; }
+bool ListsJitterFrequency(const ListedFrequencies& listed, JitterSource source) {
+    return ListedRow(listed, source) != nullptr;
+}
 
 bool SetListedJitterFrequencyBody(const ModelView& m, JitterSource source, uint64_t frequency, bool apply) {
-    const ListedFrequencyRow* row = ListedRow(m.traits.id, source);
+    const ListedFrequencyRow* row = ListedRow(*m.traits.listedFrequencies, source);
     m.Report(kStatusFailed);
     if (row == nullptr || CalibrationFrequencyIndex(m, frequency) < 0) {
         return false;

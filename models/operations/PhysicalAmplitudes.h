@@ -38,9 +38,6 @@ int32_t DigitsFromPs(const ModelView& m, uint64_t frequency, int picoseconds, Ji
 // 7 while it is off, before the calibration is looked at.
 bool SetJitterAmplitudePsBody(const ModelView& m, JitterSource source, int picoseconds, bool apply);
 
-// Whether the model takes `source`'s frequencies only from the calibration list.
-bool ListsJitterFrequency(ModelId model, JitterSource source);
-
 // Which jitter sources pick their frequency from the model's calibration list: the variants a
 // model's row names.
 struct ListedFrequencyRow {
@@ -54,6 +51,8 @@ struct ListedFrequencies {
 extern const ListedFrequencies kNoListedFrequencies;
 extern const ListedFrequencies kListedPmFrequencies;
 extern const ListedFrequencies kListedPmAndFmFrequencies; // FM converted again only while on
+// Whether a model naming `listed` takes `source`'s frequencies only from the calibration list.
+bool ListsJitterFrequency(const ListedFrequencies& listed, JitterSource source);
 // A listed frequency: refused (4, nothing sent) when the list does not hold it; written; then,
 // while the SJ calibration is valid (and, where the row says so, the source is on), the stored
 // picoseconds converted again for it and written through the amplitude setter. A conversion that
