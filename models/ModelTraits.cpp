@@ -7,6 +7,7 @@
 #include "models/operations/ApplyToAll.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelRefusals.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "models/operations/DefaultConfiguration.h"
 #include "models/operations/DspModePlan.h"
@@ -101,6 +102,9 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.fec = &kFamilyOneFec;
     row.applyToAll = &kUnclampedApplyToAll;
     row.readBack = &kFamilyOneReadBack;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kWrittenWithApplyClockSource;
+    row.divider = &kPlainDivider;
     return row;
 }
 
@@ -137,6 +141,9 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.fec = &kFamilyTwoFec;
     row.applyToAll = &kNoiseApplyToAll;
     row.readBack = &kLmxReadBack;
+    row.clockModes = &kCleanClockModes;
+    row.clockSource = &kStrobedAtLmxClockSource;
+    row.divider = &kPausedCleanClockDivider;
     return row;
 }
 
@@ -163,6 +170,9 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.applyToAll = &kNoiseApplyToAll;
     row.listedFrequencies = &kListedPmFrequencies;
     row.readBack = &kFamilyThreeReadBack;
+    row.clockModes = &kCleanClockModes;
+    row.clockSource = &kStrobedWithApplyClockSource;
+    row.divider = &kStrobedDivider;
     return row;
 }
 
@@ -185,6 +195,7 @@ constexpr ModelTraits AlderBRow() {
     row.defaults = &kSi5346Defaults;
     row.applyToAll = &kCtleApplyToAll;
     row.readBack = &kCdrAfterStatusReadBack;
+    row.clockModes = &kCdrClockModes;
     return row;
 }
 
@@ -238,6 +249,7 @@ constexpr ModelTraits BirchBRow() {
     row.fec = &kPatternWritingFec;
     row.applyToAll = &kSettledChannelsApplyToAll;
     row.readBack = &kCdrSourceReadBack;
+    row.clockModes = &kCdrClockModes;
     return row;
 }
 
@@ -281,6 +293,7 @@ constexpr ModelTraits BirchERow() {
     row.reApplyWrites = &kNoiseThenEnablesReApply;
     row.fec = &kNoiseStrobedFec;
     row.readBack = &kJitterRegistersReadBack;
+    row.divider = &kCleanOnRevision301Divider;
     return row;
 }
 
@@ -301,6 +314,9 @@ constexpr ModelTraits CedarRow() {
     row.apply = &kLineRateSynthesizerApply;
     row.applyToAll = &kVgaApplyToAll;
     row.readBack = &kTapsFlagReadBack;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kStrobedClockSource;
+    row.divider = &kPlainDivider;
     return row;
 }
 
@@ -319,6 +335,7 @@ constexpr ModelTraits HazelELRow() {
     row.fec = &kAnyEyeFec;
     row.applyToAll = &kForcedStrobedApplyToAll;
     row.readBack = &kSixteenChannelReadBack;
+    row.clockSource = &kStrobedTwiceClockSource;
     return row;
 }
 
@@ -340,6 +357,8 @@ constexpr ModelTraits MapleELNRow() {
     row.fec = &kPausedWithApplyFec;
     row.defaults = &kLmxDefaults;
     row.applyToAll = &kForcedCtleApplyToAll;
+    row.clockSource = &kResentClockSource;
+    row.divider = &kCleanClockSynthesizerDivider;
     return row;
 }
 
@@ -362,6 +381,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.defaults = &kSixteenChannelDefaults;
     row.applyToAll = &kEnableLoopApplyToAll;
     row.readBack = &kTwoHalvesReadBack;
+    row.clockSource = &kResentAndStrobedClockSource;
     return row;
 }
 
@@ -383,6 +403,9 @@ constexpr ModelTraits AlderXFRow() {
     row.defaults = &kTwentyOneTapDefaults;
     row.applyToAll = &kDoublePatternApplyToAll;
     row.readBack = &kDoublePatternReadBack;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kUnwrittenClockSource;
+    row.divider = &kScaledStrobedDivider;
     return row;
 }
 
@@ -400,6 +423,7 @@ constexpr ModelTraits MapleENRow() {
     row.refusals = &kPlainFailureRefusals;
     row.defaults = &kFamilyThreeDefaults;
     row.applyToAll = &kForcedSettledApplyToAll;
+    row.divider = &kCleanOnRevisions301And302Divider;
     return row;
 }
 
@@ -417,6 +441,8 @@ constexpr ModelTraits AlderXENRow() {
     row.listedFrequencies = &kListedPmAndFmFrequencies;
     row.defaults = &kMonitorClockDefaults;
     row.readBack = &kFamilyThreeFlagReadBack;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kFlaggedThenStrobedWithApplyClockSource;
     return row;
 }
 
@@ -435,7 +461,8 @@ constexpr bool NamesEveryVariant() {
             row.signalling == nullptr || row.store == nullptr || row.taps == nullptr || row.noise == nullptr ||
             row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
             row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
-            row.readBack == nullptr || row.patterns == nullptr) {
+            row.readBack == nullptr || row.patterns == nullptr || row.clockModes == nullptr ||
+            row.clockSource == nullptr || row.divider == nullptr) {
             return false;
         }
         if (row.readiness == nullptr || row.monitorClock == nullptr || row.vgaGain == nullptr ||
