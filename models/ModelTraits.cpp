@@ -7,6 +7,7 @@
 #include "models/operations/ApplyToAll.h"
 #include "models/operations/CalibrationStore.h"
 #include "models/operations/ChannelRefusals.h"
+#include "models/operations/ClockSetters.h"
 #include "models/operations/ConfigurationWriter.h"
 #include "models/operations/DefaultConfiguration.h"
 #include "models/operations/DspModePlan.h"
@@ -107,6 +108,9 @@ constexpr ModelTraits FamilyOne(ModelId id, const char* name) {
     row.fec = &kFamilyOneFec;
     row.applyToAll = &kUnclampedApplyToAll;
     row.readBack = &kFamilyOneReadBack;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kWrittenWithApplyClockSource;
+    row.divider = &kPlainDivider;
     return row;
 }
 
@@ -145,6 +149,9 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.fec = &kFamilyTwoFec;
     row.applyToAll = &kNoiseApplyToAll;
     row.readBack = &kLmxReadBack;
+    row.clockModes = &kCleanClockModes;
+    row.clockSource = &kStrobedAtLmxClockSource;
+    row.divider = &kPausedCleanClockDivider;
     return row;
 }
 
@@ -172,6 +179,9 @@ constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
     row.applyToAll = &kNoiseApplyToAll;
     row.listedFrequencies = &kListedPmFrequencies;
     row.readBack = &kFamilyThreeReadBack;
+    row.clockModes = &kCleanClockModes;
+    row.clockSource = &kStrobedWithApplyClockSource;
+    row.divider = &kStrobedDivider;
     return row;
 }
 
@@ -195,6 +205,7 @@ constexpr ModelTraits AlderBRow() {
     row.applyToAll = &kCtleApplyToAll;
     row.readBack = &kCdrAfterStatusReadBack;
     row.lineRate = &kAlderBLineRate;
+    row.clockModes = &kCdrClockModes;
     return row;
 }
 
@@ -250,6 +261,7 @@ constexpr ModelTraits BirchBRow() {
     row.applyToAll = &kSettledChannelsApplyToAll;
     row.readBack = &kCdrSourceReadBack;
     row.lineRate = &kBirchBLineRate;
+    row.clockModes = &kCdrClockModes;
     return row;
 }
 
@@ -295,6 +307,7 @@ constexpr ModelTraits BirchERow() {
     row.fec = &kNoiseStrobedFec;
     row.readBack = &kJitterRegistersReadBack;
     row.lineRate = &kBirchELineRate;
+    row.divider = &kCleanOnRevision301Divider;
     return row;
 }
 
@@ -317,6 +330,9 @@ constexpr ModelTraits CedarRow() {
     row.applyToAll = &kVgaApplyToAll;
     row.readBack = &kTapsFlagReadBack;
     row.lineRate = &kCedarLineRate;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kStrobedClockSource;
+    row.divider = &kPlainDivider;
     return row;
 }
 
@@ -336,6 +352,7 @@ constexpr ModelTraits HazelELRow() {
     row.applyToAll = &kForcedStrobedApplyToAll;
     row.readBack = &kSixteenChannelReadBack;
     row.lineRate = &kHazelELLineRate;
+    row.clockSource = &kStrobedTwiceClockSource;
     return row;
 }
 
@@ -359,6 +376,8 @@ constexpr ModelTraits MapleELNRow() {
     row.applyToAll = &kForcedCtleApplyToAll;
     row.lineRate = &kMapleELNLineRate;
     row.clockOut = &kQueryClockOut;
+    row.clockSource = &kResentClockSource;
+    row.divider = &kCleanClockSynthesizerDivider;
     return row;
 }
 
@@ -383,6 +402,7 @@ constexpr ModelTraits SpruceFXRow() {
     row.readBack = &kTwoHalvesReadBack;
     row.lineRate = &kSpruceFXLineRate;
     row.clockOut = &kQueryClockOut;
+    row.clockSource = &kResentAndStrobedClockSource;
     return row;
 }
 
@@ -407,6 +427,9 @@ constexpr ModelTraits AlderXFRow() {
     row.readBack = &kDoublePatternReadBack;
     row.lineRate = &kAlderXFLineRate;
     row.clockOut = &kQueryClockOut;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kUnwrittenClockSource;
+    row.divider = &kScaledStrobedDivider;
     return row;
 }
 
@@ -426,6 +449,7 @@ constexpr ModelTraits MapleENRow() {
     row.applyToAll = &kForcedSettledApplyToAll;
     row.lineRate = &kMapleENLineRate;
     row.clockOut = &kBandsClockOut;
+    row.divider = &kCleanOnRevisions301And302Divider;
     return row;
 }
 
@@ -446,6 +470,8 @@ constexpr ModelTraits AlderXENRow() {
     row.readBack = &kFamilyThreeFlagReadBack;
     row.lineRate = &kAlderXENLineRate;
     row.clockOut = &kQueryClockOut;
+    row.clockModes = &kSharedClockModes;
+    row.clockSource = &kFlaggedThenStrobedWithApplyClockSource;
     return row;
 }
 
@@ -460,19 +486,19 @@ static_assert(ModelIndexed<kTraits>::checked);
 // Every row names a variant of every topic and group but the default plan, which a model may lack.
 constexpr bool NamesEveryVariant() {
     for (const ModelTraits& row : kTraits) {
-        if (row.lineRate == nullptr || row.receiverQueries == nullptr || row.patternInsertion == nullptr ||
-            row.dspMode == nullptr || row.signalling == nullptr || row.store == nullptr || row.taps == nullptr ||
-            row.noise == nullptr || row.reApplyWrites == nullptr || row.apply == nullptr || row.fec == nullptr || row.refusals == nullptr ||
-            row.listedFrequencies == nullptr || row.applyToAll == nullptr ||
-            row.readBack == nullptr || row.patterns == nullptr) {
-            return false;
-        }
-        if (row.readiness == nullptr || row.monitorClock == nullptr || row.clockOut == nullptr ||
-            row.vgaGain == nullptr || row.moduleSideband == nullptr || row.daughterCard == nullptr ||
-            row.lineInterface == nullptr || row.cdrClock == nullptr || row.ctle == nullptr || row.shallowLoopback == nullptr ||
-            row.noiseGenerator == nullptr || row.defaultConfiguration == nullptr || row.configurationFile == nullptr ||
-            row.berHandshake == nullptr || row.jitter == nullptr || row.jitterEnables == nullptr) {
-            return false;
+        // Every pointer but the default plan, which a model may lack.
+        const void* const named[] = {
+            row.patterns, row.lineRate, row.clockModes, row.clockSource, row.divider, row.receiverQueries,
+            row.patternInsertion, row.dspMode, row.signalling, row.store, row.taps, row.noise, row.reApplyWrites,
+            row.apply, row.fec, row.refusals, row.listedFrequencies, row.applyToAll, row.readBack, row.readiness,
+            row.monitorClock, row.clockOut, row.vgaGain, row.moduleSideband, row.daughterCard, row.lineInterface,
+            row.cdrClock, row.ctle, row.shallowLoopback, row.noiseGenerator, row.defaultConfiguration,
+            row.configurationFile, row.berHandshake, row.jitter, row.jitterEnables,
+        };
+        for (const void* variant : named) {
+            if (variant == nullptr) {
+                return false;
+            }
         }
         // The generic jitter answers read neither enable rows nor a frequency list.
         if (row.jitter == &kGenericJitter &&

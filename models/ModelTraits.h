@@ -74,6 +74,9 @@ struct JitterEnables;
 struct DefaultPlan;
 struct ApplyToAllRow;
 struct ReadBackRow;
+struct ClockModeVariant;
+struct ClockSourceScript;
+struct DividerVariant;
 struct PatternCodeOperations;
 struct ReadinessOperations;
 struct MonitorClockOperations;
@@ -135,6 +138,9 @@ struct ModelTraits {
     const DefaultPlan* defaults = nullptr; // null: no default configuration of its own
     const ApplyToAllRow* applyToAll = nullptr;
     const ReadBackRow* readBack = nullptr;
+    const ClockModeVariant* clockModes = nullptr;
+    const ClockSourceScript* clockSource = nullptr;
+    const DividerVariant* divider = nullptr; // the monitor-clock divider
 
     // The groups of operations the model answers with bodies of its own, or as the generic
     // instrument does: a feature the instrument lacks, or one whose bodies for that model are

@@ -16,122 +16,18 @@ namespace BertAcquisitionManager {
 
 namespace {
 
-// Capability bits of the clock modes by IBERT_CLOCKMODE value, up to CleanCLK; a mode without
-// any (EXTERNAL always) is never accepted.
-constexpr int kClockModes = 7;
-using ClockModeMasks = std::array<uint64_t, kClockModes>;
-constexpr ClockModeMasks kSharedClockModes{0x2, 0x0, 0x1, 0x4, 0x0, 0x0, 0x0};
-constexpr ClockModeMasks kCdrClockModes{0x2, 0x0, 0x1, 0x4, 0x40, 0x0, 0x0};
+constexpr ClockModeMasks kSharedModeMasks{0x2, 0x0, 0x1, 0x4, 0x0, 0x0, 0x0};
+constexpr ClockModeMasks kCdrModeMasks{0x2, 0x0, 0x1, 0x4, 0x40, 0x0, 0x0};
 // Channels 4-7 and the clean clock share one bit; neither CDR mode is ever accepted.
-constexpr ClockModeMasks kCleanClockModes{0x2, 0x0, 0x1, 0x20, 0x0, 0x0, 0x20};
-
-struct ClockModeRow {
-    ModelId model;
-    ClockModeMasks masks;
-    int32_t pauseMs; // after the clock-mode write, whatever it gave
-};
-constexpr ClockModeRow kClockModeRows[] = {
-    {ModelId::AlderB, kCdrClockModes, 0},      {ModelId::AlderD, kSharedClockModes, 0},
-    {ModelId::AlderE, kSharedClockModes, 0},   {ModelId::AlderEN, kSharedClockModes, 0},
-    {ModelId::BirchB, kCdrClockModes, 0},      {ModelId::MapleD, kSharedClockModes, 0},
-    {ModelId::MapleE, kSharedClockModes, 0},   {ModelId::BirchE, kCleanClockModes, 1000},
-    {ModelId::Cedar, kSharedClockModes, 0},    {ModelId::HazelEL, kCleanClockModes, 1000},
-    {ModelId::MapleELN, kCleanClockModes, 1000}, {ModelId::SpruceFX, kCleanClockModes, 1000},
-    {ModelId::AlderXF, kSharedClockModes, 0},  {ModelId::MapleEN, kCleanClockModes, 1000},
-    {ModelId::AlderXEN, kSharedClockModes, 0},
-};
-
-const ClockModeRow* ClockModeRowOf(ModelId model) {
-    for (const ClockModeRow& row : kClockModeRows) {
-        if (row.model == model) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-// One step of a model's clock-source request. The steps work on one configuration block that is
-// never emptied, so every send repeats what was queued before it.
-enum class SourceStep : uint8_t {
-    End,
-    QueueSource,     // 1 - source at the row's clock-source register
-    QueueStrobe,     // the apply strobe, when the row's tail strobes
-    Send,            // the block as it stands; the last send decides
-    StrobeOrResend,  // with apply: the strobe queued and sent; without: the block once more, if the
-                     // last send went through
-    ShortWait,       // the model's short readiness wait
-    Pause,           // the row's pause
-    ReadinessQuery,  // one readiness query, its answer unused
-    ExternalEnds,    // an external source takes the model's input frequency; nothing else follows
-    QueueApplyFlag,  // the apply flag to the model-flag word and into the active model flag; the
-                     // flag stands whatever the sends give
-};
-
-// A model's clock-source request.
-struct ClockSourceScript {
-    int address;      // the clock-source register
-    int32_t pauseMs;
-    SetterTail tail;  // whether QueueStrobe strobes, and the re-application after the steps
-    std::array<SourceStep, 10> steps;
-};
+constexpr ClockModeMasks kCleanClockModeMasks{0x2, 0x0, 0x1, 0x20, 0x0, 0x0, 0x20};
 
 using S = SourceStep;
 constexpr SetterTail kSourceStrobed{When::Always, When::Always, TailWait::None, CommitPoint::AfterReApply};
-
-constexpr ClockSourceScript kWrittenWithApply{Reg::kClockSource, 0, FamilyOneTail(),
-                                              {S::QueueSource, S::QueueStrobe, S::Send}};
-constexpr ClockSourceScript kStrobedAtLmx{Reg::kClockSourceLmx, 0, kSourceStrobed,
-                                          {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
-constexpr ClockSourceScript kStrobed{Reg::kClockSource, 0, kSourceStrobed,
-                                     {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
-// A second strobe once the instrument has settled.
-constexpr ClockSourceScript kStrobedTwice{
-    Reg::kClockSourceLmx, 500, kSourceStrobed,
-    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::QueueStrobe, S::Send, S::ShortWait}};
-constexpr ClockSourceScript kResent{
-    Reg::kClockSourceLmx, 500,
-    SetterTail{When::Always, When::WithApply, TailWait::None, CommitPoint::AfterReApply},
-    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::ExternalEnds, S::QueueSource, S::Send,
-     S::StrobeOrResend, S::ShortWait}};
-constexpr ClockSourceScript kResentAndStrobed{
-    Reg::kClockSourceLmx, 0, kSourceStrobed,
-    {S::QueueSource, S::QueueStrobe, S::Send, S::ExternalEnds, S::QueueSource, S::Send, S::QueueStrobe, S::Send}};
-// The source with the apply flag's strobe, the wait, then the re-application with the flag...
+// The source with the apply flag's strobe, the wait, then the re-application with the flag.
 constexpr SetterTail kSourceWithApply{When::WithApply, When::WithApply, TailWait::None, CommitPoint::AfterReApply};
-constexpr ClockSourceScript kStrobedWithApply{Reg::kClockSourceLmx, 0, kSourceWithApply,
-                                              {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
-// ...after the apply flag went out alone; the later request carries it again.
-constexpr ClockSourceScript kFlaggedThenStrobedWithApply{
-    Reg::kClockSourceLmx, 0, kSourceWithApply,
-    {S::QueueApplyFlag, S::Send, S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
-// The instrument follows its reference by itself: nothing is written.
-constexpr ClockSourceScript kUnwritten{0, 0, SetterTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend},
-                                       {S::ExternalEnds, S::ReadinessQuery}};
 
 // The model flag that holds the apply flag of the last clock-source request.
 constexpr int kApplyModelFlag = 2;
-
-struct ClockSourceRow {
-    ModelId model;
-    ClockSourceScript script;
-};
-constexpr ClockSourceRow kClockSourceRows[] = {
-    {ModelId::AlderB, kWrittenWithApply}, {ModelId::AlderD, kWrittenWithApply}, {ModelId::AlderE, kWrittenWithApply},
-    {ModelId::AlderEN, kWrittenWithApply}, {ModelId::BirchB, kWrittenWithApply}, {ModelId::MapleD, kWrittenWithApply},
-    {ModelId::MapleE, kWrittenWithApply}, {ModelId::BirchE, kStrobedAtLmx},       {ModelId::Cedar, kStrobed},
-    {ModelId::HazelEL, kStrobedTwice},    {ModelId::MapleELN, kResent},           {ModelId::SpruceFX, kResentAndStrobed},
-    {ModelId::AlderXF, kUnwritten},       {ModelId::MapleEN, kStrobedWithApply},
-    {ModelId::AlderXEN, kFlaggedThenStrobedWithApply},
-};
-
-const ClockSourceScript* ClockSourceScriptOf(ModelId model) {
-    for (const ClockSourceRow& row : kClockSourceRows) {
-        if (row.model == model) {
-            return &row.script;
-        }
-    }
-    return nullptr;
-}
 
 // Divider -> bit of the divider words; any other value tests bit (value mod 64).
 struct DividerBitRow {
@@ -140,41 +36,65 @@ struct DividerBitRow {
 };
 constexpr DividerBitRow kDividerBits[] = {{1, 0}, {4, 1}, {8, 2}, {16, 3}, {32, 4}, {64, 5}, {128, 6}};
 
-constexpr int32_t kAnyRevision = -1;
-
-// How a model writes its monitor-clock divider. Rows are searched in order; a model without one
-// writes as family one does.
-struct DividerRow {
-    ModelId model;
-    int32_t revision;        // the board revision the row serves, or kAnyRevision
-    bool tested;             // the divider words must hold the divider's bit
-    int address;             // the divider register
-    bool scaledByActiveRate; // the register takes the divider scaled by the active rate's band
-    int32_t pauseMs;         // after the divider write
-    bool secondSynthesizer;  // the clean-clock synthesizer follows the divider on its boards
-    SetterTail tail;         // a strobe in a request of its own, the wait, the re-application
-};
-
 constexpr SetterTail kNoTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend};
 constexpr SetterTail kStrobedTail{When::Always, When::Always, TailWait::Long, CommitPoint::AfterReApply};
 constexpr SetterTail kStrobedWithApplyTail{When::WithApply, When::Always, TailWait::Long, CommitPoint::AfterReApply};
 
-// Family one's: tested, 0x140E, nothing after it (its model column is not read).
-constexpr DividerRow kFamilyOneDivider{ModelId::AlderB, kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail};
-constexpr DividerRow kDividerRows[] = {
-    // model, revision, tested, register, scaled, pause, second synthesizer, tail
-    {ModelId::BirchE, 0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
-    {ModelId::BirchE, kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
-    {ModelId::Cedar, kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail},
-    {ModelId::HazelEL, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
-    {ModelId::MapleELN, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, true, kNoTail},
-    {ModelId::SpruceFX, kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
-    {ModelId::AlderXF, kAnyRevision, true, Reg::kDivider, true, 0, false, kStrobedWithApplyTail},
-    {ModelId::MapleEN, 0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
-    {ModelId::MapleEN, 0x0302, false, Reg::kCleanClockDivider, false, 200, false, kStrobedTail},
-    {ModelId::MapleEN, kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
-    {ModelId::AlderXEN, kAnyRevision, true, Reg::kDivider, false, 0, false, kStrobedTail},
-};
+} // namespace
+
+const ClockModeVariant kSharedClockModes{kSharedModeMasks, 0};
+const ClockModeVariant kCdrClockModes{kCdrModeMasks, 0};
+const ClockModeVariant kCleanClockModes{kCleanClockModeMasks, 1000};
+
+const ClockSourceScript kWrittenWithApplyClockSource{Reg::kClockSource, 0, FamilyOneTail(),
+                                                     {S::QueueSource, S::QueueStrobe, S::Send}};
+const ClockSourceScript kStrobedAtLmxClockSource{Reg::kClockSourceLmx, 0, kSourceStrobed,
+                                                 {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+const ClockSourceScript kStrobedClockSource{Reg::kClockSource, 0, kSourceStrobed,
+                                            {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+// A second strobe once the instrument has settled.
+const ClockSourceScript kStrobedTwiceClockSource{
+    Reg::kClockSourceLmx, 500, kSourceStrobed,
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::QueueStrobe, S::Send, S::ShortWait}};
+const ClockSourceScript kResentClockSource{
+    Reg::kClockSourceLmx, 500,
+    SetterTail{When::Always, When::WithApply, TailWait::None, CommitPoint::AfterReApply},
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait, S::Pause, S::ExternalEnds, S::QueueSource, S::Send,
+     S::StrobeOrResend, S::ShortWait}};
+const ClockSourceScript kResentAndStrobedClockSource{
+    Reg::kClockSourceLmx, 0, kSourceStrobed,
+    {S::QueueSource, S::QueueStrobe, S::Send, S::ExternalEnds, S::QueueSource, S::Send, S::QueueStrobe, S::Send}};
+const ClockSourceScript kStrobedWithApplyClockSource{Reg::kClockSourceLmx, 0, kSourceWithApply,
+                                                     {S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+// The same after the apply flag went out alone; the later request carries it again.
+const ClockSourceScript kFlaggedThenStrobedWithApplyClockSource{
+    Reg::kClockSourceLmx, 0, kSourceWithApply,
+    {S::QueueApplyFlag, S::Send, S::QueueSource, S::QueueStrobe, S::Send, S::ShortWait}};
+// The instrument follows its reference by itself: nothing is written.
+const ClockSourceScript kUnwrittenClockSource{
+    0, 0, SetterTail{When::Never, When::Never, TailWait::None, CommitPoint::AfterSend},
+    {S::ExternalEnds, S::ReadinessQuery}};
+
+// revision, tested, register, scaled, pause, second synthesizer, tail
+const DividerVariant kPlainDivider{{{kAnyRevision, true, Reg::kDivider, false, 0, false, kNoTail}}};
+const DividerVariant kPausedCleanClockDivider{
+    {{kAnyRevision, false, Reg::kCleanClockDivider, false, 200, false, kNoTail}}};
+const DividerVariant kCleanClockSynthesizerDivider{
+    {{kAnyRevision, false, Reg::kCleanClockDivider, false, 200, true, kNoTail}}};
+const DividerVariant kScaledStrobedDivider{
+    {{kAnyRevision, true, Reg::kDivider, true, 0, false, kStrobedWithApplyTail}}};
+const DividerVariant kStrobedDivider{{{kAnyRevision, true, Reg::kDivider, false, 0, false, kStrobedTail}}};
+const DividerVariant kCleanOnRevision301Divider{{
+    {0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
+}};
+const DividerVariant kCleanOnRevisions301And302Divider{{
+    {0x0301, false, Reg::kCleanClockDivider, false, 200, false, kNoTail},
+    {0x0302, false, Reg::kCleanClockDivider, false, 200, false, kStrobedTail},
+    {kAnyRevision, true, Reg::kDivider, false, 200, false, kStrobedTail},
+}};
+
+namespace {
 
 // The factor of a scaled divider by the active line rate's band; 1 outside them.
 struct DividerScale {
@@ -185,28 +105,22 @@ struct DividerScale {
 constexpr DividerScale kDividerScales[] = {{45.5, 60.5, 2}, {24.0, 30.0, 4}};
 
 // The model's row for its board; the board information is read only where a row depends on it.
-const DividerRow& DividerRowFor(const ModelView& m, uint16_t& revision) {
+const DividerRevisionRow& DividerRowFor(const ModelView& m, uint16_t& revision) {
+    const std::vector<DividerRevisionRow>& rows = m.traits.divider->rows;
     bool byRevision = false;
-    bool found = false;
-    for (const DividerRow& row : kDividerRows) {
-        if (row.model == m.traits.id) {
-            found = true;
-            byRevision = byRevision || row.revision != kAnyRevision || row.secondSynthesizer;
-        }
-    }
-    if (!found) {
-        return kFamilyOneDivider;
+    for (const DividerRevisionRow& row : rows) {
+        byRevision = byRevision || row.revision != kAnyRevision || row.secondSynthesizer;
     }
     revision = byRevision ? m.self->GetBoardInformation().hardwareRevision : 0;
-    for (const DividerRow& row : kDividerRows) {
-        if (row.model == m.traits.id && (row.revision == kAnyRevision || row.revision == revision)) {
+    for (const DividerRevisionRow& row : rows) {
+        if (row.revision == kAnyRevision || row.revision == revision) {
             return row;
         }
     }
-    return kFamilyOneDivider;
+    return kPlainDivider.rows.front();
 }
 
-unsigned short DividerValue(const DividerRow& row, double activeRate, int divider) {
+unsigned short DividerValue(const DividerRevisionRow& row, double activeRate, int divider) {
     int64_t value = divider;
     if (row.scaledByActiveRate) {
         for (const DividerScale& scale : kDividerScales) {
@@ -235,6 +149,12 @@ bool ProgramCleanClock(const ModelView& m) {
 
 constexpr uint16_t kExternalWord = 1;
 constexpr uint16_t kInternalWord = 0;
+
+uint64_t ModeMask(const ClockModeVariant& modes, IBERT_CLOCKMODE mode) {
+    // Unsigned: a negative mode is outside the table too.
+    const auto value = static_cast<uint32_t>(mode);
+    return value < modes.masks.size() ? modes.masks[value] : 0;
+}
 
 // EXTERNAL needs bit 0 of the clock-source word; INTERNAL needs nothing.
 bool ExternalOffered(const ModelView& m, IBERT_CLOCKSOURCE source) {
@@ -269,10 +189,7 @@ bool ClockSourceApplicable(const ModelView& m, IBERT_CLOCKSOURCE source) {
 }
 
 uint64_t ClockModeMask(ModelId model, IBERT_CLOCKMODE mode) {
-    const ClockModeRow* row = ClockModeRowOf(model);
-    // Unsigned: a negative mode is outside the table too.
-    const auto value = static_cast<uint32_t>(mode);
-    return row != nullptr && value < kClockModes ? row->masks[value] : 0;
+    return ModeMask(*Traits(model).clockModes, mode);
 }
 
 int DividerBit(int divider) {
@@ -290,11 +207,7 @@ int DividerWordFor(double pendingRate, double rateThreshold) {
 
 bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply, double frequency) {
     m.Report(kStatusFailed);
-    const ClockSourceScript* row = ClockSourceScriptOf(m.traits.id);
-    if (row == nullptr) {
-        m.Report(kStatusNotSupported);
-        return false;
-    }
+    const ClockSourceScript* row = m.traits.clockSource;
     if (!ClockSourceApplicable(m, source)) {
         return false;
     }
@@ -361,7 +274,7 @@ bool SetClockSourceBody(const ModelView& m, IBERT_CLOCKSOURCE source, bool apply
 
 bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     m.Report(kStatusFailed);
-    const uint64_t mask = ClockModeMask(m.traits.id, mode);
+    const uint64_t mask = ModeMask(*m.traits.clockModes, mode);
     if (mask == 0) {
         m.Report(m.traits.capabilityRefusal);
         return false;
@@ -376,9 +289,8 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
     }
     m.self->pendingConfig.clockMode = mode;
     const bool sent = WriteCommonWords(m, {{Reg::kClockMode, static_cast<unsigned short>(mode)}});
-    const ClockModeRow* row = ClockModeRowOf(m.traits.id);
-    if (row != nullptr && row->pauseMs > 0) {
-        PauseMilliseconds(row->pauseMs);
+    if (m.traits.clockModes->pauseMs > 0) {
+        PauseMilliseconds(m.traits.clockModes->pauseMs);
     }
     if (!sent) {
         return false;
@@ -390,7 +302,7 @@ bool SetClockModeBody(const ModelView& m, IBERT_CLOCKMODE mode) {
 bool SetDividerBody(const ModelView& m, int divider, bool apply) {
     m.Report(kStatusFailed);
     uint16_t revision = 0;
-    const DividerRow& row = DividerRowFor(m, revision);
+    const DividerRevisionRow& row = DividerRowFor(m, revision);
     if (row.tested && !RequireOption(m, DividerWordFor(m.self->pendingConfig.lineRate, m.self->rateThreshold), DividerBit(divider))) {
         return false;
     }
