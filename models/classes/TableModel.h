@@ -2,10 +2,8 @@
 #define ZT_MODELS_CLASSES_TABLEMODEL_H
 
 #include "core/IBert.h"
-#include "models/ModelTraits.h"
 #include "models/ModelView.h"
 #include "models/OperationGroups.h"
-#include "models/SetterConvention.h"
 #include "models/operations/AmplitudeTaps.h"
 #include "models/operations/ApplyToAll.h"
 #include "models/operations/CalibrationStore.h"
@@ -14,7 +12,6 @@
 #include "models/operations/ConfigurationWriter.h"
 #include "models/operations/ErrorInsertion.h"
 #include "models/operations/FecModeSelection.h"
-#include "models/operations/JitterEnable.h"
 #include "models/operations/JitterSetters.h"
 #include "models/operations/LineRatePlan.h"
 #include "models/operations/ModelQueries.h"
