@@ -524,5 +524,14 @@ const ModelTraits& Traits(ModelId id) {
     return kTraits[ModelIndex(id)];
 }
 
+void SetRowConstants(IBert& object, const ModelTraits& row, bool connected) {
+    object.numberOfChannels = row.channels;
+    object.numberOfFECLinks = row.fecLinks;
+    object.maxErrorInsertionIndex = row.errorInsertionLimit;
+    object.rateThreshold = connected ? row.rateThreshold : row.defaultRateThreshold;
+    object.nimbusFitted = row.nimbusFlag;
+    object.elnVariant = row.elnFlag;
+}
+
 } // namespace BertAcquisitionManager
 } // namespace ZT

@@ -167,6 +167,11 @@ struct ModelTraits {
 
 const ModelTraits& Traits(ModelId id);
 
+class IBert;
+// The object's constants from the model's row: channel and FEC-link counts, error-insertion limit,
+// rate threshold (the connection constructor's or the default one's), Nimbus and ELN flags.
+void SetRowConstants(IBert& object, const ModelTraits& row, bool connected);
+
 } // namespace BertAcquisitionManager
 } // namespace ZT
 

@@ -25,16 +25,13 @@
 namespace ZT {
 namespace BertAcquisitionManager {
 
-// The base of the model classes whose behaviour is read from the model sheet. It overrides every
-// operation once and forwards it, with the model's view, to the variant of its topic that the
-// model's row names; a group the model lacks names the generic instrument's table, so an absent
-// operation answers exactly as the generic instrument does (the members the generic instrument
-// lacks answer false, or an empty record, without traffic). A model class on it names its row and
-// keeps only what is truly its own.
+// The base of the model classes: every operation forwards, with the model's view, to the variant
+// its row in the model sheet names; an absent group answers as the generic instrument does (false
+// or an empty record, without traffic, where it has no such member). A model class on it names its
+// row and keeps only what is truly its own.
 class TableModel : public IBert {
 public:
     ~TableModel() override;
-
     // ---- Identity and small operations
     bool GetInfo(BoardInfo& info) { return ReadBoardInfo(View(), info); }
     bool WriteAddress(int address, unsigned short* words, int count) override {
@@ -67,7 +64,6 @@ public:
     IBERT_PATTERNTYPE GetPatternType(unsigned short code, bool generator) override {
         return Row().patterns->getPatternType(View(), code, generator);
     }
-
     // ---- Module sideband, daughter card and line interface
     bool SetCMISMode(int mode, bool apply) override { return Row().moduleSideband->setCmisMode(View(), mode, apply); }
     bool ReadLPModeandResetL(bool& lpMode, bool& resetL, bool flag) override {
@@ -116,7 +112,6 @@ public:
         return Row().lineInterface->setLinkTraining(View(), channel, results, status, apply);
     }
     bool SetLineMode(int mode, bool apply) override { return Row().lineInterface->setLineMode(View(), mode, apply); }
-
     // ---- Line rate, clocking and re-apply
     // The line-rate bands' frequency of the pending rate (family one's own query).
     bool GetClockOut(double& frequency) { return Row().clockOut->getClockOutOfBands(View(), frequency); }
@@ -137,7 +132,6 @@ public:
     bool ReApplyConfiguration(unsigned short mask) override { return ReApplyConfigurationBody(View(), mask); }
     bool SetCDRChannelSource(int channel) override { return Row().cdrClock->setCdrChannelSource(View(), channel); }
     bool SetCDRdivider(int divider) override { return Row().cdrClock->setCdrDivider(View(), divider); }
-
     // ---- Signalling, coding and FEC
     bool SetEyeMode(IBERT_EYEMODE_POPLAR mode, bool apply) override { return SetEyeModeBody(View(), mode, apply); }
     bool SetGrayCoding(bool enable, bool apply) override { return SetGrayCodingBody(View(), enable, apply); }
@@ -156,7 +150,6 @@ public:
     bool SetCTLE(int channel, int value, bool apply) override {
         return Row().ctle->setCtle(View(), channel, value, apply);
     }
-
     // ---- Patterns, enables and error insertion
     bool SetTxPattern(int channel, PatternConfig pattern, bool) override {
         return SetPatternBody(View(), ChannelSide::Generator, channel, pattern);
@@ -186,7 +179,6 @@ public:
     bool SetErrorRate(int channel, double rate, double& obtained, bool apply) override {
         return SetErrorRateBody(View(), channel, rate, obtained, apply);
     }
-
     // ---- Noise generator
     bool SetNoiseLinerate(double* rate, bool apply) override {
         return Row().noiseGenerator->setNoiseLinerate(View(), rate, apply);
@@ -209,7 +201,6 @@ public:
     bool SetNoiseBurstRate(int channel, double rate, double& obtained, bool apply) override {
         return Row().noiseGenerator->setNoiseBurstRate(View(), channel, rate, obtained, apply);
     }
-
     // ---- PM and FM jitter injection
     bool EnablePM(int enable, unsigned short value, bool apply) override {
         return Row().jitter->enablePM(View(), enable, value, apply);
@@ -249,7 +240,6 @@ public:
     bool SetPMAmplitudeUI(int channel, double frequency, double amplitudeUi, bool apply) override {
         return Row().jitter->setPMAmplitudeUI(View(), channel, frequency, amplitudeUi, apply);
     }
-
     // ---- Noise in millivolts and jitter in picoseconds through the noise and SJ calibration
     bool SetNoiseAmplitude_mV(int channel, int millivolts, bool apply) override {
         return Row().store->physicalUnits->setNoiseAmplitudeMv(View(), channel, millivolts, apply);
@@ -276,7 +266,6 @@ public:
     static int ReturnAmplitudeDigits(double c0, double c1, double c2, double c3, double x) {
         return BertAcquisitionManager::ReturnAmplitudeDigits(c0, c1, c2, c3, x);
     }
-
     // ---- Calibration, amplitude and taps
     bool InitializeCalibrations(bool forceRead) override { return InitializeCalibrationsBody(View(), forceRead); }
     bool SaveCalibrationValues(int channel, int mode, std::vector<double> values, bool) override {
@@ -351,7 +340,6 @@ public:
     bool ApplyToAllRxChannels(ConfigurationSettingForAllRXIbert& settings, bool apply) override {
         return ApplyToAllRxChannelsBody(View(), settings, apply);
     }
-
     // ---- Read-back, whole-configuration apply, defaults and configuration files
     bool GetActiveConfig(ConfigurationSettings& config, bool read) override {
         return GetActiveConfigBody(View(), config, read);
@@ -363,7 +351,6 @@ public:
     bool LoadConfigurationFromFile(const char* path, ConfigurationSettings& config, bool apply) override {
         return Row().configurationFile->loadConfigurationFromFile(View(), path, config, apply);
     }
-
     // ---- Receiver pattern detection and the BER firmware hand-shake
     bool RXautodetect(int channel, bool apply) override {
         return Row().berHandshake->rxAutodetect(View(), channel, apply);
@@ -378,8 +365,7 @@ public:
     }
 
 protected:
-    // The connection constructor and the default one (no connection), each setting the row's
-    // constants; they differ only in the rate threshold the row gives them.
+    // With a connection and without; they differ only in the rate threshold the row gives them.
     TableModel(ztconnection* connection, ModelId model);
     explicit TableModel(ModelId model);
 
@@ -387,7 +373,6 @@ protected:
     ModelView View() { return ModelView(*this, model_); }
 
 private:
-    void SetRowConstants(bool connected);
     // A single-register jitter setting, where the model injects jitter at all.
     bool SetJitter(JitterSetting setting, uint64_t value) { return Row().jitter->setJitter(View(), setting, value); }
 
