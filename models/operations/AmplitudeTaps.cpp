@@ -177,7 +177,7 @@ const TapsRow kLimitedCappedWindowTaps{false, false, true, _3TAPS, 0.0, true, &k
 const TapsRow& TapsRowOf(ModelId model) { return *Traits(model).taps; }
 
 IBERT_CALIBRATION_MODES AmplitudeCalibrationMode(const ModelView& m) {
-    const double fixed = TapsRowOf(m.traits.id).fixedSwitchRate;
+    const double fixed = m.traits.taps->fixedSwitchRate;
     const bool high = (fixed > 0.0 ? fixed : m.self->rateThreshold) <= m.self->activeConfig.lineRate;
     return static_cast<IBERT_CALIBRATION_MODES>(high ? m.traits.highCalibrationMode : m.traits.lowCalibrationMode);
 }
@@ -188,7 +188,7 @@ bool SetTapFieldBody(const ModelView& m, TapField field, int channel, int value)
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (TapsRowOf(m.traits.id).testsLimits && !WithinLimit(m, row.limit, value)) {
+    if (m.traits.taps->testsLimits && !WithinLimit(m, row.limit, value)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
@@ -291,7 +291,7 @@ bool WriteTapsRecord(const ModelView& m, int channel, const AdvancedAmplitude& r
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const TapsRow& row = TapsRowOf(m.traits.id);
+    const TapsRow& row = *m.traits.taps;
     if (row.adoptsPendingTapsMode) {
         m.self->activeConfig.tapsMode = m.self->pendingConfig.tapsMode;
     }
@@ -329,7 +329,7 @@ bool SetAdvancedAmplitudeBody(const ModelView& m, int channel, const AdvancedAmp
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const TapsRow& row = TapsRowOf(m.traits.id);
+    const TapsRow& row = *m.traits.taps;
     if (row.testsLimits && !RecordWithinLimits(m, record)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
@@ -356,7 +356,7 @@ bool SetAmplitudeBody(const ModelView& m, int channel, int amplitude, bool apply
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const TapsRow& row = TapsRowOf(m.traits.id);
+    const TapsRow& row = *m.traits.taps;
     if (m.self->activeConfig.tapsMode != row.calibratedTapsMode) {
         m.Report(RefusalStatus(m.traits.id, Refusal::TapsMode));
         return false;
@@ -407,7 +407,7 @@ bool SaveApproximateAmplitudeBody(const ModelView& m, int channel, int amplitude
 }
 
 AdvancedAmplitude CalculateFFETapsBody(const ModelView& m, int amplitude, int channel, IBERT_CALIBRATION_MODES mode) {
-    const CalibrationRule& rule = *TapsRowOf(m.traits.id).rule;
+    const CalibrationRule& rule = *m.traits.taps->rule;
     AdvancedAmplitude record = FFETapsFromCalibration(amplitude, CachedTables(m, channel, mode), rule);
     if (rule.pendingTaps && channel >= 0 && channel < kMaxChannels) {
         const AdvancedAmplitude& pending = m.self->pendingConfig.advancedAmplitude[channel];
@@ -419,7 +419,7 @@ AdvancedAmplitude CalculateFFETapsBody(const ModelView& m, int amplitude, int ch
 int32_t CalculateAmplitudeBody(const ModelView& m, const AdvancedAmplitude& taps, int channel,
                                IBERT_CALIBRATION_MODES mode) {
     return AmplitudeFromCalibration(taps, CachedTables(m, channel, mode), mode, m.traits.lowCalibrationMode,
-                                    *TapsRowOf(m.traits.id).rule);
+                                    *m.traits.taps->rule);
 }
 
 bool SetTXOptimizationBody(const ModelView& m, short* taps) {
@@ -428,7 +428,7 @@ bool SetTXOptimizationBody(const ModelView& m, short* taps) {
     }
     short vector[kLongestOptimisationVector] = {};
     std::copy(taps, taps + kHostOptimisationTaps, vector);
-    OptimiseTapWindow(vector, TapsRowOf(m.traits.id).optimisation);
+    OptimiseTapWindow(vector, m.traits.taps->optimisation);
     std::copy(vector, vector + kHostOptimisationTaps, taps);
     // The answer carries nothing: the taps were rewritten in place.
     return false;

@@ -263,7 +263,7 @@ ChannelPlan RxPlan(ModelId model) {
 
 bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIbert& s, bool apply) {
     IBert& self = *m.self;
-    const ApplyToAllRow& row = RowOf(m.traits.id);
+    const ApplyToAllRow& row = *m.traits.applyToAll;
     PatternConfig pattern;
     pattern.patternType = s.patternType;
     pattern.invert = s.invert;
@@ -304,7 +304,7 @@ bool ApplyToAllTxChannelsBody(const ModelView& m, ConfigurationSettingForAllTXIb
 
 bool ApplyToAllRxChannelsBody(const ModelView& m, const ConfigurationSettingForAllRXIbert& s, bool apply) {
     IBert& self = *m.self;
-    const ApplyToAllRow& row = RowOf(m.traits.id);
+    const ApplyToAllRow& row = *m.traits.applyToAll;
     PatternConfig pattern;
     pattern.patternType = s.patternType;
     pattern.invert = s.invert;

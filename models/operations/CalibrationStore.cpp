@@ -163,7 +163,7 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
     if (!force && m.self->calibrationLoaded) {
         return true;
     }
-    const StoreRow& row = StoreRowOf(m.traits.id);
+    const StoreRow& row = *m.traits.store;
     const int channels = std::max(0, std::min<int>(m.self->numberOfChannels, kMaxChannels));
     const int perRequest = row.channelsPerRequest > 0 ? row.channelsPerRequest : std::max(channels, 1);
     const int modes[kModesStored] = {m.traits.lowCalibrationMode, m.traits.highCalibrationMode};
@@ -221,7 +221,7 @@ bool InitializeCalibrationsBody(const ModelView& m, bool force) {
 
 bool SaveCalibrationValuesBody(const ModelView& m, int channel, int mode, const std::vector<double>& values) {
     m.Report(kStatusFailed);
-    const size_t tableValues = static_cast<size_t>(StoreRowOf(m.traits.id).tableValues);
+    const size_t tableValues = static_cast<size_t>(m.traits.store->tableValues);
     if (!GuardTable(m, channel, mode, values.size(), tableValues)) {
         return false;
     }
@@ -253,7 +253,7 @@ bool SaveOptimalSettingsBody(const ModelView& m, int channel, int mode, const st
 bool LoadCalibrationValuesBody(const ModelView& m, int channel, int mode, std::vector<double>& values,
                                bool fromInstrument) {
     m.Report(kStatusFailed);
-    const int tableValues = StoreRowOf(m.traits.id).tableValues;
+    const int tableValues = m.traits.store->tableValues;
     if (!GuardTable(m, channel, mode, 0, static_cast<size_t>(tableValues))) {
         return false;
     }
@@ -315,7 +315,7 @@ bool LoadNoiseCalibrationValuesBody(const ModelView& m, int channel, std::vector
 
 bool LoadFrequenciesOfCalibrationBody(const ModelView& m, int channel, std::vector<unsigned short>& frequencies) {
     m.Report(kStatusFailed);
-    if (StoreRowOf(m.traits.id).frequencyList == FrequencyListSource::ChannelZero) {
+    if (m.traits.store->frequencyList == FrequencyListSource::ChannelZero) {
         return ReadFrequencyList(m, 0, frequencies); // the channel only names the list asked for
     }
     return GuardChannel(m, channel) && ReadFrequencyList(m, channel, frequencies);

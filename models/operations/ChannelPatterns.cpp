@@ -115,7 +115,7 @@ namespace {
 // The user pattern that goes with the user-defined generator code. The single-length patterns
 // are those the instrument last accepted, not one only asked for.
 bool QueueUserPatternRewrite(const ModelView& m, ConfigBlock& block, int channel) {
-    switch (PatternInsertion(m.traits.id).rewrite) {
+    switch (m.traits.patternInsertion->rewrite) {
     case UserPatternRewrite::ActiveFirstWord:
         return QueueWords(block, Reg::kUserPatternWord0, channel,
                           PatternToWords(m.self->activeConfig.userPattern[channel].firstWord));
@@ -179,14 +179,14 @@ bool SetPatternBody(const ModelView& m, ChannelSide side, int channel, const Pat
 }
 
 bool SetUserDefinedPatternBody(const ModelView& m, int channel, UserDefinedPatternDefinition pattern, bool apply) {
-    if (PatternInsertion(m.traits.id).store == UserPatternStore::DoubleLength) {
+    if (m.traits.patternInsertion->store == UserPatternStore::DoubleLength) {
         return m.self->IBert::SetUserDefinedPattern(channel, pattern, apply);
     }
     m.Report(kStatusFailed);
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    if (PatternInsertion(m.traits.id).store == UserPatternStore::FirstWordOnly) {
+    if (m.traits.patternInsertion->store == UserPatternStore::FirstWordOnly) {
         pattern.secondWord = 0;
         pattern.secondByte = 0;
     }

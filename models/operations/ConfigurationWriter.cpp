@@ -127,9 +127,6 @@ const ApplyRow kFamilyThreeApply{Synthesizer::None, kFamilyThreeStage, kOneEach,
 
 namespace {
 
-// Null for a model without a whole apply of its own.
-const ApplyRow* RowFor(ModelId model) { return Traits(model).apply; }
-
 constexpr double kCalibratedRatio = 0.95;
 constexpr int32_t kNoCalibrationMode = -1;
 // The input-frequency register holds whole MHz in one word.
@@ -469,7 +466,7 @@ bool WriteGlobalStage(const ModelView& m, CommonBlock& common, ConfigBlock& chan
 }
 
 bool SetActiveConfigBody(const ModelView& m, const ConfigurationSettings& record) {
-    const ApplyRow* found = RowFor(m.traits.id);
+    const ApplyRow* found = m.traits.apply;
     if (found == nullptr) {
         m.Report(kStatusNotSupported);
         return false;

@@ -269,9 +269,6 @@ const DefaultPlan kMonitorClockDefaults{ClockProgram::Lmx2582, 26.5625, false, f
 
 namespace {
 
-// Null for a model without a default configuration of its own.
-const DefaultPlan* PlanFor(ModelId model) { return Traits(model).defaults; }
-
 // The instrument-wide defaults as a record for the shared stage.
 ConfigurationSettings GlobalDefaults(const DefaultPlan& plan) {
     ConfigurationSettings d;
@@ -446,7 +443,7 @@ ClockOutProgram ProgramClock(const ModelView& m, const DefaultPlan& plan) {
 } // namespace
 
 bool ResetConfigToDefaultBody(const ModelView& m, bool apply) {
-    const DefaultPlan* plan = PlanFor(m.traits.id);
+    const DefaultPlan* plan = m.traits.defaults;
     if (plan == nullptr) {
         m.Report(kStatusNotSupported);
         return false;

@@ -35,7 +35,7 @@ bool SetErrorInsertionBody(const ModelView& m, int channel, const ErrorStruct& s
     if (!RequireOption(m, word, setting.mode, RefusalStatus(m.traits.id, Refusal::InsertionMode))) {
         return false;
     }
-    const PatternInsertionRow& row = PatternInsertion(m.traits.id);
+    const PatternInsertionRow& row = *m.traits.patternInsertion;
     if (row.insertionLimitTest && (setting.index > m.self->maxErrorInsertionIndex || setting.limit > m.self->maxErrorInsertionIndex)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
@@ -67,7 +67,7 @@ bool SetErrorRateBody(const ModelView& m, int channel, double rate, double& obta
     if (!GuardChannel(m, channel)) {
         return false;
     }
-    const PatternInsertionRow& row = PatternInsertion(m.traits.id);
+    const PatternInsertionRow& row = *m.traits.patternInsertion;
     const int32_t bound = row.rateIndexBound == kIndexLimitBound ? m.self->maxErrorInsertionIndex : row.rateIndexBound;
     const std::optional<ErrorRateChoice> choice =
         PlanErrorRate(row.errorRate, m.self->activeConfig.lineRate, m.self->activeConfig.eyeMode, rate, bound);

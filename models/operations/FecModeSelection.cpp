@@ -159,7 +159,7 @@ double FecLinkRateOf(const FecModeRow& row, int32_t channels, int32_t links, dou
 
 bool SetFECModeBody(const ModelView& m, IBERT_FECMODE mode, IBERT_FECPATTERN pattern, bool apply) {
     m.Report(kStatusFailed);
-    const FecModeRow* row = FecModeOf(m.traits.id);
+    const FecModeRow* row = m.traits.fec;
     FWOptionWords words{};
     // Every model reads the words here if the object has not read them yet.
     if (row == nullptr || !FetchOptionWords(m, words, OptionSource::ReadOnFirstUse) ||

@@ -114,7 +114,7 @@ bool ReadHistogramBody(const ModelView& m, int channel, unsigned int* bins) {
         m.self->errorStatus = kStatusFailed;
         return false;
     }
-    const ReceiverQueryRow& row = ReceiverQueries(m.traits.id);
+    const ReceiverQueryRow& row = *m.traits.receiverQueries;
     const bool read = ReadHistogramBlocks(m.connection, *row.histogram, channel, bins);
     if (row.histogramPauseMs > 0) {
         PauseMilliseconds(row.histogramPauseMs);

@@ -123,9 +123,6 @@ namespace {
 
 constexpr long kSettleBeforeMs = 100;
 
-// Null for a model without a re-apply of its own.
-const ReApplyRow* RowFor(ModelId model) { return Traits(model).reApplyWrites; }
-
 // Sends the clock group; true when its last send was accepted.
 bool WriteClockGroup(const ModelView& m, const ReApplyRow& row) {
     const ConfigurationSettings& a = m.self->activeConfig;
@@ -235,7 +232,7 @@ bool ReApplyConfigurationBody(const ModelView& m, uint16_t mask) {
 }
 
 bool ReApplyActiveConfiguration(const ModelView& m, uint16_t mask, int32_t) {
-    const ReApplyRow* found = RowFor(m.traits.id);
+    const ReApplyRow* found = m.traits.reApplyWrites;
     if (found == nullptr) {
         m.Report(kStatusNotSupported);
         return false;

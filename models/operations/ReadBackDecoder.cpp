@@ -271,9 +271,6 @@ const ReadBackRow kFamilyThreeFlagReadBack{Join({kJitterCommon, {{Reg::kModelFla
 
 namespace {
 
-// Null for a model without a read-back of its own.
-const ReadBackRow* RowFor(ModelId model) { return Traits(model).readBack; }
-
 // The fields of one reply, found through its layout. A field whose block the list lacks reads as
 // all zeros rather than as bytes of another block; the decoder asks Has() first where a model may
 // lack the block.
@@ -695,12 +692,12 @@ const unsigned char* ReplyLayout::At(const unsigned char* reply, int address, in
 }
 
 const std::vector<ReadBlock>& CommonReadList(ModelId model) {
-    const ReadBackRow* row = RowFor(model);
+    const ReadBackRow* row = Traits(model).readBack;
     return row != nullptr ? row->common : kNoBlocks;
 }
 
 const std::vector<ReadBlock>& ChannelReadList(ModelId model, size_t request) {
-    const ReadBackRow* row = RowFor(model);
+    const ReadBackRow* row = Traits(model).readBack;
     return row != nullptr && request < row->channels.size() ? row->channels[request].blocks : kNoBlocks;
 }
 
@@ -710,7 +707,7 @@ bool GetActiveConfigBody(const ModelView& m, ConfigurationSettings& settings, bo
         return false;
     }
     if (read) {
-        const ReadBackRow* row = RowFor(m.traits.id);
+        const ReadBackRow* row = m.traits.readBack;
         if (row == nullptr) {
             m.Report(kStatusNotSupported);
             return false;

@@ -222,7 +222,7 @@ bool SetDSPmodeBody(const ModelView& m, int channel, IBERT_DSPMODE mode, bool ap
         m.Report(RefusalStatus(m.traits.id, Refusal::DspMode));
         return false;
     }
-    const DspModePlan& plan = DspModeOf(m.traits.id).plan;
+    const DspModePlan& plan = m.traits.dspMode->plan;
     m.self->pendingConfig.dspMode[channel] = mode;
     const bool written = !Runs(plan.registerWrite, apply) ||
                          WriteChannelWord(m, Reg::kDspMode, channel, static_cast<unsigned short>(mode));
@@ -254,7 +254,7 @@ bool SetCTLEBody(const ModelView& m, int channel, int value) {
         return false;
     }
     const auto commit = [&] { m.self->activeConfig.ctle[channel] = m.self->pendingConfig.ctle[channel]; };
-    if (DspModeOf(m.traits.id).ctle == CtleTail::Commit) {
+    if (m.traits.dspMode->ctle == CtleTail::Commit) {
         commit();
         return true;
     }
