@@ -136,7 +136,7 @@ unsigned short DividerValue(const DividerRevisionRow& row, double activeRate, in
 // The clean-clock synthesizer at the divider's multiple of the pending rate's output.
 bool ProgramCleanClock(const ModelView& m) {
     PlannedOutput output;
-    if (!PlanOutput(m.traits.id, ClockUse::Divider, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
+    if (!PlanOutput(*m.traits.lineRate, ClockUse::Divider, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
                     output)) {
         return false;
     }

@@ -222,7 +222,7 @@ bool EnableJitterBody(const ModelView& m, const JitterEnableRow& row, int enable
     // without a rate that has one there is nothing to take it to, and nothing is sent.
     PlannedOutput output;
     if (enable == 1 && row.synthesizer != JitterSynthesizer::None &&
-        !PlanOutput(m.traits.id, SynthesizerUse(row), m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
+        !PlanOutput(*m.traits.lineRate, SynthesizerUse(row), m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold,
                     output)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;

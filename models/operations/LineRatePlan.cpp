@@ -177,7 +177,7 @@ bool GetClockOutBody(const ModelView& m, double& frequency) {
     return true;
 }
 
-int32_t SearchForDividerBody(const ModelView& m, double rate) { return RateBandCodeFor(m.traits.id, rate); }
+int32_t SearchForDividerBody(const ModelView& m, double rate) { return RateBandCodeFor(*m.traits.lineRate, rate); }
 
 ClockOutProgram ProgramClockOut(const ModelView& m, CommonBlock& block) {
     double frequency = 0.0;
@@ -197,7 +197,7 @@ bool GetClockOutQueryBody(const ModelView& m, double& frequency, bool synthesize
         return true;
     }
     PlannedOutput out;
-    if (!PlanOutput(m.traits.id, ClockUse::ClockOut, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, out)) {
+    if (!PlanOutput(*m.traits.lineRate, ClockUse::ClockOut, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, out)) {
         m.self->errorStatus = kStatusOutOfRange;
         return false;
     }
@@ -293,7 +293,7 @@ bool SetLinerateBody(const ModelView& m, const double* rate, bool apply) {
 
 bool RetunePendingOutput(const ModelView& m, ClockUse use, double times) {
     PlannedOutput output;
-    if (!PlanOutput(m.traits.id, use, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
+    if (!PlanOutput(*m.traits.lineRate, use, m.self->pendingConfig.lineRate, m.self->pendingConfig.eyeMode, m.self->rateThreshold, output)) {
         return false;
     }
     double mhz = output.mhz * times;
