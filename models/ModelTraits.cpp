@@ -127,7 +127,10 @@ constexpr ModelTraits FamilyOneD(ModelId id, const char* name) {
     return row;
 }
 
-constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
+// What families two and three share: the instrument's own readiness query, monitor-clock channel,
+// shallow loopback, noise generator and jitter injection, the polled DSP mode, the store with its
+// side tables, the clean-clock modes and the noise in apply-to-all.
+constexpr ModelTraits NoiseAndJitterFamily(ModelId id, const char* name) {
     ModelTraits row = Common(id, name);
     row.requestAck = {0x101};
     row.readiness = &kOwnReadiness;
@@ -135,51 +138,46 @@ constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
     row.shallowLoopback = &kOwnShallowLoopback;
     row.noiseGenerator = &kOwnNoise;
     row.jitter = &kOwnJitter;
+    row.dspMode = &kPolledDspMode;
+    row.store = &kStoreWithSideTables;
+    row.applyToAll = &kNoiseApplyToAll;
+    row.clockModes = &kCleanClockModes;
+    return row;
+}
+
+constexpr ModelTraits FamilyTwo(ModelId id, const char* name) {
+    ModelTraits row = NoiseAndJitterFamily(id, name);
     row.jitterEnables = &kSinusoidalJitterEnables;
     row.rules = kFamilyTwoRules;
     row.receiverQueries = &kOneBlockReceiverQueries;
     row.patternInsertion = &kByteBoundPatternInsertion;
-    row.dspMode = &kPolledDspMode;
     row.signalling = &kStrobedSignalling;
-    row.store = &kStoreWithSideTables;
     row.taps = &kFamilyTwoTaps;
     row.noise = &kLineRateBursts;
     row.reApplyWrites = &kPausedPlainReApply;
     row.apply = &kLmxApply;
     row.fec = &kFamilyTwoFec;
-    row.applyToAll = &kNoiseApplyToAll;
     row.readBack = &kLmxReadBack;
-    row.clockModes = &kCleanClockModes;
     row.clockSource = &kStrobedAtLmxClockSource;
     row.divider = &kPausedCleanClockDivider;
     return row;
 }
 
 constexpr ModelTraits FamilyThree(ModelId id, const char* name) {
-    ModelTraits row = Common(id, name);
-    row.requestAck = {0x101};
-    row.readiness = &kOwnReadiness;
-    row.monitorClock = &kOwnMonitorClock;
-    row.shallowLoopback = &kOwnShallowLoopback;
-    row.noiseGenerator = &kOwnNoise;
-    row.jitter = &kOwnJitter;
+    ModelTraits row = NoiseAndJitterFamily(id, name);
     row.jitterEnables = &kFourSourceJitterEnables;
     row.defaultConfiguration = &kOwnDefaultConfiguration;
     row.rules = kFamilyThreeRules;
     row.nimbusFlag = true;
     row.receiverQueries = &kReportingReceiverQueries;
     row.patternInsertion = &kFamilyThreePatternInsertion;
-    row.dspMode = &kPolledDspMode;
-    row.store = &kStoreWithSideTables;
     row.taps = &kFamilyThreeTaps;
     row.noise = &kPairedNoise;
     row.reApplyWrites = &kReferenceClockReApply;
     row.apply = &kFamilyThreeApply;
     row.fec = &kPam4OrRefusedFec;
-    row.applyToAll = &kNoiseApplyToAll;
     row.listedFrequencies = &kListedPmFrequencies;
     row.readBack = &kFamilyThreeReadBack;
-    row.clockModes = &kCleanClockModes;
     row.clockSource = &kStrobedWithApplyClockSource;
     row.divider = &kStrobedDivider;
     return row;
