@@ -472,8 +472,6 @@ const LineRateRow kAlderXFLineRate = AlderXFLineRate();
 const LineRateRow kMapleENLineRate = MapleENLineRate();
 const LineRateRow kAlderXENLineRate = AlderXENLineRate();
 
-const LineRateRow* LineRateRowFor(ModelId model) { return Traits(model).lineRate; }
-
 bool PlanOutput(const LineRateRow& row, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
                 PlannedOutput& out) {
     if (!std::isfinite(rate) || rate <= 0.0) {
@@ -501,7 +499,7 @@ bool PlanOutput(const LineRateRow& row, ClockUse use, double rate, IBERT_EYEMODE
 
 bool PlanOutput(ModelId model, ClockUse use, double rate, IBERT_EYEMODE_POPLAR eye, double threshold,
                 PlannedOutput& out) {
-    const LineRateRow* row = LineRateRowFor(model);
+    const LineRateRow* row = Traits(model).lineRate;
     return row != nullptr && PlanOutput(*row, use, rate, eye, threshold, out);
 }
 
@@ -530,7 +528,7 @@ int32_t RateBandCodeFor(const LineRateRow& row, double rate) {
 }
 
 int32_t RateBandCodeFor(ModelId model, double rate) {
-    const LineRateRow* row = LineRateRowFor(model);
+    const LineRateRow* row = Traits(model).lineRate;
     return row != nullptr ? RateBandCodeFor(*row, rate) : kNoCode;
 }
 

@@ -229,9 +229,6 @@ extern const LineRateRow kBirchELineRate, kCedarLineRate, kHazelELLineRate, kMap
     kAlderXFLineRate;
 extern const LineRateRow kMapleENLineRate, kAlderXENLineRate;
 
-// The model's variant, as its row in the model sheet names it.
-const LineRateRow* LineRateRowFor(ModelId model);
-
 // A synthesizer output planned for a rate.
 struct PlannedOutput {
     double mhz = 0.0;
