@@ -446,16 +446,7 @@ TEST_F(ClockSourceRangeExports, HostCallsWithAnOutOfRangeSourceAnswerOutOfRange)
 
 namespace lmx2582_models {
 
-class FamilyTwoModes : public ModeSetterTest {
-protected:
-    std::vector<std::vector<int>> WriteBlocks() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
-};
+class FamilyTwoModes : public ModeSetterTest {};
 
 // ---- Clock mode ----------------------------------------------------------------------------------
 
@@ -880,16 +871,7 @@ std::vector<ClockModeRow> ClockModeRows() {
     return rows;
 }
 
-class ClockModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ClockModeRow> {
-protected:
-    std::vector<std::vector<int>> WriteBlocks() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
-};
+class ClockModeOfEveryModel : public ModeSetterTest, public ::testing::WithParamInterface<ClockModeRow> {};
 
 // Each mode needs its own bit: refused without it (or always, when it has none) before any
 // traffic; accepted with only it, one write of the clock-mode register, no strobe and no
@@ -1014,16 +996,7 @@ std::vector<InternalSourceRow> InternalSourceRows() {
 }
 
 class InternalClockSourceOfEveryModel : public ModeSetterTest,
-                                        public ::testing::WithParamInterface<InternalSourceRow> {
-protected:
-    std::vector<std::vector<int>> WriteBlocks() {
-        std::vector<std::vector<int>> writes;
-        for (const auto& request : Requests()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
-};
+                                        public ::testing::WithParamInterface<InternalSourceRow> {};
 
 TEST_P(InternalClockSourceOfEveryModel, RequestsWaitsAndReApplication) {
     const InternalSourceRow& row = GetParam();

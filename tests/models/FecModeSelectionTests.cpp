@@ -371,13 +371,7 @@ protected:
     }
 
     // The addresses of each write request after BirchE's Si5346 program (all of them elsewhere).
-    Blocks WritesAfterProgram() {
-        Blocks writes;
-        for (const auto& request : RequestsAfterProgram()) {
-            if (request.write) writes.push_back(BlockAddresses(request));
-        }
-        return writes;
-    }
+    Blocks WritesAfterProgram() { return WriteBlocks(RequestsAfterProgram()); }
 
     // The ready-byte reads before the first request that writes.
     int ReadinessReadsBeforeFirstWrite() {

@@ -1139,10 +1139,7 @@ TEST_P(ModeChangePolicyOfEveryModel, StrobeAndReApplicationFollowTheModelsTable)
             ASSERT_TRUE(c.change.run(s, apply));
             const bool strobes = c.due == Due::W || apply;
             const bool reApplies = c.due != Due::A || apply;
-            std::vector<std::vector<int>> writes;
-            for (const auto& request : Requests()) {
-                if (request.write) writes.push_back(BlockAddresses(request));
-            }
+            std::vector<std::vector<int>> writes = WriteBlocks();
             ASSERT_FALSE(writes.empty());
             if (ownReApplication && reApplies) {
                 ASSERT_GE(writes.size(), 2u);

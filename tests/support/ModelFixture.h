@@ -93,6 +93,16 @@ protected:
         return addresses;
     }
 
+    // The block addresses of each write request, in order.
+    static std::vector<std::vector<int>> WriteBlocks(const std::vector<ztsim::RegisterRequest>& requests) {
+        std::vector<std::vector<int>> writes;
+        for (const auto& request : requests) {
+            if (request.write) writes.push_back(BlockAddresses(request));
+        }
+        return writes;
+    }
+    std::vector<std::vector<int>> WriteBlocks() { return WriteBlocks(Requests()); }
+
     // The addresses or registers of every block of the requests, in order, as one list.
     static std::vector<int> AllBlockAddresses(const std::vector<ztsim::RegisterRequest>& requests) {
         std::vector<int> all;
